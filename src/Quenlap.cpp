@@ -1,0 +1,58 @@
+// Process entry: one label job per process, then exit.
+//   0  the label was printed
+//   1  the job failed (its message has been shown)
+//   2  nothing was printed (print dialog cancelled, no printer, no display for the dialog)
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "UnitMain.h"
+#include "app/Application.h"
+#include "app/GtkUi.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: quenlap [--] LINK\n"
+    "Prints the study label that LINK names, for example\n"
+    "  quenlap -- 'lbl://srv:81/123/label.fr3?userid=jdoe&copies=2'\n"
+    "The template is downloaded into the folder of the executable.\n"
+    "Exit codes: 0 printed, 1 failed, 2 nothing printed.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> params{argv[0] ? argv[0] : "quenlap"};
+  if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+    std::puts("quenlap " QUENLAP_VERSION);
+    return 0;
+  }
+  // "--" lets the desktop hand over any link without it ever being read as an option.
+  const int first = (argc > 1 && std::strcmp(argv[1], "--") == 0) ? 2 : 1;
+  for (int i = first; i < argc; ++i) params.emplace_back(argv[i]);
+
+  // GTK reads no options from our command line: a link is never a GTK option.
+  std::unique_ptr<quenlap::app::Ui> ui;
+  if (gtk_init_check(nullptr, nullptr)) {
+    ui = std::make_unique<quenlap::app::GtkUi>();
+  } else {
+    ui = std::make_unique<quenlap::app::StderrUi>();
+  }
+  quenlap::app::Application Application(quenlap::app::RunningExecutablePath(argv[0]),
+                                        std::move(params), *ui);
+  try {
+    quenlap::TForm1 Form1(Application);
+  } catch (const std::exception& failure) {
+    Application.ShowException(failure);
+    return 1;
+  }
+  return Application.Terminated() ? 0 : 2;
+}

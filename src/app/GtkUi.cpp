@@ -1,0 +1,38 @@
+#include "app/GtkUi.h"
+
+#include <gtk/gtk.h>
+
+namespace quenlap::app {
+
+void GtkUi::ShowError(const std::string& caption, const std::string& text) {
+  // A plain dialog rather than GtkMessageDialog: GTK 3 no longer shows a message dialog's icon,
+  // and a failed label must be recognisable as an error at a glance.
+  GtkWidget* box = gtk_dialog_new_with_buttons(caption.c_str(), nullptr, GTK_DIALOG_MODAL, "_OK",
+                                               GTK_RESPONSE_OK, nullptr);
+  gtk_window_set_resizable(GTK_WINDOW(box), FALSE);
+  // No window manager may be running (kiosk sessions): keep the box in front on its own.
+  gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
+  gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER);
+
+  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+  gtk_container_set_border_width(GTK_CONTAINER(row), 12);
+  gtk_box_pack_start(GTK_BOX(row),
+                     gtk_image_new_from_icon_name("dialog-error", GTK_ICON_SIZE_DIALOG), FALSE,
+                     FALSE, 0);
+  GtkWidget* label = gtk_label_new(text.c_str());
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  gtk_label_set_max_width_chars(GTK_LABEL(label), 60);
+  gtk_label_set_selectable(GTK_LABEL(label), TRUE);  // so support can copy the exact message
+  gtk_label_set_xalign(GTK_LABEL(label), 0);
+  gtk_box_pack_start(GTK_BOX(row), label, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(box))), row, TRUE, TRUE, 0);
+  gtk_widget_show_all(row);
+  gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+  gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(box), GTK_RESPONSE_OK));
+
+  gtk_dialog_run(GTK_DIALOG(box));
+  gtk_widget_destroy(box);
+  while (gtk_events_pending()) gtk_main_iteration();
+}
+
+}  // namespace quenlap::app

@@ -1,0 +1,38 @@
+#include "rtl/StrUtils.h"
+
+#include <algorithm>
+
+namespace quenlap::rtl {
+
+namespace {
+
+char FoldAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+bool ContainsText(std::string_view text, std::string_view word) {
+  auto same = [](char a, char b) { return FoldAscii(a) == FoldAscii(b); };
+  return std::search(text.begin(), text.end(), word.begin(), word.end(), same) != text.end();
+}
+
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+  if (from.empty()) return std::string(text);
+  std::string out;
+  std::size_t pos = 0;
+  for (std::size_t hit; (hit = text.find(from, pos)) != std::string_view::npos;
+       pos = hit + from.size()) {
+    out.append(text.substr(pos, hit - pos)).append(to);
+  }
+  return out.append(text.substr(pos));
+}
+
+std::string ReplaceFirst(std::string_view text, std::string_view from, std::string_view to) {
+  const std::size_t hit = from.empty() ? std::string_view::npos : text.find(from);
+  if (hit == std::string_view::npos) return std::string(text);
+  std::string out(text.substr(0, hit));
+  return out.append(to).append(text.substr(hit + from.size()));
+}
+
+}  // namespace quenlap::rtl

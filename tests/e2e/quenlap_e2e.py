@@ -1,0 +1,90 @@
+"""Helpers for running the built quenlap as a user meets it: a copy in a folder of its own
+(the template lands beside the executable), with or without a display."""
+import os
+import pathlib
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+QUENLAP_BIN = pathlib.Path(os.environ.get("QUENLAP_BIN", ""))
+SOURCE_DIR = pathlib.Path(os.environ.get("QUENLAP_SOURCE_DIR", pathlib.Path(__file__).parents[2]))
+
+
+class Installed:
+    """A copy of the program in a fresh folder, removed afterwards."""
+
+    def __init__(self, name="quenlap"):
+        if not QUENLAP_BIN.is_file():
+            raise unittest.SkipTest("QUENLAP_BIN does not name the built program")
+        self.folder = pathlib.Path(tempfile.mkdtemp(prefix="quenlap-e2e-"))
+        self.exe = self.folder / name
+        shutil.copy2(QUENLAP_BIN, self.exe)
+
+    def remove(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def start(self, *args, display=None, env=None):
+        environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        environment["NO_AT_BRIDGE"] = "1"
+        if display:
+            environment["DISPLAY"] = display
+        environment.update(env or {})
+        return subprocess.Popen([str(self.exe), *args], env=environment, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+    def run(self, *args, timeout=60, **kwargs):
+        process = self.start(*args, **kwargs)
+        out, err = process.communicate(timeout=timeout)
+        return process.returncode, out, err
+
+
+class Xvfb:
+    """A private X server; there is no window manager, as on a bare kiosk session."""
+
+    def __init__(self):
+        if not shutil.which("Xvfb"):
+            raise unittest.SkipTest("Xvfb is not installed")
+        read, write = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-displayfd", str(write)],
+            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            number = f.readline().strip()
+        if not number:
+            self.process.kill()
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
+    def find_window(self, title, timeout=20):
+        """The id of the visible window whose title is exactly `title`."""
+        result = subprocess.run(
+            ["timeout", str(timeout), "xdotool", "search", "--sync", "--onlyvisible", "--name",
+             "^" + title + "$"],
+            env={**os.environ, "DISPLAY": self.display}, capture_output=True, text=True)
+        ids = result.stdout.split()
+        return ids[0] if ids else None
+
+    def window_text(self, wid):
+        return subprocess.run(["xdotool", "getwindowname", wid],
+                              env={**os.environ, "DISPLAY": self.display},
+                              capture_output=True, text=True).stdout.strip()
+
+    def press_until_exit(self, wid, key, process, timeout=20):
+        """Focus the window and press `key` every second until `process` has ended: a dialog may
+        ignore keys until it has filled in."""
+        deadline = time.monotonic() + timeout
+        while process.poll() is None and time.monotonic() < deadline:
+            subprocess.run(["xdotool", "windowfocus", "--sync", wid, "key", "--clearmodifiers", key],
+                           env={**os.environ, "DISPLAY": self.display}, capture_output=True)
+            try:
+                process.wait(timeout=1)
+            except subprocess.TimeoutExpired:
+                pass
+        return process.poll()
