@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "http/HttpClient.h"
+#include "rtl/FileStream.h"
 #include "rtl/StrUtils.h"
 #include "uri/Uri.h"
 
@@ -12,10 +14,27 @@ std::string ServerHost;
 std::string ServerPort;
 std::string TemplateDocument;
 
-LaunchLink ReadLaunchLink(std::string_view link) {
-  // The scheme is the caller's business: the first "lbl" becomes "http" wherever it stands.
-  const uri::UriParts parts = uri::SplitUri(rtl::ReplaceFirst(link, "lbl", "http"));
+namespace {
 
+// The label server keeps its templates and records under one path.
+const std::string kLabelPath = "/morvik/tools/label/";
+
+std::string ExeFolder(const std::string& exeName) {
+  return exeName.substr(0, exeName.rfind('/'));
+}
+
+}  // namespace
+
+uri::UriParts SplitLaunchLink(std::string_view link) {
+  // The scheme is the caller's business: the first "lbl" becomes "http" wherever it stands.
+  return uri::SplitUri(rtl::ReplaceFirst(link, "lbl", "http"));
+}
+
+LaunchLink ReadLaunchLink(std::string_view link) {
+  return ReadLaunchLink(SplitLaunchLink(link));
+}
+
+LaunchLink ReadLaunchLink(const uri::UriParts& parts) {
   LaunchLink values;
   // Keys are found by the word they contain, in any case; only the lower-case "key=" is removed.
   std::string_view params = parts.Params;
@@ -38,7 +57,10 @@ TForm1::TForm1(app::Application& application) : Application(application) {
 }
 
 void TForm1::FormCreate(TForm1* /*Sender*/) {
-  const LaunchLink link = ReadLaunchLink(Application.ParamStr(1));
+  // Declared in the reverse order of their release: the template file first, then the HTTP
+  // client, then the link parser, on every path.
+  const uri::UriParts IdURI = SplitLaunchLink(Application.ParamStr(1));
+  const LaunchLink link = ReadLaunchLink(IdURI);
   ServerHost = link.ServerHost;
   ServerPort = link.ServerPort;
   TemplateDocument = link.TemplateDocument;
@@ -46,8 +68,20 @@ void TForm1::FormCreate(TForm1* /*Sender*/) {
   userid = link.userid;
   std::string CopiesText = link.CopiesText;
 
-  throw std::runtime_error("This build reads the launch link only; it cannot fetch label " +
-                           TemplateDocument + " yet");
+  http::HttpClient IdHTTP;
+  const std::string templateAddress =
+      "http://" + ServerHost + ":" + ServerPort + kLabelPath + TemplateDocument;
+  rtl::FileStream TemplateStream =
+      rtl::FileStream::Create(ExeFolder(Application.ExeName()) + "/" + TemplateDocument);
+  IdHTTP.Get(templateAddress, [&](std::string_view bytes) { TemplateStream.Write(bytes); });
+  TemplateStream.Rewind();
+
+  const std::string recordAddress = "http://" + ServerHost + ":" + ServerPort + kLabelPath +
+                                    "?userid=" + userid + "&id=" + LabelId;
+  const std::string recordText = IdHTTP.Get(recordAddress);
+
+  throw std::runtime_error("This build fetches the label record but cannot print it yet (" +
+                           std::to_string(recordText.size()) + " bytes received)");
 }
 
 }  // namespace quenlap

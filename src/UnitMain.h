@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/Application.h"
+#include "uri/Uri.h"
 
 namespace quenlap {
 
@@ -26,6 +27,8 @@ struct LaunchLink {
 
 // Never fails: any text, the empty one included, yields values; a later step rejects what it
 // cannot use.
+uri::UriParts SplitLaunchLink(std::string_view link);
+LaunchLink ReadLaunchLink(const uri::UriParts& parts);
 LaunchLink ReadLaunchLink(std::string_view link);
 
 class TForm1 {

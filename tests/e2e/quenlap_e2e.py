@@ -32,12 +32,17 @@ class Installed:
             environment["DISPLAY"] = display
         environment.update(env or {})
         return subprocess.Popen([str(self.exe), *args], env=environment, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
     def run(self, *args, timeout=60, **kwargs):
+        """Exit code, standard output and standard error (line ends as written)."""
         process = self.start(*args, **kwargs)
-        out, err = process.communicate(timeout=timeout)
-        return process.returncode, out, err
+        return finish(process, timeout)
+
+
+def finish(process, timeout=60):
+    out, err = process.communicate(timeout=timeout)
+    return process.returncode, out.decode("utf-8", "replace"), err.decode("utf-8", "replace")
 
 
 class Xvfb:

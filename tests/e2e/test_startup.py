@@ -1,7 +1,7 @@
 """Start-up as the desktop runs it: options, exit codes, and where a failed job's message goes."""
 import unittest
 
-from quenlap_e2e import Installed, Xvfb
+from quenlap_e2e import Installed, Xvfb, finish
 
 
 class StartupTest(unittest.TestCase):
@@ -41,7 +41,7 @@ class StartupTest(unittest.TestCase):
         wid = x.find_window("quenlap")
         self.assertIsNotNone(wid, "an error box titled with the application title")
         code = x.press_until_exit(wid, "Return", process)
-        _, err = process.communicate(timeout=10)
+        _, _, err = finish(process, timeout=10)
         self.assertEqual(code, 1)
         self.assertNotIn("quenlap: ", err, "the message went to the box, not standard error")
 

@@ -1,0 +1,61 @@
+// Reads HTTP/1.1 answers from a byte source: status line, header fields and the body by its
+// framing (chunked, Content-Length, multipart, or up to the close of the connection).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "http/ByteSource.h"
+
+namespace quenlap::http {
+
+struct AnswerHead {
+  std::string statusLine;
+  int status = -1;  // the number after the status line's first blank; -1 when there is none
+  std::vector<std::pair<std::string, std::string>> fields;
+
+  // The first field of that name, names compared without regard to case.
+  std::optional<std::string> Field(std::string_view name) const;
+  std::vector<std::string> Fields(std::string_view name) const;
+  // Whether the answer has a body at all (not for 1xx, 204 and 304).
+  bool HasBody() const;
+};
+
+struct MediaType {
+  std::string type;                           // lower case, e.g. "text/html"; empty when absent
+  std::map<std::string, std::string> params;  // names in lower case, values unquoted
+};
+MediaType ParseMediaType(std::string_view contentType);
+
+using BodySink = std::function<void(std::string_view)>;
+
+class AnswerReader {
+ public:
+  explicit AnswerReader(ByteSource& source) : source_(source) {}
+
+  AnswerHead ReadHead();
+  // Passes the body of `head` to `sink` as it arrives. Returns false when the body was delimited by
+  // the close of the connection, so the connection cannot carry another request.
+  bool ReadBody(const AnswerHead& head, const BodySink& sink);
+
+ private:
+  bool Fill();
+  std::string ReadLine();
+  void ReadExactly(std::size_t count, const BodySink& sink);
+  void ReadChunked(const BodySink& sink);
+  void ReadMultipart(const std::string& boundary, const BodySink& sink);
+  void ReadToClose(const BodySink& sink);
+  std::string_view Buffered() const { return std::string_view(buffer_).substr(pos_); }
+  void Consume(std::size_t count, const BodySink* sink);
+
+  ByteSource& source_;
+  std::string buffer_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace quenlap::http

@@ -1,0 +1,147 @@
+#include "http/Socket.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "http/HttpError.h"
+
+namespace quenlap::http {
+
+namespace {
+
+struct AddrInfoDeleter {
+  void operator()(addrinfo* info) const { freeaddrinfo(info); }
+};
+
+// Name look-up failures carry the codes the label system's support staff know from its Windows
+// clients (WSAHOST_NOT_FOUND and its kin).
+[[noreturn]] void ThrowLookupError(int eai) {
+  switch (eai) {
+    case EAI_AGAIN:
+      ThrowSocketError(11002, "Non-authoritative host not found.");
+    case EAI_SYSTEM:
+      ThrowSocketError(errno);
+    case EAI_NONAME:
+#ifdef EAI_NODATA
+    case EAI_NODATA:
+#endif
+    default:
+      ThrowSocketError(11001, "Host not found.");
+  }
+}
+
+int WaitFor(int fd, short events, std::chrono::milliseconds timeout) {
+  pollfd p{fd, events, 0};
+  for (;;) {
+    const int n = poll(&p, 1, static_cast<int>(timeout.count()));
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+int ConnectOne(const addrinfo& address, std::chrono::milliseconds timeout) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) ThrowSocketError(errno);
+  if (connect(fd, address.ai_addr, address.ai_addrlen) != 0 && errno != EINPROGRESS) {
+    const int error = errno;
+    close(fd);
+    return -error;
+  }
+  int error = 0;
+  const int ready = WaitFor(fd, POLLOUT, timeout);
+  if (ready == 0) {
+    error = ETIMEDOUT;
+  } else if (ready < 0) {
+    error = errno;
+  } else {
+    socklen_t length = sizeof error;
+    getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+  }
+  if (error != 0) {
+    close(fd);
+    return -error;
+  }
+  return fd;
+}
+
+}  // namespace
+
+Socket Socket::Connect(const std::string& host, std::uint16_t port,
+                       std::chrono::milliseconds connectTimeout,
+                       std::chrono::milliseconds readTimeout) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  if (const int eai = getaddrinfo(host.c_str(), service.c_str(), &hints, &found); eai != 0) {
+    ThrowLookupError(eai);
+  }
+  const std::unique_ptr<addrinfo, AddrInfoDeleter> addresses(found);
+  int lastError = EHOSTUNREACH;
+  for (const addrinfo* a = addresses.get(); a; a = a->ai_next) {
+    const int fd = ConnectOne(*a, connectTimeout);
+    if (fd >= 0) return Socket(fd, readTimeout);
+    lastError = -fd;
+  }
+  ThrowSocketError(lastError);
+}
+
+Socket::Socket(Socket&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), readTimeout_(other.readTimeout_) {}
+
+Socket& Socket::operator=(Socket&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    readTimeout_ = other.readTimeout_;
+  }
+  return *this;
+}
+
+Socket::~Socket() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void Socket::SendAll(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        if (WaitFor(fd_, POLLOUT, readTimeout_) == 0) ThrowSocketError(ETIMEDOUT);
+        continue;
+      }
+      ThrowSocketError(errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+std::size_t Socket::Read(char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t n = recv(fd_, buffer, size, 0);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) ThrowSocketError(errno);
+    const int ready = WaitFor(fd_, POLLIN, readTimeout_);
+    if (ready == 0) throw HttpError("Read timed out.");
+    if (ready < 0) ThrowSocketError(errno);
+  }
+}
+
+bool Socket::ClosedByPeer() const {
+  if (WaitFor(fd_, POLLIN, std::chrono::milliseconds(0)) == 0) return false;
+  char byte;
+  const ssize_t n = recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+}  // namespace quenlap::http

@@ -1,0 +1,91 @@
+#include "rtl/FileStream.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+namespace quenlap::rtl {
+
+namespace {
+
+std::string SystemText(int error) {
+  std::string text = std::strerror(error);
+  while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+[[noreturn]] void FailCreate(const std::string& path, const std::string& reason) {
+  throw EFCreateError("Cannot create file \"" + path + "\". " + reason);
+}
+
+[[noreturn]] void FailIo(const std::string& path, const char* what) {
+  const int error = errno;
+  throw std::system_error(error, std::generic_category(), std::string(what) + " \"" + path + "\"");
+}
+
+}  // namespace
+
+FileStream FileStream::Create(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    const int error = errno;
+    FailCreate(path, error == ELOOP ? "It is a symbolic link" : SystemText(error));
+  }
+  FileStream stream(fd, path);
+  struct stat st;
+  if (fstat(fd, &st) != 0) FailCreate(path, SystemText(errno));
+  if (!S_ISREG(st.st_mode)) FailCreate(path, "It is not a regular file");
+  if (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) FailCreate(path, "It is an executable file");
+  // Lock before emptying: the other job's template must stay whole while it prints.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    FailCreate(
+        path, error == EWOULDBLOCK ? "The file is in use by another label job" : SystemText(error));
+  }
+  if (ftruncate(fd, 0) != 0) FailCreate(path, SystemText(errno));
+  return stream;
+}
+
+FileStream::FileStream(FileStream&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+
+FileStream::~FileStream() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void FileStream::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      FailIo(path_, "Cannot write to");
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void FileStream::Rewind() {
+  if (lseek(fd_, 0, SEEK_SET) < 0) FailIo(path_, "Cannot rewind");
+}
+
+std::string FileStream::ReadToEnd() {
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd_, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      FailIo(path_, "Cannot read");
+    }
+    if (n == 0) return bytes;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace quenlap::rtl

@@ -1,0 +1,41 @@
+// The label template's file: created or emptied for one job, held open and locked until the job
+// ends, and left on disk afterwards.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace quenlap::rtl {
+
+class EFCreateError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class FileStream {
+ public:
+  // Opens `path` for reading and writing, creating it (mode 0644) when missing, and empties it.
+  // Never follows a symbolic link and never writes over anything but a plain, non-executable file.
+  // A second job holding the same file makes this fail without touching that job's file.
+  // Fails with "Cannot create file "PATH". REASON".
+  static FileStream Create(const std::string& path);
+
+  FileStream(FileStream&& other) noexcept;
+  FileStream& operator=(FileStream&&) = delete;
+  ~FileStream();
+
+  void Write(std::string_view bytes);
+  void Rewind();
+  // Everything from the current position to the end.
+  std::string ReadToEnd();
+  const std::string& Path() const { return path_; }
+
+ private:
+  FileStream(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  int fd_;
+  std::string path_;
+};
+
+}  // namespace quenlap::rtl

@@ -1,0 +1,236 @@
+"""The job's two requests to the label server, the template file beside the executable, and how
+each failure of the exchange ends the job, run through the built program without a display."""
+import os
+import pathlib
+import shutil
+import socket
+import subprocess
+import threading
+import unittest
+
+from label_server import Answer, LabelServer
+from quenlap_e2e import Installed, finish
+
+TEMPLATE = b'<?xml version="1.0" encoding="utf-8"?>\r\n<TfrxReport Version="6.9.12"/>\r\n'
+RECORD = ('{"pat_firstname":"Jos\u00e9","pat_lastname":"N\u00fa\u00f1ez","age":"45",'
+          '"study_date":"2026-12-11","usr_firstname":"Ana","usr_lastname":"G\u00f3mez",'
+          '"proc_desc":"RM RODILLA","rep_euid":"RM-1","pat_iuid":"HC-7","rep_modality":"MR"}'
+          ).encode("utf-8")
+ACCEPT = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"
+AGENT = "Mozilla/3.0 (compatible; Indy Library)"
+
+
+def plain(request):
+    """Templates for a document, the record for the query."""
+    if request.target.startswith("/morvik/tools/label/?"):
+        return Answer(headers=(("Content-Type", "application/json"),), body=RECORD)
+    return Answer(headers=(("Content-Type", "application/xml"),), body=TEMPLATE)
+
+
+class ExchangeTest(unittest.TestCase):
+    def setUp(self):
+        self.app = Installed()
+        self.addCleanup(self.app.remove)
+
+    def serve(self, answer=plain, **kwargs):
+        server = LabelServer(answer, **kwargs)
+        self.addCleanup(server.stop)
+        return server
+
+    def link(self, server, rest):
+        return "lbl://%s:%d/%s" % (server.host, server.port, rest)
+
+    def run_job(self, link):
+        return self.app.run("--", link)
+
+    def assertFailed(self, result, message):
+        code, out, err = result
+        self.assertEqual(code, 1, err)
+        self.assertIn("quenlap: " + message + "\n", err)
+
+    def test_worked_example_sends_two_exact_requests_and_keeps_the_template(self):
+        server = self.serve()
+        self.run_job(self.link(server, "123/label.fr3?userid=jdoe&copies=2"))
+        host = "Host: %s:%d" % (server.host, server.port)
+        self.assertEqual([r.raw.decode() for r in server.requests], [
+            "GET /morvik/tools/label/label.fr3 HTTP/1.1\r\n" + host + "\r\n"
+            "Accept: " + ACCEPT + "\r\nUser-Agent: " + AGENT + "\r\n\r\n",
+            "GET /morvik/tools/label/?userid=jdoe&id=123 HTTP/1.1\r\n" + host + "\r\n"
+            "Accept: " + ACCEPT + "\r\nUser-Agent: " + AGENT + "\r\n\r\n",
+        ])
+        self.assertEqual((self.app.folder / "label.fr3").read_bytes(), TEMPLATE)
+        self.assertEqual(server.connections, 1, "the second request reuses the connection")
+
+    def test_chunked_template_is_stored_whole(self):
+        def chunked(request):
+            answer = plain(request)
+            answer.framing = "chunked"
+            return answer
+        server = self.serve(chunked)
+        self.run_job(self.link(server, "1/label.fr3"))
+        self.assertEqual((self.app.folder / "label.fr3").read_bytes(), TEMPLATE)
+        self.assertEqual(len(server.requests), 2)
+
+    def test_port_80_or_none_leaves_the_port_out_of_the_host_line(self):
+        try:
+            server = self.serve(host="127.0.0.2", port=80)
+        except OSError as e:
+            self.skipTest("cannot listen on port 80 here: %s" % e)
+        for link in ("lbl://127.0.0.2/123/label.fr3", "lbl://127.0.0.2:80/123/label.fr3"):
+            with self.subTest(link=link):
+                server.requests.clear()
+                self.run_job(link)
+                self.assertEqual([r.header("Host") for r in server.requests],
+                                 ["127.0.0.2", "127.0.0.2"])
+
+    def test_names_and_user_ids_reach_the_server_as_written(self):
+        server = self.serve()
+        rows = [
+            ("123/my%20label.fr3?userid=jdoe", "/morvik/tools/label/my%20label.fr3",
+             "/morvik/tools/label/?userid=jdoe&id=123"),
+            ("123/l.fr3?userid=ana+mar%C3%ADa", "/morvik/tools/label/l.fr3",
+             "/morvik/tools/label/?userid=ana mar?a&id=123"),
+            ("123/l.fr3?userid=a%26b%3Dc", "/morvik/tools/label/l.fr3",
+             "/morvik/tools/label/?userid=a&b=c&id=123"),
+            ("123/l.fr3?userid=a%23b", "/morvik/tools/label/l.fr3", "/morvik/tools/label/?userid=a"),
+            ("123/l.fr3?userid=\u00f1", "/morvik/tools/label/l.fr3",
+             "/morvik/tools/label/?userid=?&id=123"),
+            ("123/l.fr3", "/morvik/tools/label/l.fr3", "/morvik/tools/label/?userid=&id=123"),
+            ("l.fr3?userid=u", "/morvik/tools/label/l.fr3", "/morvik/tools/label/?userid=u&id="),
+        ]
+        for rest, template_target, record_target in rows:
+            with self.subTest(link=rest):
+                server.requests.clear()
+                self.run_job(self.link(server, rest))
+                self.assertEqual([r.target for r in server.requests],
+                                 [template_target, record_target])
+        self.assertTrue((self.app.folder / "my%20label.fr3").is_file(),
+                        "the local copy keeps the escape in its name")
+
+    def test_cookie_set_with_the_template_reaches_the_record_request(self):
+        def answer(request):
+            reply = plain(request)
+            if request.target.endswith(".fr3"):
+                reply.headers += (("Set-Cookie", "JSESSIONID=abc123; Path=/morvik; HttpOnly"),)
+            return reply
+        server = self.serve(answer)
+        self.run_job(self.link(server, "1/label.fr3?userid=u"))
+        self.assertEqual([r.header("Cookie") for r in server.requests], [None, "JSESSIONID=abc123"])
+
+    def test_connection_is_reused_unless_the_server_closes_it(self):
+        for close, connections in ((False, 1), (True, 2)):
+            with self.subTest(close=close):
+                def answer(request, close=close):
+                    reply = plain(request)
+                    reply.close = close
+                    return reply
+                server = self.serve(answer)
+                self.run_job(self.link(server, "1/label.fr3"))
+                self.assertEqual(len(server.requests), 2)
+                self.assertEqual(server.connections, connections)
+
+    def test_redirect_is_not_followed(self):
+        server = self.serve(lambda r: Answer("302 Found", (("Location", "/elsewhere.fr3"),)))
+        result = self.run_job(self.link(server, "1/label.fr3"))
+        self.assertFailed(result, "HTTP/1.1 302 Found.")
+        self.assertEqual(len(server.requests), 1)
+
+    def test_failed_template_request_leaves_an_empty_file(self):
+        (self.app.folder / "label.fr3").write_bytes(b"yesterday's template")
+        server = self.serve(lambda r: Answer("404 Not Found", body=b"<html>no such label</html>"))
+        self.assertFailed(self.run_job(self.link(server, "1/label.fr3")), "HTTP/1.1 404 Not Found.")
+        self.assertEqual((self.app.folder / "label.fr3").read_bytes(), b"")
+
+    def test_failed_record_request_leaves_the_complete_template(self):
+        def answer(request):
+            if request.target.endswith(".fr3"):
+                return plain(request)
+            return Answer("500 Internal Server Error", body=b"database down")
+        server = self.serve(answer)
+        self.assertFailed(self.run_job(self.link(server, "1/label.fr3")),
+                          "HTTP/1.1 500 Internal Server Error.")
+        self.assertEqual((self.app.folder / "label.fr3").read_bytes(), TEMPLATE)
+
+    def test_body_cut_short_fails_and_keeps_what_arrived(self):
+        server = self.serve(lambda r: Answer(body=TEMPLATE, cut_after=20))
+        self.assertFailed(self.run_job(self.link(server, "1/label.fr3")),
+                          "Connection Closed Gracefully.")
+        self.assertEqual((self.app.folder / "label.fr3").read_bytes(), TEMPLATE[:20])
+
+    def test_server_closing_without_an_answer(self):
+        def answer(request):
+            if request.target.endswith(".fr3"):
+                return plain(request)
+            return Answer(raw=b"HTTP/1.1 200 OK\r\nContent-")  # closes mid-head
+        server = self.serve(answer)
+        self.assertFailed(self.run_job(self.link(server, "1/label.fr3")),
+                          "Connection Closed Gracefully.")
+
+    def test_second_job_cannot_take_a_template_being_printed(self):
+        release = threading.Event()
+        self.addCleanup(release.set)
+
+        def answer(request):
+            reply = plain(request)
+            if not request.target.endswith(".fr3"):
+                reply.hang = release  # the first job holds its file while it waits
+            return reply
+        server = self.serve(answer)
+        first = self.app.start("--", self.link(server, "1/label.fr3"))
+        for _ in range(200):
+            if len(server.requests) == 2:
+                break
+            threading.Event().wait(0.05)
+        self.assertEqual(len(server.requests), 2, "the first job reached its record request")
+
+        path = self.app.folder / "label.fr3"
+        self.assertFailed(self.run_job(self.link(server, "2/label.fr3")),
+                          'Cannot create file "%s". The file is in use by another label job.' % path)
+        self.assertEqual(len(server.requests), 2, "the second job sent nothing")
+        self.assertEqual(path.read_bytes(), TEMPLATE, "the first job's template is untouched")
+        release.set()
+        first.communicate(timeout=30)
+
+    def test_folder_that_cannot_be_written(self):
+        server = self.serve()
+        os.chmod(self.app.folder, 0o555)
+        self.addCleanup(os.chmod, self.app.folder, 0o755)
+        link = self.link(server, "1/label.fr3")
+        if os.geteuid() == 0:
+            # root writes anywhere: run the job as an ordinary user, as at a reception desk.
+            if not shutil.which("setpriv"):
+                self.skipTest("setpriv is not installed")
+            os.chmod(self.app.folder.parent, os.stat(self.app.folder.parent).st_mode | 0o011)
+            result = finish(subprocess.Popen(
+                ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                 str(self.app.exe), "--", link],
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                env={"PATH": os.environ.get("PATH", ""), "NO_AT_BRIDGE": "1"}))
+        else:
+            result = self.run_job(link)
+        self.assertFailed(result, 'Cannot create file "%s". Permission denied.'
+                          % (self.app.folder / "label.fr3"))
+        self.assertEqual(server.requests, [], "nothing is requested before the file exists")
+
+    def test_unreachable_servers(self):
+        with socket.socket() as probe:  # a port that was free a moment ago: nothing listens there
+            probe.bind(("127.0.0.1", 0))
+            port = probe.getsockname()[1]
+        rows = [
+            ("lbl://127.0.0.1:%d/1/label.fr3" % port, "Socket Error # 111\r\nConnection refused."),
+            ("lbl://no..such.host:81/1/label.fr3", "Socket Error # 11001\r\nHost not found."),
+            ("lbl://:81/1/label.fr3", "A Host is required."),
+        ]
+        for link, message in rows:
+            with self.subTest(link=link):
+                self.assertFailed(self.run_job(link), message)
+                self.assertEqual((self.app.folder / "label.fr3").read_bytes(), b"",
+                                 "the file was created before the request")
+
+    def test_no_link_fails_on_the_template_file_before_any_request(self):
+        self.assertFailed(self.app.run(), 'Cannot create file "%s/". Is a directory.'
+                          % self.app.folder)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,236 @@
+#include "http/HttpClient.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "http/HttpError.h"
+
+namespace quenlap::http {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A label server on loopback that answers each request as the test says and keeps what it got.
+class LoopbackServer {
+ public:
+  struct Answer {
+    std::string bytes;
+    bool close = false;  // close the connection after answering
+    bool hang = false;   // never answer
+  };
+  using Script = std::function<Answer(int index, const std::string& request)>;
+
+  explicit LoopbackServer(Script script) : script_(std::move(script)) {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    listen(listener_, 8);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~LoopbackServer() {
+    stopping_ = true;
+    shutdown(listener_, SHUT_RDWR);
+    close(listener_);
+    thread_.join();
+  }
+
+  std::string Address(const std::string& target) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + target;
+  }
+  int Port() const { return port_; }
+  std::vector<std::string> Requests() {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
+  int Connections() const { return connections_; }
+
+ private:
+  void Serve() {
+    for (;;) {
+      const int fd = accept(listener_, nullptr, nullptr);
+      if (fd < 0) return;
+      ++connections_;
+      std::string pending;
+      bool open = true;
+      while (open && !stopping_) {
+        std::size_t end;
+        while ((end = pending.find("\r\n\r\n")) == std::string::npos) {
+          char buffer[4096];
+          const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+          if (n <= 0) {
+            open = false;
+            break;
+          }
+          pending.append(buffer, static_cast<std::size_t>(n));
+        }
+        if (!open) break;
+        const std::string request = pending.substr(0, end + 4);
+        pending.erase(0, end + 4);
+        int index;
+        {
+          std::lock_guard lock(mutex_);
+          index = static_cast<int>(requests_.size());
+          requests_.push_back(request);
+        }
+        const Answer answer = script_(index, request);
+        if (answer.hang) {
+          while (!stopping_) std::this_thread::sleep_for(10ms);
+          break;
+        }
+        send(fd, answer.bytes.data(), answer.bytes.size(), MSG_NOSIGNAL);
+        open = !answer.close;
+      }
+      close(fd);
+    }
+  }
+
+  Script script_;
+  int listener_;
+  int port_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::vector<std::string> requests_;
+  std::atomic<int> connections_{0};
+  std::atomic<bool> stopping_{false};
+};
+
+std::string Failure(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const HttpError& e) {
+    return e.what();
+  }
+  return "no failure";
+}
+
+TEST(HttpClientTest, SendsExactlyTheseBytes) {
+  LoopbackServer server([](int, const std::string&) {
+    return LoopbackServer::Answer{"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"};
+  });
+  HttpClient client;
+  client.Get(server.Address("/morvik/tools/label/?userid=a b&=\xC3\xB1\r\nX: y&id=7#frag"));
+  const std::string port = std::to_string(server.Port());
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(server.Requests()[0],
+            "GET /morvik/tools/label/?userid=a b&=?%0D%0AX: y&id=7 HTTP/1.1\r\n"
+            "Host: 127.0.0.1:" +
+                port +
+                "\r\n"
+                "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"
+                "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
+                "\r\n");
+}
+
+TEST(HttpClientTest, ReusesAKeptConnectionAndCarriesCookies) {
+  LoopbackServer server([](int index, const std::string&) {
+    if (index == 0) {
+      return LoopbackServer::Answer{
+          "HTTP/1.1 200 OK\r\nSet-Cookie: sid=42; Path=/morvik\r\nContent-Length: 3\r\n\r\nabc"};
+    }
+    return LoopbackServer::Answer{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"};
+  });
+  HttpClient client;
+  std::string body;
+  client.Get(server.Address("/morvik/tools/label/l.fr3"),
+             [&](std::string_view b) { body.append(b); });
+  EXPECT_EQ(body, "abc");
+  EXPECT_EQ(client.Get(server.Address("/morvik/tools/label/?userid=u&id=1")), "ok");
+  EXPECT_EQ(server.Connections(), 1);
+  ASSERT_EQ(server.Requests().size(), 2u);
+  EXPECT_NE(server.Requests()[1].find("\r\nCookie: sid=42\r\n\r\n"), std::string::npos)
+      << server.Requests()[1];
+  EXPECT_EQ(server.Requests()[0].find("Cookie"), std::string::npos);
+}
+
+TEST(HttpClientTest, ConnectsAnewWhenTheServerCloses) {
+  for (const char* closing : {"Connection: close\r\n", ""}) {
+    const bool announced = *closing != '\0';
+    LoopbackServer server([&](int, const std::string&) {
+      return LoopbackServer::Answer{
+          std::string("HTTP/1.1 200 OK\r\n") + closing + "Content-Length: 2\r\n\r\nok", true};
+    });
+    HttpClient client;
+    EXPECT_EQ(client.Get(server.Address("/a")), "ok");
+    std::this_thread::sleep_for(50ms);  // let the close arrive
+    EXPECT_EQ(client.Get(server.Address("/b")), "ok") << (announced ? "announced" : "silent");
+    EXPECT_EQ(server.Connections(), 2);
+  }
+}
+
+TEST(HttpClientTest, RecordTextByCharset) {
+  LoopbackServer server([](int, const std::string& request) {
+    const std::string type = request.find("/plain") != std::string::npos
+                                 ? "application/json"
+                                 : "application/json; charset=iso-8859-1";
+    const std::string body =
+        request.find("/plain") != std::string::npos ? "Jos\xC3\xA9" : "Jos\xE9";
+    return LoopbackServer::Answer{"HTTP/1.1 200 OK\r\nContent-Type: " + type +
+                                  "\r\nContent-Length: " + std::to_string(body.size()) +
+                                  "\r\n\r\n" + body};
+  });
+  HttpClient client;
+  EXPECT_EQ(client.Get(server.Address("/plain")), "Jos\xC3\xA9");
+  EXPECT_EQ(client.Get(server.Address("/latin1")), "Jos\xC3\xA9");
+}
+
+TEST(HttpClientTest, FailuresCarryTheirMessages) {
+  LoopbackServer server([](int, const std::string& request) {
+    if (request.find("/hang") != std::string::npos) return LoopbackServer::Answer{"", false, true};
+    if (request.find("/100") != std::string::npos) {
+      return LoopbackServer::Answer{
+          "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\ngone"};
+    }
+    return LoopbackServer::Answer{
+        "HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\n"
+        "Content-Length: 5\r\n\r\nmoved"};
+  });
+  HttpClient client;
+  client.ReadTimeout = 300ms;
+  std::string delivered;
+  const BodySink sink = [&](std::string_view b) { delivered.append(b); };
+
+  EXPECT_EQ(Failure([&] { client.Get(server.Address("/302"), sink); }), "HTTP/1.1 302 Found");
+  EXPECT_EQ(Failure([&] { client.Get(server.Address("/100"), sink); }), "HTTP/1.1 404 Not Found");
+  EXPECT_EQ(delivered, "") << "a failure's body is thrown away";
+  EXPECT_EQ(server.Requests().size(), 2u) << "no redirect followed";
+  EXPECT_EQ(Failure([&] { client.Get(server.Address("/hang")); }), "Read timed out.");
+
+  EXPECT_EQ(Failure([&] { client.Get("http://:81/x"); }), "A Host is required");
+  EXPECT_EQ(Failure([&] { client.Get("http://no..such.host:81/x"); }),
+            "Socket Error # 11001\r\nHost not found.");
+  EXPECT_EQ(Failure([&] { client.Get("http://127.0.0.1:70000/x"); }),
+            "Socket Error # 22\r\nInvalid argument.");
+}
+
+TEST(HttpClientTest, RefusedConnection) {
+  // A port that was just free: nothing listens there.
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  HttpClient client;
+  EXPECT_EQ(Failure([&] {
+              client.Get("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x");
+            }),
+            "Socket Error # 111\r\nConnection refused.");
+}
+
+}  // namespace
+}  // namespace quenlap::http

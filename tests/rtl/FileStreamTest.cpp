@@ -1,0 +1,96 @@
+#include "rtl/FileStream.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace quenlap::rtl {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileStreamTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/quenlap-fs-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::string Failure(const std::string& path) {
+    try {
+      FileStream::Create(path);
+    } catch (const EFCreateError& e) {
+      return e.what();
+    }
+    return "no failure";
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(FileStreamTest, CreatesEmptiesWritesAndRewinds) {
+  const fs::path path = folder_ / "label.fr3";
+  std::ofstream(path) << "an older template, longer than the new one";
+  {
+    FileStream stream = FileStream::Create(path);
+    EXPECT_EQ(Slurp(path), "") << "emptied on creation";
+    stream.Write("<TfrxReport/>");
+    stream.Rewind();
+    EXPECT_EQ(stream.ReadToEnd(), "<TfrxReport/>");
+  }
+  EXPECT_EQ(Slurp(path), "<TfrxReport/>") << "left on disk";
+}
+
+TEST_F(FileStreamTest, NewFilesAreNotExecutable) {
+  const fs::path path = folder_ / "new.fr3";
+  const mode_t old = umask(0);
+  { FileStream::Create(path); }
+  umask(old);
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::others_read);
+}
+
+TEST_F(FileStreamTest, ASecondJobCannotTakeAFileInUse) {
+  const fs::path path = folder_ / "label.fr3";
+  FileStream first = FileStream::Create(path);
+  first.Write("being printed");
+  EXPECT_EQ(Failure(path), "Cannot create file \"" + path.string() +
+                               "\". The file is in use by another label job");
+  EXPECT_EQ(Slurp(path), "being printed") << "the first job's file is untouched";
+}
+
+TEST_F(FileStreamTest, RefusesWhatIsNotAPlainFile) {
+  fs::create_directory(folder_ / "dir");
+  std::ofstream(folder_ / "program") << "#!/bin/sh\n";
+  fs::permissions(folder_ / "program", fs::perms::owner_all);
+  std::ofstream(folder_ / "target") << "precious";
+  fs::create_symlink(folder_ / "target", folder_ / "link");
+
+  const std::pair<std::string, std::string> rows[] = {
+      {"dir", "Is a directory"},
+      {"", "Is a directory"},  // an empty document name names the folder
+      {"program", "It is an executable file"},
+      {"link", "It is a symbolic link"},
+      {"missing/label.fr3", "No such file or directory"},
+  };
+  for (const auto& [name, reason] : rows) {
+    const std::string path = folder_.string() + "/" + name;
+    EXPECT_EQ(Failure(path), "Cannot create file \"" + path + "\". " + reason) << name;
+  }
+  EXPECT_EQ(Slurp(folder_ / "target"), "precious");
+  EXPECT_EQ(Slurp(folder_ / "program"), "#!/bin/sh\n");
+}
+
+}  // namespace
+}  // namespace quenlap::rtl
