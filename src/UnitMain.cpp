@@ -52,8 +52,15 @@ LaunchLink ReadLaunchLink(const uri::UriParts& parts) {
   return values;
 }
 
-TForm1::TForm1(app::Application& application) : Application(application) {
-  FormCreate(this);
+rtl::TDateTime StudyDateToDate(std::string_view text) {
+  const std::uint16_t day = static_cast<std::uint16_t>(rtl::StrToInt(rtl::Copy(text, 9, 2)));
+  const std::uint16_t month = static_cast<std::uint16_t>(rtl::StrToInt(rtl::Copy(text, 6, 2)));
+  const std::uint16_t year = static_cast<std::uint16_t>(rtl::StrToInt(rtl::Copy(text, 1, 4)));
+  return rtl::EncodeDate(year, month, day);
+}
+
+TForm1::TForm1(app::Application& application, Creation creation) : Application(application) {
+  if (creation == Creation::RunJob) FormCreate(this);
 }
 
 void TForm1::FormCreate(TForm1* /*Sender*/) {
@@ -78,10 +85,45 @@ void TForm1::FormCreate(TForm1* /*Sender*/) {
 
   const std::string recordAddress = "http://" + ServerHost + ":" + ServerPort + kLabelPath +
                                     "?userid=" + userid + "&id=" + LabelId;
-  const std::string recordText = IdHTTP.Get(recordAddress);
+  const json::Record record = json::Record::ParseString(IdHTTP.Get(recordAddress));
+  CheckPatientNames(record);
+  FillLabelRecordTable(record);
 
-  throw std::runtime_error("This build fetches the label record but cannot print it yet (" +
-                           std::to_string(recordText.size()) + " bytes received)");
+  throw std::runtime_error("This build fills the label record table but cannot print it yet");
+}
+
+void TForm1::CheckPatientNames(const json::Record& record) {
+  // A label without the patient's name must not reach a study: stop before anything prints.
+  if (record.GetAsString("pat_firstname") == "null") {
+    throw json::RecordError("The label record has no first name for the patient.");
+  }
+  if (record.GetAsString("pat_lastname").empty()) {
+    throw json::RecordError("The label record has no last name for the patient.");
+  }
+}
+
+void TForm1::FillLabelRecordTable(const json::Record& record) {
+  kbmMemTable1.SetActive(true);
+  kbmMemTable1.DeleteTable();
+  kbmMemTable1.Open();
+  kbmMemTable1.Append();
+  kbmMemTable1.FieldByName("LNAME").SetAsString(record.GetAsString("pat_lastname"));
+  kbmMemTable1.FieldByName("FNAME").SetAsString(record.GetAsString("pat_firstname"));
+  kbmMemTable1.FieldByName("AGE").SetAsString(record.GetAsString("age"));
+  kbmMemTable1.FieldByName("DOCDATE").SetAsDateTime(
+      StudyDateToDate(record.GetAsString("study_date")));
+  if (record.GetAsString("usr_firstname") == "null") {
+    kbmMemTable1.FieldByName("ID_MEDREF").SetAsString("");
+  } else {
+    kbmMemTable1.FieldByName("ID_MEDREF")
+        .SetAsString(rtl::Trim(record.GetAsString("usr_firstname") + " " +
+                               record.GetAsString("usr_lastname")));
+  }
+  kbmMemTable1.FieldByName("DESCRIPTION").SetAsString(record.GetAsString("proc_desc"));
+  kbmMemTable1.FieldByName("ID_DOCUMENT").SetAsString(record.GetAsString("rep_euid"));
+  kbmMemTable1.FieldByName("MEDRECNO").SetAsString(record.GetAsString("pat_iuid"));
+  kbmMemTable1.FieldByName("MODALIDAD").SetAsString(record.GetAsString("rep_modality"));
+  kbmMemTable1.Post();
 }
 
 }  // namespace quenlap

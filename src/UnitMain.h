@@ -5,6 +5,9 @@
 #include <string_view>
 
 #include "app/Application.h"
+#include "json/Record.h"
+#include "memtable/MemTable.h"
+#include "rtl/SysUtils.h"
 #include "uri/Uri.h"
 
 namespace quenlap {
@@ -31,17 +34,43 @@ uri::UriParts SplitLaunchLink(std::string_view link);
 LaunchLink ReadLaunchLink(const uri::UriParts& parts);
 LaunchLink ReadLaunchLink(std::string_view link);
 
+// The study date (YYYY-MM-DD, anything may follow) as a day: day, month and year taken by
+// position and converted in that order, so the first bad piece is the one reported.
+rtl::TDateTime StudyDateToDate(std::string_view text);
+
 class TForm1 {
  public:
-  // Creating the form runs the whole label job. A failure of the job leaves the constructor as an
-  // exception carrying the message to show.
-  explicit TForm1(app::Application& application);
+  enum class Creation {
+    RunJob,          // as the program starts: creating the form runs the whole label job
+    ComponentsOnly,  // for tools that run single steps of the job
+  };
+
+  // A failure of the job leaves the constructor as an exception carrying the message to show.
+  explicit TForm1(app::Application& application, Creation creation = Creation::RunJob);
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
 
   void FormCreate(TForm1* Sender);
 
+  // The job's steps between fetching the record and printing: the patient's names must be there,
+  // then the table gets the record as its one row.
+  void CheckPatientNames(const json::Record& record);
+  void FillLabelRecordTable(const json::Record& record);
+
   const std::string Caption = "UnitMain";
+
+  // The label record table and its field objects, in the table's field order.
+  memtable::MemTable kbmMemTable1;
+  memtable::StringField kbmMemTable1pat_lastname{kbmMemTable1, "LNAME", 255};
+  memtable::StringField kbmMemTable1pat_firstname{kbmMemTable1, "FNAME", 255};
+  memtable::StringField kbmMemTable1age{kbmMemTable1, "AGE", 4};
+  memtable::DateTimeField kbmMemTable1DOCDATE{kbmMemTable1, "DOCDATE"};
+  memtable::StringField kbmMemTable1usr_lastname{kbmMemTable1, "ID_MEDREF", 255};
+  memtable::StringField kbmMemTable1DESCRIPTION{kbmMemTable1, "DESCRIPTION", 255};
+  memtable::StringField kbmMemTable1ID_DOCUMENT{kbmMemTable1, "ID_DOCUMENT", 100};
+  memtable::StringField kbmMemTable1MEDRECNO{kbmMemTable1, "MEDRECNO", 30};
+  memtable::StringField kbmMemTable1MODALIDAD{kbmMemTable1, "MODALIDAD", 100};
+
   std::string userid;
 
  private:

@@ -1,6 +1,7 @@
 #include "rtl/Charset.h"
 
 #include <iconv.h>
+#include <locale.h>
 
 #include <cerrno>
 #include <memory>
@@ -66,6 +67,16 @@ std::string DecodeLatin1(std::string_view bytes) {
 
 std::string EncodeSingleByte(std::string_view text, const std::string& name) {
   const std::string valid = DecodeUtf8(text);
+  // Look-alikes come from the character-type locale; use one that has them (Ł → L, ő → o)
+  // whatever the user's settings are, so a label reads the same on every desk.
+  static const locale_t transliterating = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+  const locale_t previous = transliterating ? uselocale(transliterating) : locale_t{};
+  struct Restore {
+    locale_t previous;
+    ~Restore() {
+      if (previous) uselocale(previous);
+    }
+  } restore{previous};
   const UniqueIconv cd = Open(name + "//TRANSLIT", "UTF-8");
   if (!cd) return std::string(valid.size(), '?');
   return Convert(cd.get(), valid, [](std::string& out, std::string_view rest) -> std::size_t {

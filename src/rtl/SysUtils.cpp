@@ -1,5 +1,11 @@
 #include "rtl/SysUtils.h"
 
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "rtl/Utf8.h"
+
 namespace quenlap::rtl {
 
 namespace {
@@ -55,6 +61,40 @@ std::string Trim(std::string_view text) {
   while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
   while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
   return std::string(text.substr(first, last - first));
+}
+
+std::string Copy(std::string_view text, std::size_t index, std::size_t count) {
+  std::size_t pos = 0;
+  for (std::size_t skipped = 1; skipped < index && pos < text.size(); ++skipped) {
+    NextCharacter(text, pos);
+  }
+  const std::size_t start = pos;
+  for (std::size_t taken = 0; taken < count && pos < text.size(); ++taken) NextCharacter(text, pos);
+  return std::string(text.substr(start, pos - start));
+}
+
+namespace {
+constexpr std::chrono::sys_days kDayZero = std::chrono::year(1899) / std::chrono::December / 30;
+}  // namespace
+
+TDateTime EncodeDate(std::uint16_t year, std::uint16_t month, std::uint16_t day) {
+  using namespace std::chrono;
+  const EConvertError invalid("Invalid argument to date encode");
+  // Ranges first: chrono's month and day hold only small values.
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) throw invalid;
+  const year_month_day date{std::chrono::year(year), std::chrono::month(month),
+                            std::chrono::day(day)};
+  if (!date.ok()) throw invalid;
+  return static_cast<TDateTime>((sys_days(date) - kDayZero).count());
+}
+
+std::string DateToIso(TDateTime value) {
+  const auto day = kDayZero + std::chrono::days(static_cast<long long>(std::floor(value)));
+  const std::chrono::year_month_day date(day);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+  return text;
 }
 
 }  // namespace quenlap::rtl

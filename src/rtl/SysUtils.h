@@ -25,4 +25,17 @@ std::int32_t StrToInt(std::string_view text);
 // Removes leading and trailing characters whose code is 32 or below.
 std::string Trim(std::string_view text);
 
+// Up to `count` characters (not bytes) of `text` from the 1-based character `index` on.
+std::string Copy(std::string_view text, std::size_t index, std::size_t count);
+
+// A date as days since 30 December 1899 (the day number dates are stored as).
+using TDateTime = double;
+
+// Valid for years 1 to 9999, months 1 to 12 and the days of that month (Gregorian leap years);
+// otherwise fails with "Invalid argument to date encode".
+TDateTime EncodeDate(std::uint16_t year, std::uint16_t month, std::uint16_t day);
+
+// The day of `value` as YYYY-MM-DD.
+std::string DateToIso(TDateTime value);
+
 }  // namespace quenlap::rtl

@@ -1,0 +1,37 @@
+// The label record: one JSON value read from the front of a text, its members read as text.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace quenlap::json {
+
+class RecordError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Record {
+ public:
+  // Skips leading whitespace, reads one JSON value and ignores whatever follows it. Never fails:
+  // a text that holds no JSON object gives a record whose every read fails.
+  static Record ParseString(std::string_view text);
+
+  Record(Record&&) noexcept;
+  ~Record();
+
+  bool IsObject() const;
+  // The member's value as text: strings as they are, null as "null", true and false, integers as
+  // their digits, other numbers with at most 15 significant digits, objects and arrays as compact
+  // JSON. Fails with RecordError when the record is no object or has no member of that exact name.
+  std::string GetAsString(std::string_view name) const;
+
+ private:
+  struct Value;
+  explicit Record(std::unique_ptr<Value> value);
+  std::unique_ptr<Value> value_;
+};
+
+}  // namespace quenlap::json
