@@ -59,8 +59,37 @@ rtl::TDateTime StudyDateToDate(std::string_view text) {
   return rtl::EncodeDate(year, month, day);
 }
 
-TForm1::TForm1(app::Application& application, Creation creation) : Application(application) {
+TForm1::TForm1(app::Application& application, Creation creation)
+    : Application(application),
+      frxReport1_OLD(engineUi_, {&FR1}, report::FormatSettings::FromSystem()),
+      frxReport1(engineUi_, {&FR1}, frxReport1_OLD.Settings()) {
+  for (report::Engine* report : {&frxReport1_OLD, &frxReport1}) {
+    report->OnGetValue = [this](const std::string& VarName, report::Value& Value) {
+      frxReport1_OLDGetValue(VarName, Value);
+    };
+    report->OnAfterPrintReport = [this](report::Engine& Sender) {
+      frxReport1_OLDAfterPrintReport(Sender);
+    };
+  }
   if (creation == Creation::RunJob) FormCreate(this);
+}
+
+void TForm1::EngineUi::ShowMessage(const std::string& text) {
+  application_.ui().ShowMessage(application_.Title(), text);
+}
+
+std::optional<std::string> TForm1::EngineUi::AskPassword() {
+  return application_.ui().AskPassword(application_.Title(),
+                                       "The label template is protected. Password:");
+}
+
+void TForm1::frxReport1_OLDGetValue(const std::string& /*VarName*/, report::Value& Value) {
+  Value = report::Value::Text("0000");
+}
+
+void TForm1::frxReport1_OLDAfterPrintReport(report::Engine& /*Sender*/) {
+  // The form is hidden already; what is left is to end the process once the job returns.
+  Application.Terminate();
 }
 
 void TForm1::FormCreate(TForm1* /*Sender*/) {
@@ -73,7 +102,7 @@ void TForm1::FormCreate(TForm1* /*Sender*/) {
   TemplateDocument = link.TemplateDocument;
   LabelId = link.LabelId;
   userid = link.userid;
-  std::string CopiesText = link.CopiesText;
+  const std::string CopiesText = link.CopiesText;
 
   http::HttpClient IdHTTP;
   const std::string templateAddress =
@@ -82,6 +111,7 @@ void TForm1::FormCreate(TForm1* /*Sender*/) {
       rtl::FileStream::Create(ExeFolder(Application.ExeName()) + "/" + TemplateDocument);
   IdHTTP.Get(templateAddress, [&](std::string_view bytes) { TemplateStream.Write(bytes); });
   TemplateStream.Rewind();
+  frxReport1.LoadFromBytes(TemplateStream.ReadToEnd());
 
   const std::string recordAddress = "http://" + ServerHost + ":" + ServerPort + kLabelPath +
                                     "?userid=" + userid + "&id=" + LabelId;
@@ -89,7 +119,15 @@ void TForm1::FormCreate(TForm1* /*Sender*/) {
   CheckPatientNames(record);
   FillLabelRecordTable(record);
 
-  throw std::runtime_error("This build fills the label record table but cannot print it yet");
+  frxReport1.AddDataSet(FR1);
+  frxReport1.Options().copies = rtl::StrToInt(CopiesText);
+  frxReport1.PrepareReport();
+  frxReport1.PrepareReport();
+  frxReport1.Options().showDialog = true;
+
+  throw std::runtime_error("This build prepares the label (" +
+                           std::to_string(frxReport1.PreparedPages().size()) +
+                           " pages) but cannot print it yet");
 }
 
 void TForm1::CheckPatientNames(const json::Record& record) {

@@ -7,6 +7,8 @@
 #include "app/Application.h"
 #include "json/Record.h"
 #include "memtable/MemTable.h"
+#include "report/DataSet.h"
+#include "report/Engine.h"
 #include "rtl/SysUtils.h"
 #include "uri/Uri.h"
 
@@ -57,7 +59,29 @@ class TForm1 {
   void CheckPatientNames(const json::Record& record);
   void FillLabelRecordTable(const json::Record& record);
 
+  // The report engine's events, for both reports.
+  void frxReport1_OLDGetValue(const std::string& VarName, report::Value& Value);
+  void frxReport1_OLDAfterPrintReport(report::Engine& Sender);
+
   const std::string Caption = "UnitMain";
+
+ private:
+  // The engine's message boxes and password prompt, under the application's title.
+  class EngineUi final : public report::EngineUi {
+   public:
+    explicit EngineUi(app::Application& application) : application_(application) {}
+    void ShowMessage(const std::string& text) override;
+    std::optional<std::string> AskPassword() override;
+
+   private:
+    app::Application& application_;
+  };
+  app::Application& Application;
+  EngineUi engineUi_{Application};
+
+ public:
+  // A second report, never printed.
+  report::Engine frxReport1_OLD;
 
   // The label record table and its field objects, in the table's field order.
   memtable::MemTable kbmMemTable1;
@@ -71,10 +95,11 @@ class TForm1 {
   memtable::StringField kbmMemTable1MEDRECNO{kbmMemTable1, "MEDRECNO", 30};
   memtable::StringField kbmMemTable1MODALIDAD{kbmMemTable1, "MODALIDAD", 100};
 
-  std::string userid;
+  // The report that prints the label, and the table as it sees it.
+  report::Engine frxReport1;
+  report::DBDataset FR1{"FR1", kbmMemTable1};
 
- private:
-  app::Application& Application;
+  std::string userid;
 };
 
 }  // namespace quenlap

@@ -50,4 +50,8 @@ void StderrUi::ShowError(const std::string& caption, const std::string& text) {
   std::fflush(stderr);
 }
 
+void StderrUi::ShowMessage(const std::string& caption, const std::string& text) {
+  ShowError(caption, text);
+}
+
 }  // namespace quenlap::app

@@ -4,9 +4,11 @@
 
 namespace quenlap::app {
 
-void GtkUi::ShowError(const std::string& caption, const std::string& text) {
-  // A plain dialog rather than GtkMessageDialog: GTK 3 no longer shows a message dialog's icon,
-  // and a failed label must be recognisable as an error at a glance.
+namespace {
+
+// A plain dialog rather than GtkMessageDialog: GTK 3 no longer shows a message dialog's icon, and
+// a failed label must be recognisable as an error at a glance.
+void ShowBox(const std::string& caption, const std::string& text, const char* icon) {
   GtkWidget* box = gtk_dialog_new_with_buttons(caption.c_str(), nullptr, GTK_DIALOG_MODAL, "_OK",
                                                GTK_RESPONSE_OK, nullptr);
   gtk_window_set_resizable(GTK_WINDOW(box), FALSE);
@@ -16,8 +18,7 @@ void GtkUi::ShowError(const std::string& caption, const std::string& text) {
 
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
   gtk_container_set_border_width(GTK_CONTAINER(row), 12);
-  gtk_box_pack_start(GTK_BOX(row),
-                     gtk_image_new_from_icon_name("dialog-error", GTK_ICON_SIZE_DIALOG), FALSE,
+  gtk_box_pack_start(GTK_BOX(row), gtk_image_new_from_icon_name(icon, GTK_ICON_SIZE_DIALOG), FALSE,
                      FALSE, 0);
   GtkWidget* label = gtk_label_new(text.c_str());
   gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
@@ -33,6 +34,42 @@ void GtkUi::ShowError(const std::string& caption, const std::string& text) {
   gtk_dialog_run(GTK_DIALOG(box));
   gtk_widget_destroy(box);
   while (gtk_events_pending()) gtk_main_iteration();
+}
+
+}  // namespace
+
+void GtkUi::ShowError(const std::string& caption, const std::string& text) {
+  ShowBox(caption, text, "dialog-error");
+}
+
+void GtkUi::ShowMessage(const std::string& caption, const std::string& text) {
+  ShowBox(caption, text, "dialog-information");
+}
+
+std::optional<std::string> GtkUi::AskPassword(const std::string& caption,
+                                              const std::string& prompt) {
+  GtkWidget* box =
+      gtk_dialog_new_with_buttons(caption.c_str(), nullptr, GTK_DIALOG_MODAL, "_Cancel",
+                                  GTK_RESPONSE_CANCEL, "_OK", GTK_RESPONSE_OK, nullptr);
+  gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
+  gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER);
+  GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+  gtk_container_set_border_width(GTK_CONTAINER(column), 12);
+  gtk_box_pack_start(GTK_BOX(column), gtk_label_new(prompt.c_str()), FALSE, FALSE, 0);
+  GtkWidget* entry = gtk_entry_new();
+  gtk_entry_set_visibility(GTK_ENTRY(entry), FALSE);
+  gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+  gtk_box_pack_start(GTK_BOX(column), entry, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(box))), column, TRUE, TRUE, 0);
+  gtk_widget_show_all(column);
+  gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+  std::optional<std::string> password;
+  if (gtk_dialog_run(GTK_DIALOG(box)) == GTK_RESPONSE_OK) {
+    password = gtk_entry_get_text(GTK_ENTRY(entry));
+  }
+  gtk_widget_destroy(box);
+  while (gtk_events_pending()) gtk_main_iteration();
+  return password;
 }
 
 }  // namespace quenlap::app

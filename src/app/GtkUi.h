@@ -8,6 +8,9 @@ namespace quenlap::app {
 class GtkUi final : public Ui {
  public:
   void ShowError(const std::string& caption, const std::string& text) override;
+  void ShowMessage(const std::string& caption, const std::string& text) override;
+  std::optional<std::string> AskPassword(const std::string& caption,
+                                         const std::string& prompt) override;
 };
 
 }  // namespace quenlap::app

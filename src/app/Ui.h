@@ -2,6 +2,7 @@
 // message goes to standard error instead, so a job can always run headless up to printing.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace quenlap::app {
@@ -11,11 +12,20 @@ class Ui {
   virtual ~Ui() = default;
   // A modal error box with one OK button; returns when it has been acknowledged.
   virtual void ShowError(const std::string& caption, const std::string& text) = 0;
+  // A modal information box (the report engine's problems) with one OK button.
+  virtual void ShowMessage(const std::string& caption, const std::string& text) = 0;
+  // Asks for a password; empty when the person cancels or cannot be asked.
+  virtual std::optional<std::string> AskPassword(const std::string& caption,
+                                                 const std::string& prompt) = 0;
 };
 
 class StderrUi final : public Ui {
  public:
   void ShowError(const std::string& caption, const std::string& text) override;
+  void ShowMessage(const std::string& caption, const std::string& text) override;
+  std::optional<std::string> AskPassword(const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
 };
 
 }  // namespace quenlap::app

@@ -104,7 +104,27 @@ void MemTable::Post() {
   rows_.push_back(std::move(editing_));
   editing_.clear();
   current_ = rows_.size() - 1;
+  eof_ = false;
   state_ = State::Browse;
+}
+
+void MemTable::First() {
+  if (state_ == State::Insert) Post();
+  current_ = rows_.empty() ? std::nullopt : std::optional<std::size_t>(0);
+  eof_ = rows_.empty();
+}
+
+void MemTable::Next() {
+  if (state_ == State::Insert) Post();
+  if (current_ && *current_ + 1 < rows_.size()) {
+    ++*current_;
+  } else {
+    eof_ = true;  // the last row stays current, as in every data-aware table
+  }
+}
+
+bool MemTable::Eof() const {
+  return !Active() || rows_.empty() || eof_;
 }
 
 Field* MemTable::FindField(std::string_view name) const {

@@ -90,6 +90,11 @@ class MemTable {
   // Stores the row being inserted; it stays the current row.
   void Post();
 
+  // Moving through the stored rows; the current row is the one fields read.
+  void First();
+  void Next();
+  bool Eof() const;
+
   State GetState() const { return state_; }
   std::size_t RecordCount() const { return rows_.size(); }
   const std::vector<Field*>& Fields() const { return fields_; }
@@ -110,6 +115,7 @@ class MemTable {
   std::vector<Row> rows_;
   Row editing_;
   std::optional<std::size_t> current_;
+  bool eof_ = false;
   State state_ = State::Inactive;
 };
 

@@ -41,6 +41,10 @@ class RecordingUi final : public Ui {
   void ShowError(const std::string& caption, const std::string& text) override {
     shown.emplace_back(caption, text);
   }
+  void ShowMessage(const std::string&, const std::string&) override {}
+  std::optional<std::string> AskPassword(const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
   std::vector<std::pair<std::string, std::string>> shown;
 };
 

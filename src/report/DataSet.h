@@ -1,0 +1,45 @@
+// The data sets a report reads: a name templates use, fields by name, and rows to go through.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "memtable/MemTable.h"
+#include "report/Value.h"
+
+namespace quenlap::report {
+
+class DataSet {
+ public:
+  virtual ~DataSet() = default;
+  // The name templates reach it by (its user name) and its component name.
+  virtual const std::string& UserName() const = 0;
+  virtual const std::string& Name() const = 0;
+  // The field's value in the current row; empty when the data set has no such field.
+  virtual std::optional<Value> FieldValue(std::string_view field) const = 0;
+  virtual void First() = 0;
+  virtual void Next() = 0;
+  virtual bool Eof() const = 0;
+};
+
+// A report data set over an in-memory table: field names as the table has them, matched without
+// regard to case; always the table's current row. Null converts to empty text and to day 0.
+class DBDataset final : public DataSet {
+ public:
+  DBDataset(std::string name, memtable::MemTable& table)
+      : name_(std::move(name)), userName_(name_), table_(table) {}
+  const std::string& UserName() const override { return userName_; }
+  const std::string& Name() const override { return name_; }
+  std::optional<Value> FieldValue(std::string_view field) const override;
+  void First() override { table_.First(); }
+  void Next() override { table_.Next(); }
+  bool Eof() const override { return table_.Eof(); }
+
+ private:
+  std::string name_;
+  std::string userName_;
+  memtable::MemTable& table_;
+};
+
+}  // namespace quenlap::report

@@ -1,0 +1,163 @@
+#include "report/Engine.h"
+
+#include <chrono>
+#include <cmath>
+
+#include "report/Expressions.h"
+#include "report/Preparation.h"
+#include "rtl/StrUtils.h"
+
+namespace quenlap::report {
+
+namespace {
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && rtl::ContainsText(a, b);
+}
+
+// The engine's own names, answered before the program is asked.
+enum class SystemName { Date, Time, Page, TotalPages, Line, CopyName, Table, None };
+
+SystemName FindSystemName(std::string_view expression) {
+  static const std::pair<std::string_view, SystemName> kNames[] = {
+      {"Date", SystemName::Date},
+      {"Time", SystemName::Time},
+      {"Page", SystemName::Page},
+      {"Page#", SystemName::Page},
+      {"TotalPages", SystemName::TotalPages},
+      {"TotalPages#", SystemName::TotalPages},
+      {"Line", SystemName::Line},
+      {"Line#", SystemName::Line},
+      {"CopyName#", SystemName::CopyName},
+      {"TableRow", SystemName::Table},
+      {"TableColumn", SystemName::Table},
+  };
+  for (const auto& [name, kind] : kNames) {
+    if (SameName(expression, name)) return kind;
+  }
+  return SystemName::None;
+}
+
+double Now() {
+  using namespace std::chrono;
+  // Local wall-clock time as a day number, as the person at the printer reads it.
+  const auto now = system_clock::now();
+  const std::time_t t = system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&t, &local);
+  const auto day = sys_days(year(local.tm_year + 1900) / (local.tm_mon + 1) / local.tm_mday);
+  const double days = (day - sys_days(year(1899) / December / 30)).count();
+  return days + (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) / 86400.0;
+}
+
+}  // namespace
+
+Engine::Engine(EngineUi& ui, std::vector<DataSet*> available, FormatSettings settings)
+    : ui_(ui), available_(std::move(available)), settings_(std::move(settings)) {}
+
+void Engine::Clear() {
+  report_ = Report();
+  dataSets_.clear();
+  pages_.clear();
+}
+
+bool Engine::LoadFromBytes(std::string_view bytes) {
+  Clear();
+  const LoadResult result = LoadTemplate(bytes, report_, [this] { return ui_.AskPassword(); });
+  // The template's list, each name resolved against the data sets that exist.
+  for (const std::string& name : report_.dataSets) {
+    DataSetEntry entry{name, nullptr};
+    for (DataSet* ds : available_) {
+      if (!name.empty() && (SameName(ds->UserName(), name) || SameName(ds->Name(), name))) {
+        entry.dataSet = ds;
+        break;
+      }
+    }
+    dataSets_.push_back(entry);
+  }
+  if (!result.problems.empty()) {
+    std::string message;
+    for (const std::string& p : result.problems) message += (message.empty() ? "" : "\n") + p;
+    ui_.ShowMessage(message);
+  }
+  return result.loaded;
+}
+
+void Engine::AddDataSet(DataSet& dataSet) {
+  dataSets_.push_back({dataSet.UserName(), &dataSet});
+}
+
+DataSet* Engine::FindDataSet(std::string_view alias) const {
+  for (const DataSetEntry& entry : dataSets_) {
+    if (entry.dataSet &&
+        (SameName(entry.dataSet->UserName(), alias) || SameName(entry.dataSet->Name(), alias))) {
+      return entry.dataSet;
+    }
+  }
+  return nullptr;
+}
+
+Value Engine::Calc(std::string_view expression) {
+  // The angle-bracketed form <DS."F"> that barcodes and scripts use.
+  if (expression.size() >= 2 && expression.front() == '<' && expression.back() == '>') {
+    expression = expression.substr(1, expression.size() - 2);
+  }
+  if (const std::size_t pair = expression.find(".\""); pair != std::string_view::npos) {
+    const std::string_view alias = expression.substr(0, pair);
+    std::string_view field = expression.substr(pair + 2);
+    field = field.substr(0, field.find('"'));
+    if (DataSet* ds = FindDataSet(alias); ds && !field.empty()) {
+      if (auto value = ds->FieldValue(field)) return *value;
+      if (run_.problems) {
+        run_.problems->push_back("The data set \"" + std::string(alias) + "\" has no field \"" +
+                                 std::string(field) + "\".");
+      }
+      return Value::Number(0);
+    }
+  }
+  switch (FindSystemName(expression)) {
+    case SystemName::Date:
+      return Value::Date(std::floor(run_.started));
+    case SystemName::Time:
+      return Value::Date(run_.started - std::floor(run_.started));
+    case SystemName::Page:
+      return Value::Number(run_.page);
+    case SystemName::TotalPages:
+      return Value::Text(std::string(kTotalPagesMark));
+    case SystemName::Line:
+      return Value::Number(run_.line);
+    case SystemName::CopyName:
+      return Value::Text("");
+    case SystemName::Table:
+      return Value::Number(0);
+    case SystemName::None:
+      break;
+  }
+  Value value;
+  if (OnGetValue) OnGetValue(std::string(expression), value);
+  return value.IsNull() ? Value::Text("") : value;
+}
+
+bool Engine::PrepareReport() {
+  pages_.clear();
+  std::vector<std::string> problems;
+  run_ = RunState{Now(), 0, 0, &problems};
+  for (const DataSetEntry& entry : dataSets_) {
+    if (!entry.dataSet) {
+      problems.push_back(entry.name.empty()
+                             ? "The report's data-set list has an entry that names no data set."
+                             : "The report's data-set list names \"" + entry.name +
+                                   "\", which does not exist.");
+    }
+  }
+  Preparation(*this, pages_, problems).Run();
+  run_.problems = nullptr;
+  if (!problems.empty()) {
+    std::string message;
+    for (const std::string& p : problems) message += (message.empty() ? "" : "\n") + p;
+    ui_.ShowMessage(message);
+  }
+  return problems.empty();
+}
+
+}  // namespace quenlap::report

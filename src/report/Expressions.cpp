@@ -1,0 +1,92 @@
+#include "report/Expressions.h"
+
+#include <optional>
+#include <utility>
+
+namespace quenlap::report {
+
+namespace {
+
+// Splits an inline format off an expression: the last "#n", "#d" or "#b" outside quotes.
+std::pair<std::string_view, std::optional<DisplayFormat>> SplitInlineFormat(std::string_view expr) {
+  std::size_t hash = std::string_view::npos;
+  char quote = 0;
+  for (std::size_t i = 0; i + 1 < expr.size(); ++i) {
+    const char c = expr[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == '#' && (expr[i + 1] == 'n' || expr[i + 1] == 'd' || expr[i + 1] == 'b' ||
+                            expr[i + 1] == 'N' || expr[i + 1] == 'D' || expr[i + 1] == 'B')) {
+      hash = i;
+    }
+  }
+  if (hash == std::string_view::npos || hash == 0) return {expr, std::nullopt};
+  DisplayFormat format;
+  const char kind = static_cast<char>(expr[hash + 1] | 0x20);
+  format.kind = kind == 'n'   ? FormatKind::Numeric
+                : kind == 'd' ? FormatKind::DateTime
+                              : FormatKind::Boolean;
+  format.formatStr = std::string(expr.substr(hash + 2));
+  if (format.kind == FormatKind::Numeric) {
+    // "%2,2f" is written with the designer's decimal comma.
+    for (char& c : format.formatStr) {
+      if (c == ',' && format.formatStr.find('%') != std::string::npos) c = '.';
+    }
+  }
+  std::string_view expression = expr.substr(0, hash);
+  while (!expression.empty() && expression.back() == ' ') expression.remove_suffix(1);
+  return {expression, format};
+}
+
+}  // namespace
+
+std::string ExpandExpressions(const MemoProps& memo,
+                              const std::function<Value(std::string_view)>& calc,
+                              const FormatSettings& fs) {
+  const std::string& text = memo.text;
+  if (!memo.allowExpressions || memo.exprOpen.empty() || memo.exprClose.empty()) return text;
+  const std::string& open = memo.exprOpen;
+  const std::string& close = memo.exprClose;
+  std::string out;
+  std::size_t index = 0;  // of the expression, for its format
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t start = text.find(open, pos);
+    if (start == std::string::npos) break;
+    // The matching close: brackets inside the expression nest.
+    std::size_t depth = 1, scan = start + open.size(), end = std::string::npos;
+    while (scan < text.size()) {
+      if (text.compare(scan, close.size(), close) == 0) {
+        if (--depth == 0) {
+          end = scan;
+          break;
+        }
+        scan += close.size();
+      } else if (text.compare(scan, open.size(), open) == 0) {
+        ++depth;
+        scan += open.size();
+      } else {
+        ++scan;
+      }
+    }
+    if (end == std::string::npos) break;  // unclosed: the rest prints as it stands
+    out.append(text, pos, start - pos);
+    const auto [expression, inlineFormat] = SplitInlineFormat(
+        std::string_view(text).substr(start + open.size(), end - start - open.size()));
+    const Value value = calc(expression);
+    const DisplayFormat& format = inlineFormat                  ? *inlineFormat
+                                  : index < memo.formats.size() ? memo.formats[index]
+                                                                : memo.displayFormat;
+    const bool zero = (value.type == Value::Type::Number && value.number == 0) ||
+                      (value.type == Value::Type::Text && value.text == "0");
+    if (!(memo.hideZeros && zero)) out += FormatValue(value, format, fs);
+    ++index;
+    pos = end + close.size();
+  }
+  out.append(text, pos, std::string::npos);
+  return out;
+}
+
+}  // namespace quenlap::report

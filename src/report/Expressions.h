@@ -1,0 +1,24 @@
+// Text objects' expressions: finding them between their delimiters and formatting their values.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "report/Formats.h"
+#include "report/Model.h"
+#include "report/Value.h"
+
+namespace quenlap::report {
+
+// Stands in a prepared text for the page count until the last page is known.
+inline constexpr std::string_view kTotalPagesMark = "\x01TotalPages\x01";
+
+// The text with every expression between `open` and `close` replaced by its formatted value.
+// Brackets nest; an expression may end in an inline format ("#n%2.2f", "#d dd/mm/yyyy"). The
+// format of the i-th expression is its inline one, else formats[i], else `displayFormat`.
+std::string ExpandExpressions(const MemoProps& memo,
+                              const std::function<Value(std::string_view)>& calc,
+                              const FormatSettings& fs);
+
+}  // namespace quenlap::report

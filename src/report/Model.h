@@ -1,0 +1,237 @@
+// The report as a template describes it: report settings, pages, bands and the objects on them,
+// each property with the designer's default when the template leaves it out.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quenlap::report {
+
+// One millimetre in report units (1/96 inch).
+inline constexpr double kUnitsPerMm = 96.0 / 25.4;
+
+// An RGB colour, or none (transparent).
+struct Color {
+  std::uint32_t rgb = 0;  // 0xRRGGBB
+  bool none = false;
+
+  static Color None() { return {0, true}; }
+  static Color Rgb(std::uint32_t rgb) { return {rgb, false}; }
+  bool operator==(const Color&) const = default;
+};
+
+enum FontStyle : int { kBold = 1, kItalic = 2, kUnderline = 4, kStrikeOut = 8 };
+
+struct Font {
+  std::string name = "Arial";
+  double height = -13;  // pixels at 96 per inch; negative: without internal leading
+  Color color;
+  int style = 0;  // FontStyle bits
+  int charset = 1;
+};
+
+enum class LineStyle { Solid, Dash, Dot, DashDot, DashDotDot, Double };
+
+struct FrameLine {
+  Color color;
+  double width = 1;
+  LineStyle style = LineStyle::Solid;
+};
+
+enum FrameSide : int { kFrameLeft = 1, kFrameRight = 2, kFrameTop = 4, kFrameBottom = 8 };
+
+struct Frame {
+  int typ = 0;  // FrameSide bits
+  FrameLine left, right, top, bottom;
+};
+
+enum class HAlign { Left, Right, Center, Block };
+enum class VAlign { Top, Bottom, Center };
+enum class FormatKind { Text, Numeric, DateTime, Boolean };
+
+struct DisplayFormat {
+  FormatKind kind = FormatKind::Text;
+  std::string formatStr;
+  std::string decimalSeparator;  // empty: the system's
+};
+
+enum class ViewKind { Memo, SysMemo, Line, Shape, Picture, Barcode, Barcode2D };
+enum class ShapeKind {
+  Rectangle,
+  RoundRectangle,
+  Ellipse,
+  Triangle,
+  Diamond,
+  Diagonal1,
+  Diagonal2
+};
+
+struct MemoProps {
+  std::string text;
+  HAlign hAlign = HAlign::Left;
+  VAlign vAlign = VAlign::Top;
+  bool wordWrap = true;
+  bool clipped = true;
+  bool allowExpressions = true;
+  bool allowHtmlTags = false;
+  bool hideZeros = false;
+  std::string exprOpen = "[", exprClose = "]";
+  double gapX = 2, gapY = 1, lineSpacing = 2, charSpacing = 0, paragraphGap = 0;
+  int rotation = 0;
+  DisplayFormat displayFormat;
+  std::vector<DisplayFormat> formats;  // one per expression, in order, when given
+  std::string dataSetName, dataField;
+};
+
+struct ShapeProps {
+  ShapeKind kind = ShapeKind::Rectangle;
+  int curve = 0;
+};
+
+struct LineProps {
+  bool diagonal = false;
+};
+
+struct PictureProps {
+  std::string image;  // JPEG, PNG or BMP bytes
+  bool center = false;
+  bool stretched = true;
+  bool keepAspectRatio = true;
+  bool transparent = false;
+  std::string dataSetName, dataField;
+};
+
+struct BarcodeProps {
+  std::string barType = "bcCode39";
+  std::string expression;  // e.g. <FR1."ID_DOCUMENT">; empty: `text` or the data field
+  std::string text = "12345678";
+  std::string dataSetName, dataField;
+  bool showText = true;
+  bool calcCheckSum = false;
+  double wideBarRatio = 2;
+  double zoom = 1;
+  int rotation = 0;
+  Color colorBar;
+  HAlign hAlign = HAlign::Left;
+  // Two-dimensional kinds.
+  std::string encoding, errorLevels;
+  double pixelSize = 4;
+  int quietZone = 0;
+};
+
+struct View {
+  ViewKind kind = ViewKind::Memo;
+  std::string name;
+  double left = 0, top = 0, width = 0, height = 0;  // units, relative to the band or page
+  bool visible = true;
+  std::string style;  // a style of the report, applied when loaded
+  std::string align;  // baLeft, baRight, baCenter, baWidth, baBottom, baClient within the band
+  Font font;
+  bool parentFont = true;
+  Frame frame;
+  Color fill = Color::None();
+  std::string onBeforePrint, onAfterPrint;
+  MemoProps memo;
+  ShapeProps shape;
+  LineProps line;
+  PictureProps picture;
+  BarcodeProps barcode;
+};
+
+enum class BandKind {
+  ReportTitle,
+  ReportSummary,
+  PageHeader,
+  PageFooter,
+  ColumnHeader,
+  ColumnFooter,
+  Header,
+  Footer,
+  MasterData,
+  DetailData,
+  SubdetailData,
+  GroupHeader,
+  GroupFooter,
+  Child,
+  Overlay,
+};
+
+struct Band {
+  BandKind kind = BandKind::MasterData;
+  std::string name;
+  double left = 0, top = 0, width = 0, height = 0;
+  bool visible = true;
+  Font font;
+  bool parentFont = true;
+  Frame frame;
+  Color fill = Color::None();
+  std::string dataSetName;
+  int rowCount = 0;  // data bands: 0 iterates the data set, N prints N rows without data
+  int columns = 0;
+  double columnWidth = 0, columnGap = 0;
+  std::string child;      // name of the child band printed after this one
+  std::string condition;  // group headers
+  bool startNewPage = false;
+  bool printOnFirstPage = true;
+  std::string onBeforePrint, onAfterPrint;
+  std::vector<View> views;
+};
+
+struct Page {
+  std::string name;
+  double paperWidth = 210, paperHeight = 297;  // millimetres
+  int paperSize = 9;
+  bool landscape = false;
+  double leftMargin = 10, rightMargin = 10, topMargin = 10, bottomMargin = 10;  // millimetres
+  bool mirrorMargins = false;
+  int columns = 0;
+  double columnWidth = 0;  // millimetres
+  std::vector<double> columnPositions;
+  Frame frame;
+  Font font;
+  bool titleBeforeHeader = true;
+  bool printIfEmpty = true;
+  std::string onBeforePrint;
+  std::vector<Band> bands;
+  std::vector<View> views;  // objects lying directly on the page
+};
+
+struct PrintOptions {
+  std::string printer = "Default";
+  std::int32_t copies = 1;
+  bool collate = true;
+  std::string pageNumbers;
+  int printMode = 0;
+  bool reverse = false;
+  bool showDialog = true;
+};
+
+struct Variable {
+  std::string name;
+  std::string value;  // an expression
+};
+
+struct Style {
+  std::string name;
+  std::optional<Font> font;
+  std::optional<Frame> frame;
+  std::optional<Color> fill;
+};
+
+struct Report {
+  std::string version;
+  PrintOptions printOptions;
+  std::string scriptLanguage = "PascalScript";
+  std::string scriptText;
+  std::vector<std::string> dataSets;  // the data-set list, by name
+  std::vector<Variable> variables;
+  std::vector<Style> styles;
+  std::string password;
+  std::string onReportPrint;
+  bool doublePass = false;
+  std::vector<Page> pages;  // report pages only; the data page holds nothing we use
+};
+
+}  // namespace quenlap::report

@@ -1,0 +1,302 @@
+#include "report/Preparation.h"
+
+#include <algorithm>
+
+#include "report/Expressions.h"
+#include "rtl/StrUtils.h"
+
+namespace quenlap::report {
+
+namespace {
+
+// A run that goes past these is a template gone wrong (a band taller than its page in a loop, a
+// data set without end); the pages made so far still print.
+constexpr std::size_t kMaxPages = 1000;
+constexpr int kMaxRows = 100000;
+constexpr int kMaxChildDepth = 8;
+
+}  // namespace
+
+void Preparation::Run() {
+  for (const Page& page : engine_.report_.pages) {
+    RunPage(page);
+    if (stopped_) break;
+  }
+  const std::string total = std::to_string(pages_.size());
+  for (PreparedPage& page : pages_) {
+    for (PreparedObject& object : page.objects) {
+      if (object.text.find(kTotalPagesMark) != std::string::npos) {
+        object.text = rtl::ReplaceAll(object.text, kTotalPagesMark, total);
+      }
+    }
+  }
+}
+
+const Band* Preparation::FindBand(BandKind kind) const {
+  for (const Band& band : page_->bands) {
+    if (band.kind == kind && band.visible) return &band;
+  }
+  return nullptr;
+}
+
+const Band* Preparation::FindBandNamed(const std::string& name) const {
+  for (const Band& band : page_->bands) {
+    if (band.name == name) return &band;
+  }
+  return nullptr;
+}
+
+double Preparation::DataBottom() const {
+  double bottom = area_.bottom;
+  if (const Band* footer = FindBand(BandKind::PageFooter)) bottom -= std::max(footer->height, 0.0);
+  if (const Band* footer = FindBand(BandKind::ColumnFooter))
+    bottom -= std::max(footer->height, 0.0);
+  return bottom;
+}
+
+void Preparation::RunPage(const Page& page) {
+  page_ = &page;
+  StartPage();
+
+  // Bands in the order the designer stacked them: headers above their data band, footers below.
+  std::vector<const Band*> bands;
+  for (const Band& band : page.bands) bands.push_back(&band);
+  std::stable_sort(bands.begin(), bands.end(),
+                   [](const Band* a, const Band* b) { return a->top < b->top; });
+  for (std::size_t i = 0; i < bands.size() && !stopped_; ++i) {
+    if (bands[i]->kind != BandKind::MasterData) continue;
+    std::size_t first = i;
+    while (first > 0 && (bands[first - 1]->kind == BandKind::Header ||
+                         bands[first - 1]->kind == BandKind::GroupHeader)) {
+      --first;
+    }
+    for (std::size_t h = first; h < i; ++h) PrintBand(*bands[h]);
+    PrintDataBand(*bands[i]);
+    std::size_t next = i + 1;
+    // Detail bands print after their master's rows here: with one row per master they follow it.
+    while (next < bands.size() && (bands[next]->kind == BandKind::DetailData ||
+                                   bands[next]->kind == BandKind::SubdetailData)) {
+      PrintDataBand(*bands[next++]);
+    }
+    while (next < bands.size() &&
+           (bands[next]->kind == BandKind::Footer || bands[next]->kind == BandKind::GroupFooter)) {
+      PrintBand(*bands[next++]);
+    }
+  }
+  if (const Band* summary = FindBand(BandKind::ReportSummary)) PrintBand(*summary);
+  FinishPage();
+}
+
+void Preparation::StartPage() {
+  if (pages_.size() >= kMaxPages) {
+    problems_.push_back("The report stopped after " + std::to_string(kMaxPages) + " pages.");
+    stopped_ = true;
+    return;
+  }
+  const bool firstOfTemplatePage = pageOfTemplate_ != page_;
+  pageOfTemplate_ = page_;
+  PreparedPage prepared;
+  prepared.paperWidth = page_->paperWidth;
+  prepared.paperHeight = page_->paperHeight;
+  prepared.landscape = page_->landscape;
+  pages_.push_back(std::move(prepared));
+  engine_.run_.page = static_cast<int>(pages_.size());
+
+  // Mirrored margins change places on even pages.
+  const bool mirrored = page_->mirrorMargins && pages_.size() % 2 == 0;
+  const double left = mirrored ? page_->rightMargin : page_->leftMargin;
+  const double right = mirrored ? page_->leftMargin : page_->rightMargin;
+  area_.left = left * kUnitsPerMm;
+  area_.top = page_->topMargin * kUnitsPerMm;
+  area_.width = (page_->paperWidth - left - right) * kUnitsPerMm;
+  area_.bottom = (page_->paperHeight - page_->bottomMargin) * kUnitsPerMm;
+  cursor_ = area_.top;
+  column_ = 0;
+
+  if (page_->frame.typ != 0) {
+    View frame;
+    frame.frame = page_->frame;
+    frame.width = area_.width;
+    frame.height = area_.bottom - area_.top;
+    PlaceView(frame, area_.left, area_.top, frame.width, frame.height);
+  }
+  for (const View& view : page_->views) PlaceView(view, area_.left, area_.top, area_.width, 0);
+  if (const Band* overlay = FindBand(BandKind::Overlay)) {
+    PlaceBand(*overlay, area_.left + overlay->left, area_.top, area_.width);
+  }
+
+  const Band* title = firstOfTemplatePage ? FindBand(BandKind::ReportTitle) : nullptr;
+  if (title && page_->titleBeforeHeader) PrintBand(*title);
+  if (const Band* header = FindBand(BandKind::PageHeader);
+      header && (header->printOnFirstPage || pages_.size() > 1)) {
+    PlaceBand(*header, area_.left + header->left, cursor_, area_.width);
+    cursor_ += std::max(header->height, 0.0);
+  }
+  if (title && !page_->titleBeforeHeader) PrintBand(*title);
+  if (const Band* header = FindBand(BandKind::ColumnHeader)) {
+    PlaceBand(*header, area_.left + header->left, cursor_, area_.width);
+    cursor_ += std::max(header->height, 0.0);
+  }
+  columnTop_ = cursor_;
+  pageFresh_ = true;
+}
+
+void Preparation::FinishPage() {
+  if (pages_.empty()) return;
+  double bottom = area_.bottom;
+  if (const Band* footer = FindBand(BandKind::PageFooter)) {
+    bottom -= std::max(footer->height, 0.0);
+    PlaceBand(*footer, area_.left + footer->left, bottom, area_.width);
+  }
+  if (const Band* footer = FindBand(BandKind::ColumnFooter)) {
+    PlaceBand(*footer, area_.left + footer->left, bottom - std::max(footer->height, 0.0),
+              area_.width);
+  }
+}
+
+void Preparation::NextColumnOrPage() {
+  if (page_->columns > 1 && column_ + 1 < page_->columns) {
+    ++column_;
+    cursor_ = columnTop_;
+  } else {
+    FinishPage();
+    StartPage();
+  }
+}
+
+void Preparation::PrintBand(const Band& band, int childDepth) {
+  if (!band.visible || stopped_) return;
+  const double height = std::max(band.height, 0.0);
+  if (cursor_ + height > DataBottom() + 0.01 && !pageFresh_) {
+    NextColumnOrPage();
+    if (stopped_) return;
+  }
+  double x = area_.left + band.left;
+  double width = band.width > 0 ? band.width : area_.width;
+  if (page_->columns > 1) {
+    const double columnWidth = page_->columnWidth * kUnitsPerMm;
+    x += column_ < static_cast<int>(page_->columnPositions.size())
+             ? page_->columnPositions[column_] * kUnitsPerMm
+             : column_ * columnWidth;
+    if (columnWidth > 0) width = std::min(width, columnWidth);
+  }
+  PlaceBand(band, x, cursor_, width);
+  cursor_ += height;
+  pageFresh_ = false;
+  if (!band.child.empty() && childDepth < kMaxChildDepth) {
+    if (const Band* child = FindBandNamed(band.child); child && child != &band) {
+      PrintBand(*child, childDepth + 1);
+    }
+  }
+}
+
+void Preparation::PrintDataBand(const Band& band) {
+  if (!band.visible) return;
+  DataSet* ds = nullptr;
+  if (band.rowCount <= 0) {
+    ds = engine_.FindDataSet(band.dataSetName);
+    if (!ds) {
+      problems_.push_back("The data band \"" + band.name + "\" reads the data set \"" +
+                          band.dataSetName + "\", which is not in the report's data-set list.");
+      return;
+    }
+    ds->First();
+  }
+  const int columns = std::max(band.columns, 1);
+  const double height = std::max(band.height, 0.0);
+  for (int row = 0; !stopped_; ++row) {
+    if (band.rowCount > 0 ? row >= band.rowCount : ds->Eof()) break;
+    if (row >= kMaxRows) {
+      problems_.push_back("The data band \"" + band.name + "\" stopped after " +
+                          std::to_string(kMaxRows) + " rows.");
+      break;
+    }
+    engine_.run_.line = row + 1;
+    if (columns == 1) {
+      PrintBand(band);
+    } else {
+      // Band columns: rows side by side, then the next line of them.
+      const int column = row % columns;
+      if (column == 0 && cursor_ + height > DataBottom() + 0.01 && !pageFresh_) {
+        NextColumnOrPage();
+        if (stopped_) break;
+      }
+      const double width = band.columnWidth > 0 ? band.columnWidth : area_.width / columns;
+      PlaceBand(band, area_.left + band.left + column * (width + band.columnGap), cursor_, width);
+      pageFresh_ = false;
+      if (column == columns - 1) cursor_ += height;
+    }
+    if (ds) ds->Next();
+  }
+  const int printed = band.rowCount > 0 ? band.rowCount : engine_.run_.line;
+  if (columns > 1 && printed % columns != 0) cursor_ += height;
+  engine_.run_.line = 0;
+}
+
+void Preparation::PlaceBand(const Band& band, double x, double y, double width) {
+  if (!band.visible) return;
+  const double height = std::max(band.height, 0.0);
+  if (!band.fill.none || band.frame.typ != 0) {
+    View background;
+    background.fill = band.fill;
+    background.frame = band.frame;
+    background.width = width;
+    background.height = height;
+    PlaceView(background, x, y, width, height);
+  }
+  for (const View& view : band.views) PlaceView(view, x, y, width, height);
+}
+
+void Preparation::PlaceView(const View& view, double x, double y, double bandWidth,
+                            double bandHeight) {
+  if (!view.visible || pages_.empty()) return;
+  PreparedObject object{view, {}};
+  View& v = object.view;
+  if (v.align == "baLeft") {
+    v.left = 0;
+  } else if (v.align == "baRight") {
+    v.left = bandWidth - v.width;
+  } else if (v.align == "baCenter") {
+    v.left = (bandWidth - v.width) / 2;
+  } else if (v.align == "baWidth") {
+    v.left = 0;
+    v.width = bandWidth;
+  } else if (v.align == "baBottom") {
+    v.top = bandHeight - v.height;
+  } else if (v.align == "baClient") {
+    v.left = v.top = 0;
+    v.width = bandWidth;
+    v.height = bandHeight;
+  }
+  v.left += x;
+  v.top += y;
+
+  const auto calc = [this](std::string_view expression) { return engine_.Calc(expression); };
+  switch (v.kind) {
+    case ViewKind::Memo:
+    case ViewKind::SysMemo:
+      object.text = ExpandExpressions(v.memo, calc, engine_.settings_);
+      break;
+    case ViewKind::Barcode:
+    case ViewKind::Barcode2D: {
+      const BarcodeProps& b = v.barcode;
+      DisplayFormat plain;
+      if (!b.expression.empty()) {
+        object.text = FormatValue(engine_.Calc(b.expression), plain, engine_.settings_);
+      } else if (!b.dataField.empty()) {
+        object.text = FormatValue(engine_.Calc(b.dataSetName + ".\"" + b.dataField + "\""), plain,
+                                  engine_.settings_);
+      } else {
+        MemoProps text;
+        text.text = b.text;
+        object.text = ExpandExpressions(text, calc, engine_.settings_);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  pages_.back().objects.push_back(std::move(object));
+}
+
+}  // namespace quenlap::report

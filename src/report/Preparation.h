@@ -1,0 +1,48 @@
+// Lays a report's bands and objects out on pages, in report units.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "report/Engine.h"
+
+namespace quenlap::report {
+
+class Preparation {
+ public:
+  Preparation(Engine& engine, std::vector<PreparedPage>& pages, std::vector<std::string>& problems)
+      : engine_(engine), pages_(pages), problems_(problems) {}
+  void Run();
+
+ private:
+  struct Area {
+    double left, top, width, bottom;  // the printable area of the current page, in units
+  };
+
+  void RunPage(const Page& page);
+  void StartPage();
+  void FinishPage();
+  // Places `band` at the cursor, starting a new page or column when it does not fit.
+  void PrintBand(const Band& band, int childDepth = 0);
+  void PlaceBand(const Band& band, double x, double y, double width);
+  void PlaceView(const View& view, double x, double y, double bandWidth, double bandHeight);
+  void PrintDataBand(const Band& band);
+  const Band* FindBand(BandKind kind) const;
+  const Band* FindBandNamed(const std::string& name) const;
+  double DataBottom() const;
+  void NextColumnOrPage();
+
+  Engine& engine_;
+  std::vector<PreparedPage>& pages_;
+  std::vector<std::string>& problems_;
+  const Page* page_ = nullptr;
+  const Page* pageOfTemplate_ = nullptr;  // the template page the last started page came from
+  Area area_{};
+  double cursor_ = 0;       // where the next band goes
+  double columnTop_ = 0;    // where data starts on this page
+  int column_ = 0;          // of the page's columns
+  bool pageFresh_ = false;  // nothing but the page's own bands on it yet
+  bool stopped_ = false;    // a limit was reached
+};
+
+}  // namespace quenlap::report

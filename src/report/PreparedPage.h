@@ -1,0 +1,23 @@
+// What preparation makes: pages at their paper size with every object at its place on the paper
+// (report units from the paper's top-left corner) and its final text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "report/Model.h"
+
+namespace quenlap::report {
+
+struct PreparedObject {
+  View view;         // left and top on the paper; width and height as laid out
+  std::string text;  // a text object's text, a barcode's data
+};
+
+struct PreparedPage {
+  double paperWidth = 0, paperHeight = 0;  // millimetres
+  bool landscape = false;
+  std::vector<PreparedObject> objects;  // in drawing order
+};
+
+}  // namespace quenlap::report

@@ -1,0 +1,36 @@
+// Reading single attribute values of a template: numbers, booleans, colours, sets, picture data,
+// and the binary property stream of version 4 templates.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "report/Model.h"
+
+namespace quenlap::report::detail {
+
+// A number written with "." or "," as decimal separator, exponents included. Not-a-number,
+// infinities and magnitudes beyond what any page can hold read as absent.
+std::optional<double> ParseNumber(std::string_view text);
+std::optional<bool> ParseBool(std::string_view text);
+// A Delphi colour: 0x00BBGGRR, clNone, or a system colour (high byte set).
+std::optional<Color> ParseColor(std::string_view text);
+// A set as a bitmask ("13") or as names ("[ftLeft,ftBottom]") of the given enumeration.
+std::optional<int> ParseSet(std::string_view text, const std::vector<std::string_view>& names);
+
+// The image bytes (JPEG, PNG or BMP) a Picture.PropData hex text holds; empty when none.
+std::string DecodePictureData(std::string_view hex);
+// HexData of two-dimensional barcodes: UTF-16LE in hex, as UTF-8.
+std::string DecodeUtf16Hex(std::string_view hex);
+
+// The strings of the lists "Datasets", "Variables" and "Style" in a version 4 PropData stream:
+// each one an attribute list such as ` DataSet="x" DataSetName="X"`.
+struct PropDataLists {
+  std::vector<std::string> dataSets, variables, styles;
+  bool readable = true;
+};
+PropDataLists ReadPropData(std::string_view hex);
+
+}  // namespace quenlap::report::detail
