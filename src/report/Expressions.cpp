@@ -28,7 +28,9 @@ std::pair<std::string_view, std::optional<DisplayFormat>> SplitInlineFormat(std:
   format.kind = kind == 'n'   ? FormatKind::Numeric
                 : kind == 'd' ? FormatKind::DateTime
                               : FormatKind::Boolean;
-  format.formatStr = std::string(expr.substr(hash + 2));
+  std::string_view pattern = expr.substr(hash + 2);
+  while (pattern.starts_with(' ')) pattern.remove_prefix(1);
+  format.formatStr = std::string(pattern);
   if (format.kind == FormatKind::Numeric) {
     // "%2,2f" is written with the designer's decimal comma.
     for (char& c : format.formatStr) {

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include "EngineFixture.h"
+
+namespace quenlap::report::test {
+namespace {
+
+constexpr double k = kUnitsPerMm;
+
+std::vector<const PreparedObject*> Named(const PreparedPage& page, const std::string& name) {
+  std::vector<const PreparedObject*> found;
+  for (const PreparedObject& o : page.objects) {
+    if (o.view.name == name) found.push_back(&o);
+  }
+  return found;
+}
+
+// 100 by 50 mm, margins 5 mm (15 mm right, mirrored): the printable area runs from 18.9 to
+// 170.08 units down. Title 10, header 20, rows 30, footer 15: three rows fit on each page.
+const std::string kPages =
+    Template(R"(<TfrxReportTitle Name="Title" Height="10" Top="0" Width="300">)" +
+                 Memo("TitleText", "T") + R"(</TfrxReportTitle>
+<TfrxPageHeader Name="Header" Height="20" Top="20" Width="300">)" +
+                 Memo("HeaderText", "H") + R"(</TfrxPageHeader>
+<TfrxMasterData Name="Rows" Height="30" Top="60" Width="300" RowCount="10">)" +
+                 Memo("Row", "[Line#]") + R"(</TfrxMasterData>
+<TfrxPageFooter Name="Footer" Height="15" Top="200" Width="300">)" +
+                 Memo("Folio", "[Page#] / [TotalPages#]") + R"(</TfrxPageFooter>
+<TfrxReportSummary Name="Summary" Height="10" Top="150" Width="300">)" +
+                 Memo("End", "fin") + "</TfrxReportSummary>",
+             R"(PaperWidth="100" PaperHeight="50" LeftMargin="5" RightMargin="15" TopMargin="5" )"
+             R"(BottomMargin="5" MirrorMargins="True")");
+
+TEST(PreparationTest, BandsFlowOverPages) {
+  EngineFixture f;
+  f.Prepare(kPages);
+  const auto& pages = f.engine.PreparedPages();
+  ASSERT_EQ(pages.size(), 4u);
+  const double top = 5 * k, bottom = 45 * k;
+  std::vector<std::string> rows;
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    SCOPED_TRACE(testing::Message() << "page " << p + 1);
+    EXPECT_EQ(pages[p].paperWidth, 100);
+    // The title opens the first page only; the header heads every page, under the title.
+    EXPECT_EQ(Named(pages[p], "TitleText").size(), p == 0 ? 1u : 0u);
+    const auto header = Named(pages[p], "HeaderText");
+    ASSERT_EQ(header.size(), 1u);
+    EXPECT_NEAR(header[0]->view.top, top + (p == 0 ? 10 : 0) + 5, 1e-6);
+    // Mirrored margins: odd pages start 5 mm in, even pages 15 mm.
+    EXPECT_NEAR(header[0]->view.left, (p % 2 == 0 ? 5 : 15) * k + 10, 1e-6);
+    const auto folio = Named(pages[p], "Folio");
+    ASSERT_EQ(folio.size(), 1u);
+    EXPECT_EQ(folio[0]->text, std::to_string(p + 1) + " / 4");
+    EXPECT_NEAR(folio[0]->view.top, bottom - 15 + 5, 1e-6) << "the footer sits at the bottom";
+    for (const PreparedObject* row : Named(pages[p], "Row")) {
+      rows.push_back(row->text);
+      EXPECT_LE(row->view.top - 5 + 30, bottom - 15 + 1e-6) << "rows stay above the footer";
+    }
+    EXPECT_EQ(Named(pages[p], "Row").size(), p < 3 ? 3u : 1u);
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
+  EXPECT_EQ(Named(pages[3], "End").size(), 1u) << "the summary ends the report";
+  EXPECT_TRUE(f.ui.messages.empty());
+}
+
+TEST(PreparationTest, ObjectsOnThePageAndInBands) {
+  EngineFixture f;
+  f.Prepare(Template(
+      Memo("OnPage", "x") + Memo("Hidden", "x", R"(Visible="False")") +
+          R"(<TfrxMasterData Name="Data" Height="20" Top="30" Width="180" DataSet="FR1" )"
+          R"(DataSetName="FR1" Child="More">)" +
+          Memo("Name", "[FR1.&#34;FNAME&#34;]") +
+          R"(<TfrxLineView Name="Rule" Left="0" Top="19" Width="50" Height="0" Align="baWidth" )"
+          R"(Frame.Typ="4"/><TfrxShapeView Name="Box" Left="1" Top="1" Width="10" Height="10" )"
+          R"(Align="baRight"/></TfrxMasterData>)"
+          R"(<TfrxChild Name="More" Height="12" Top="80" Width="180">)" +
+          Memo("Below", "c") + "</TfrxChild>" +
+          R"(<TfrxMasterData Name="Gone" Visible="False" Height="20" Top="90" RowCount="1">)" +
+          Memo("Never", "x") + "</TfrxMasterData>",
+      R"(PaperWidth="50,8" PaperHeight="25,4" LeftMargin="1,27" RightMargin="1,27" )"
+      R"(TopMargin="1,27" BottomMargin="1,27")"));
+  ASSERT_EQ(f.engine.PreparedPages().size(), 1u);
+  const double left = 1.27 * k, top = 1.27 * k;
+  EXPECT_NEAR(f.Object("OnPage").view.left, left + 10, 1e-6) << "relative to the printable area";
+  EXPECT_NEAR(f.Object("OnPage").view.top, top + 5, 1e-6);
+  EXPECT_THROW(f.Object("Hidden"), std::out_of_range);
+  EXPECT_THROW(f.Object("Never"), std::out_of_range);
+  EXPECT_EQ(f.Object("Name").text, "Jos\xC3\xA9");
+  EXPECT_NEAR(f.Object("Name").view.top, top + 5, 1e-6) << "the data band starts the data area";
+  EXPECT_NEAR(f.Object("Rule").view.width, 180, 1e-6) << "baWidth takes the band's width";
+  EXPECT_NEAR(f.Object("Box").view.left, left + 170, 1e-6) << "baRight";
+  EXPECT_NEAR(f.Object("Below").view.top, top + 20 + 5, 1e-6) << "the child follows its band";
+}
+
+TEST(PreparationTest, BandColumnsAndMissingDataSets) {
+  EngineFixture f;
+  f.Prepare(
+      Template(R"(<TfrxMasterData Name="Labels" Height="20" Top="0" RowCount="5" Columns="3" )"
+               R"(ColumnWidth="40" ColumnGap="5">)" +
+                   Memo("Cell", "[Line#]") + R"(</TfrxMasterData>)" +
+                   R"(<TfrxMasterData Name="Other" Height="20" Top="50" DataSetName="Clientes">)" +
+                   Memo("Client", "x") + "</TfrxMasterData>",
+               R"(PaperWidth="200" PaperHeight="100" LeftMargin="0" RightMargin="0" TopMargin="0" )"
+               R"(BottomMargin="0")"));
+  const auto cells = Named(f.engine.PreparedPages().at(0), "Cell");
+  ASSERT_EQ(cells.size(), 5u);
+  const double x[] = {10, 55, 100, 10, 55}, y[] = {5, 5, 5, 25, 25};
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    EXPECT_EQ(cells[i]->text, std::to_string(i + 1));
+    EXPECT_NEAR(cells[i]->view.left, x[i], 1e-6) << i;
+    EXPECT_NEAR(cells[i]->view.top, y[i], 1e-6) << i;
+  }
+  EXPECT_THROW(f.Object("Client"), std::out_of_range);
+  ASSERT_EQ(f.ui.messages.size(), 1u);
+  EXPECT_NE(f.ui.messages[0].find("\"Other\" reads the data set \"Clientes\""), std::string::npos);
+}
+
+TEST(PreparationTest, EachPreparationStartsAfresh) {
+  EngineFixture f;
+  f.Prepare(kPages);
+  f.engine.PrepareReport();
+  EXPECT_EQ(f.engine.PreparedPages().size(), 4u);
+  EXPECT_EQ(Named(f.engine.PreparedPages()[0], "Folio")[0]->text, "1 / 4");
+}
+
+}  // namespace
+}  // namespace quenlap::report::test
