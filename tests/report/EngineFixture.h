@@ -70,16 +70,16 @@ struct EngineFixture {
   Engine engine;
 };
 
-// A template with one report page of the given attributes holding `content`.
+// A template with one report page of the given attributes holding `content`; `report` adds
+// attributes to the report element and `lists` its Datasets, Variables or Styles.
 inline std::string Template(const std::string& content,
                             const std::string& page = R"(PaperWidth="50,8" PaperHeight="25,4" )"
                                                       R"(LeftMargin="1" RightMargin="1" )"
                                                       R"(TopMargin="1" BottomMargin="1")",
-                            const std::string& report = "") {
+                            const std::string& report = "", const std::string& lists = "") {
   return R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>)"
          "\n<TfrxReport Version=\"6.9.12\" " +
-         report +
-         ">\n"
+         report + ">\n" + lists +
          "<TfrxDataPage Name=\"Data\" Height=\"1000\" Left=\"0\" Top=\"0\" Width=\"1000\"/>\n"
          "<TfrxReportPage Name=\"Page1\" " +
          page + ">\n" + content +

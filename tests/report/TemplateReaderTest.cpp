@@ -1,0 +1,242 @@
+#include "report/TemplateReader.h"
+
+#include <gtest/gtest.h>
+
+#include "EngineFixture.h"
+#include "report/TemplateValues.h"
+
+namespace quenlap::report::test {
+namespace {
+
+LoadResult Load(std::string_view bytes, Report& report, std::optional<std::string> password = {}) {
+  return LoadTemplate(bytes, report, [&] { return password; });
+}
+
+std::string Joined(const LoadResult& result) {
+  std::string text;
+  for (const std::string& p : result.problems) text += p + "\n";
+  return text;
+}
+
+TEST(TemplateReaderTest, ReadsWhatTheDesignerReallyWrites) {
+  // Version 4 habits: decimal commas, lower-case booleans, the printer in the Windows code page,
+  // an unescaped "&", designer settings around the report element, an exponent.
+  const std::string bytes =
+      "[Designer]\r\nZoom=1\r\n<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+      "<TfrxReport Version=\"4.7.157\" PrintOptions.Printer=\"Padr\xE3o\">"
+      "<TfrxReportPage Name=\"Page1\" PaperWidth=\"64,3\" PaperHeight=\"2,54E1\" "
+      "Orientation=\"poLandscape\" MirrorMargins=\"true\">"
+      "<TfrxMemoView Name=\"M\" Left=\"1,5\" Top=\"-2,8421709430404E-14\" Width=\"10\" "
+      "Height=\"5\" Visible=\"false\" Text=\"\xC3\x93tica & Relojoaria &amp; [A]\" "
+      "Font.Name=\"Arial\" Font.Style=\"[fsBold,fsUnderline]\" Frame.Typ=\"[ftLeft,ftBottom]\"/>"
+      "</TfrxReportPage></TfrxReport>\r\n[After]\r\nx=1";
+  Report report;
+  const LoadResult result = Load(bytes, report);
+  EXPECT_TRUE(result.loaded) << Joined(result);
+  EXPECT_TRUE(result.problems.empty()) << Joined(result);
+  EXPECT_EQ(report.printOptions.printer, "Padr\xC3\xA3o");
+  ASSERT_EQ(report.pages.size(), 1u);
+  const Page& page = report.pages[0];
+  EXPECT_DOUBLE_EQ(page.paperWidth, 64.3);
+  EXPECT_DOUBLE_EQ(page.paperHeight, 25.4);
+  EXPECT_TRUE(page.landscape);
+  EXPECT_TRUE(page.mirrorMargins);
+  ASSERT_EQ(page.views.size(), 1u);
+  const View& memo = page.views[0];
+  EXPECT_DOUBLE_EQ(memo.left, 1.5);
+  EXPECT_NEAR(memo.top, 0, 1e-9);
+  EXPECT_FALSE(memo.visible);
+  EXPECT_EQ(memo.memo.text, "\xC3\x93tica & Relojoaria & [A]");
+  EXPECT_EQ(memo.font.style, kBold | kUnderline);
+  EXPECT_EQ(memo.frame.typ, kFrameLeft | kFrameBottom);
+}
+
+TEST(TemplateReaderTest, DefaultsWhereTheFileIsSilent) {
+  Report report;
+  Load(Template(R"(<TfrxMemoView Name="M" Text="x"/><TfrxBarCodeView Name="B"/>)"), report);
+  const View& memo = report.pages.at(0).views.at(0);
+  EXPECT_EQ(memo.memo.hAlign, HAlign::Left);
+  EXPECT_EQ(memo.memo.vAlign, VAlign::Top);
+  EXPECT_TRUE(memo.memo.wordWrap);
+  EXPECT_TRUE(memo.memo.clipped);
+  EXPECT_DOUBLE_EQ(memo.memo.gapX, 2);
+  EXPECT_DOUBLE_EQ(memo.memo.gapY, 1);
+  EXPECT_DOUBLE_EQ(memo.memo.lineSpacing, 2);
+  EXPECT_EQ(memo.font.name, "Arial");
+  EXPECT_DOUBLE_EQ(memo.font.height, -13);
+  EXPECT_TRUE(memo.fill.none);
+  EXPECT_DOUBLE_EQ(memo.frame.bottom.width, 1);
+  const View& barcode = report.pages.at(0).views.at(1);
+  EXPECT_TRUE(barcode.barcode.showText);
+  EXPECT_FALSE(barcode.barcode.calcCheckSum);
+}
+
+TEST(TemplateReaderTest, PrintOptionsStartFromTheEngineDefaults) {
+  Report report;
+  Load(Template("", "",
+                R"(PrintOptions.Copies="2" PrintOptions.ShowDialog="False" )"
+                R"(PrintOptions.Collate="False" PrintOptions.Printer="Zebra")"),
+       report);
+  EXPECT_EQ(report.printOptions.copies, 2);
+  EXPECT_FALSE(report.printOptions.showDialog);
+  EXPECT_FALSE(report.printOptions.collate);
+  EXPECT_EQ(report.printOptions.printer, "Zebra");
+  Load(Template(""), report);
+  EXPECT_EQ(report.printOptions.copies, 1);
+  EXPECT_TRUE(report.printOptions.showDialog);
+  EXPECT_TRUE(report.printOptions.collate);
+  EXPECT_EQ(report.printOptions.printer, "Default");
+}
+
+TEST(TemplateReaderTest, ColoursFramesAndStyles) {
+  Report report;
+  Load(
+      Template(R"(<TfrxMemoView Name="A" Font.Color="255" Frame.Typ="15" Frame.Color="8421504" )"
+               R"(Frame.Width="0,5" Frame.Style="fsDash" Frame.BottomLine.Color="32768" )"
+               R"(Fill.BackColor="536870911"/>)"
+               R"(<TfrxMemoView Name="B" Font.Color="-16777208" Color="13421772" Style="Caption"/>)"
+               R"(<TfrxMemoView Name="C" Font.Color="-370606080" Fill.BackColor="-16777211"/>)",
+               "", "",
+               R"(<Styles><item Name="Caption" Font.Name="Calibri" Font.Height="-16" )"
+               R"(Font.Color="32768" Font.Style="1" Frame.Typ="8"/></Styles>)"),
+      report);
+  const auto& views = report.pages.at(0).views;
+  ASSERT_EQ(views.size(), 3u);
+  EXPECT_EQ(views[0].font.color, Color::Rgb(0xFF0000)) << "0x00BBGGRR";
+  EXPECT_EQ(views[0].frame.typ, 15);
+  EXPECT_EQ(views[0].frame.left.color, Color::Rgb(0x808080));
+  EXPECT_DOUBLE_EQ(views[0].frame.left.width, 0.5);
+  EXPECT_EQ(views[0].frame.top.style, LineStyle::Dash);
+  EXPECT_EQ(views[0].frame.bottom.color, Color::Rgb(0x008000)) << "a side's own colour wins";
+  EXPECT_TRUE(views[0].fill.none);
+  EXPECT_EQ(views[1].font.name, "Calibri") << "the style applies";
+  EXPECT_EQ(views[1].font.color, Color::Rgb(0x008000));
+  EXPECT_EQ(views[1].frame.typ, kFrameBottom);
+  EXPECT_EQ(views[1].fill, Color::Rgb(0xCCCCCC)) << "version 4 Color is the fill";
+  EXPECT_EQ(views[2].font.color, Color::Rgb(0)) << "garbage leaves the default";
+  EXPECT_EQ(views[2].fill, Color::Rgb(0xFFFFFF)) << "system colour: window";
+}
+
+TEST(TemplateReaderTest, PictureAndTwoDimensionalBarcodeData) {
+  const std::string jpeg = "\xFF\xD8\xFF\xE0rest-of-jpeg";
+  auto hex = [](std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : bytes) (out += kHex[c >> 4]) += kHex[c & 15];
+    return out;
+  };
+  std::string stream = std::string("\x0ATJPEGImage", 11);
+  const std::uint32_t size = static_cast<std::uint32_t>(jpeg.size());
+  stream += std::string(reinterpret_cast<const char*>(&size), 4) + jpeg;
+  const std::uint32_t count = static_cast<std::uint32_t>(stream.size());
+  const std::string propData = hex(std::string("\x04"
+                                               "Data\x0A",
+                                               6) +
+                                   std::string(reinterpret_cast<const char*>(&count), 4) + stream);
+  EXPECT_EQ(detail::DecodePictureData(propData), jpeg);
+  EXPECT_EQ(detail::DecodePictureData(hex("\x89PNG\r\n")), "\x89PNG\r\n") << "bare image bytes";
+  EXPECT_EQ(detail::DecodePictureData("04446174"), "") << "cut short";
+  EXPECT_EQ(detail::DecodePictureData("zz"), "");
+  EXPECT_EQ(detail::DecodeUtf16Hex("4A006F007300E9003DD804DE"), "Jos\xC3\xA9\xF0\x9F\x98\x84");
+}
+
+TEST(TemplateReaderTest, VersionFourListsInThePropertyStream) {
+  // Datasets, Variables and Style as version 4 stores them on the report element.
+  const std::string attrs = " DataSet=\"oDM.\" DataSetName=\"FR1\"";
+  std::string stream = std::string(
+      "\x08"
+      "Datasets\x01\x01\x0C",
+      12);
+  const std::uint32_t n = static_cast<std::uint32_t>(attrs.size());
+  stream += std::string(reinterpret_cast<const char*>(&n), 4) + attrs + std::string("\0\0", 2);
+  stream += std::string("\x09Variables\x01\x00\x05Style\x01\x00\x00", 20);
+  std::string hex;
+  for (const unsigned char c : stream) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    (hex += kHex[c >> 4]) += kHex[c & 15];
+  }
+  Report report;
+  const LoadResult result = Load(Template("", "", "PropData=\"" + hex + "\""), report);
+  EXPECT_TRUE(result.problems.empty()) << Joined(result);
+  EXPECT_EQ(report.dataSets, std::vector<std::string>{"FR1"});
+
+  Load(Template("", "", "PropData=\"0C0102\""), report);
+  EXPECT_TRUE(report.dataSets.empty());
+}
+
+TEST(TemplateReaderTest, UnknownKindsAndPropertiesAreListedOnce) {
+  Report report;
+  const LoadResult result =
+      Load(Template(R"(<TfrxMemoView Name="A" Text="kept" Blink="True"/>)"
+                    R"(<TfrxChartView Name="Chart"><Series/></TfrxChartView>)"
+                    R"(<TfrxMasterData Name="D" RowCount="1"><TfrxRichView Name="R"/>)"
+                    R"(<TfrxMemoView Name="B" ShowHint="False" AllowVectorExport="True" Text="b"/>)"
+                    R"(</TfrxMasterData><TfrxSubreport Name="S" Page="Page2"/>)"),
+           report);
+  EXPECT_TRUE(result.loaded);
+  ASSERT_EQ(result.problems.size(), 1u) << Joined(result);
+  EXPECT_EQ(result.problems[0],
+            "The template uses what this report engine does not support; it is left out:\n"
+            "objects: TfrxChartView, TfrxRichView, TfrxSubreport\n"
+            "properties: TfrxMemoView.Blink");
+  EXPECT_EQ(report.pages.at(0).views.at(0).memo.text, "kept");
+  EXPECT_EQ(report.pages.at(0).bands.at(0).views.size(), 1u);
+}
+
+TEST(TemplateReaderTest, PasswordProtectedTemplates) {
+  const std::string bytes = Template(Memo("M", "x"), "", R"(ReportOptions.Password="s3cret")");
+  Report report;
+  EXPECT_TRUE(Load(bytes, report, "s3cret").loaded);
+  EXPECT_EQ(report.pages.size(), 1u);
+  for (const std::optional<std::string>& given :
+       {std::optional<std::string>("wrong"), std::optional<std::string>()}) {
+    const LoadResult result = Load(bytes, report, given);
+    EXPECT_FALSE(result.loaded);
+    EXPECT_TRUE(report.pages.empty()) << "a wrong or missing password leaves the report empty";
+    EXPECT_EQ(Joined(result), "The template is protected by a password that was not given.\n");
+  }
+}
+
+struct BadFile {
+  std::string bytes;
+  bool loaded;
+  std::size_t pages;
+  const char* message;  // the start of the first problem
+};
+
+TEST(TemplateReaderTest, DamagedFilesNeverCrashOrHang) {
+  std::string deep = "<TfrxReport><TfrxReportPage>";
+  for (int i = 0; i < 100000; ++i) deep += "<TfrxMemoView>";
+  const std::string huge =
+      Template("<TfrxMemoView Name=\"Big\" Text=\"" + std::string(50 * 1024 * 1024, 'x') + "\"/>");
+  const BadFile rows[] = {
+      {"", false, 0, "The template file is empty."},
+      {"<html><body>Not Found</body></html>", false, 0, "The file is not a report template."},
+      {"\x1F\x8B\x08\x00compressed", false, 0, "The template is compressed"},
+      {"<?xml version=\"1.0\"?><inherited ParentReport=\"base.fr3\"/>", false, 0,
+       "The template inherits"},
+      {"<TfrxReportX/>", false, 0, "The file is not a report template"},
+      {Template(Memo("M", "x")).substr(0, 250), true, 1, "The template is damaged near byte"},
+      {Template(R"(<TfrxMemoView Name="M" Left="1E308" Top="NaN" Width="inf" Height="-1e999"/>)"),
+       true, 1, nullptr},
+      {Template("", R"(PaperWidth="99999999" PaperHeight="0" LeftMargin="nan")"), true, 1, nullptr},
+      {deep, true, 1, "The template is damaged"},
+      {huge, true, 1, nullptr},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(testing::Message() << "row " << i);
+    EngineFixture f;
+    const bool loaded = f.engine.LoadFromBytes(rows[i].bytes);
+    EXPECT_EQ(loaded, rows[i].loaded);
+    f.engine.AddDataSet(f.FR1);
+    f.engine.PrepareReport();
+    EXPECT_EQ(f.engine.PreparedPages().size(), rows[i].pages);
+    if (rows[i].message) {
+      ASSERT_FALSE(f.ui.messages.empty());
+      EXPECT_TRUE(f.ui.messages[0].starts_with(rows[i].message)) << f.ui.messages[0];
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quenlap::report::test
