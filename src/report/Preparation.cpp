@@ -247,10 +247,30 @@ void Preparation::PlaceBand(const Band& band, double x, double y, double width) 
   for (const View& view : band.views) PlaceView(view, x, y, width, height);
 }
 
+void Preparation::EncodeSymbol(PreparedObject& object) {
+  View& v = object.view;
+  EncodedBarcode encoded = EncodeBarcode(v.barcode, object.text);
+  if (!encoded.symbol) {
+    problems_.push_back("The barcode \"" + v.name + "\" cannot show \"" + object.text +
+                        "\": " + encoded.error + ".");
+    return;
+  }
+  object.barcode = std::move(encoded.symbol);
+  if (object.barcode->twoDimensional) return;  // scaled into its box when drawn
+  // A one-dimensional symbol sets the object's length: one unit per module, times the zoom.
+  const bool upright = v.barcode.rotation == 0 || v.barcode.rotation == 180;
+  double& length = upright ? v.width : v.height;
+  double& start = upright ? v.left : v.top;
+  const double symbolLength = object.barcode->width * std::max(v.barcode.zoom, 0.01);
+  if (v.barcode.hAlign == HAlign::Right) start += length - symbolLength;
+  if (v.barcode.hAlign == HAlign::Center) start += (length - symbolLength) / 2;
+  length = symbolLength;
+}
+
 void Preparation::PlaceView(const View& view, double x, double y, double bandWidth,
                             double bandHeight) {
   if (!view.visible || pages_.empty()) return;
-  PreparedObject object{view, {}};
+  PreparedObject object{view, {}, std::nullopt};
   View& v = object.view;
   if (v.align == "baLeft") {
     v.left = 0;
@@ -291,6 +311,7 @@ void Preparation::PlaceView(const View& view, double x, double y, double bandWid
         text.text = b.text;
         object.text = ExpandExpressions(text, calc, engine_.settings_);
       }
+      EncodeSymbol(object);
       break;
     }
     default:

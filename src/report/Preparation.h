@@ -27,6 +27,7 @@ class Preparation {
   void PlaceBand(const Band& band, double x, double y, double width);
   void PlaceView(const View& view, double x, double y, double bandWidth, double bandHeight);
   void PrintDataBand(const Band& band);
+  void EncodeSymbol(PreparedObject& object);
   const Band* FindBand(BandKind kind) const;
   const Band* FindBandNamed(const std::string& name) const;
   double DataBottom() const;

@@ -2,16 +2,19 @@
 // (report units from the paper's top-left corner) and its final text.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "report/Barcode.h"
 #include "report/Model.h"
 
 namespace quenlap::report {
 
 struct PreparedObject {
-  View view;         // left and top on the paper; width and height as laid out
-  std::string text;  // a text object's text, a barcode's data
+  View view;                             // left and top on the paper; width and height as laid out
+  std::string text;                      // a text object's text, a barcode's data
+  std::optional<BarcodeSymbol> barcode;  // empty when the data could not be encoded
 };
 
 struct PreparedPage {
