@@ -1,0 +1,410 @@
+#include "render/Renderer.h"
+
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "render/Handles.h"
+#include "render/Text.h"
+
+namespace quenlap::render {
+
+namespace {
+
+using report::Color;
+using report::FrameLine;
+using report::LineStyle;
+using report::PreparedObject;
+using report::View;
+
+constexpr double kPointsPerUnit = 72.0 / 96.0;
+constexpr double kPi = 3.14159265358979323846;
+
+void SetColor(cairo_t* cr, const Color& color) {
+  cairo_set_source_rgb(cr, ((color.rgb >> 16) & 0xFF) / 255.0, ((color.rgb >> 8) & 0xFF) / 255.0,
+                       (color.rgb & 0xFF) / 255.0);
+}
+
+void SetLine(cairo_t* cr, const FrameLine& line) {
+  SetColor(cr, line.color);
+  const double w = std::max(line.width, 0.1);
+  cairo_set_line_width(cr, w);
+  static constexpr double kDash[] = {3, 1}, kDot[] = {1, 1}, kDashDot[] = {3, 1, 1, 1},
+                          kDashDotDot[] = {3, 1, 1, 1, 1, 1};
+  auto dash = [&](const double* pattern, int n) {
+    double scaled[6];
+    for (int i = 0; i < n; ++i) scaled[i] = pattern[i] * w;
+    cairo_set_dash(cr, scaled, n, 0);
+  };
+  switch (line.style) {
+    case LineStyle::Dash:
+      dash(kDash, 2);
+      break;
+    case LineStyle::Dot:
+      dash(kDot, 2);
+      break;
+    case LineStyle::DashDot:
+      dash(kDashDot, 4);
+      break;
+    case LineStyle::DashDotDot:
+      dash(kDashDotDot, 6);
+      break;
+    default:
+      cairo_set_dash(cr, nullptr, 0, 0);
+      break;
+  }
+}
+
+void StrokeLine(cairo_t* cr, const FrameLine& line, double x1, double y1, double x2, double y2) {
+  SetLine(cr, line);
+  if (line.style == LineStyle::Double) {
+    // Two thin lines, one width apart, centred on the edge.
+    const double w = std::max(line.width, 0.1);
+    const double dx = (y1 == y2) ? 0 : w, dy = (y1 == y2) ? w : 0;
+    for (const double side : {-1.0, 1.0}) {
+      cairo_move_to(cr, x1 + side * dx, y1 + side * dy);
+      cairo_line_to(cr, x2 + side * dx, y2 + side * dy);
+    }
+  } else {
+    cairo_move_to(cr, x1, y1);
+    cairo_line_to(cr, x2, y2);
+  }
+  cairo_stroke(cr);
+}
+
+void DrawFill(cairo_t* cr, const View& v) {
+  if (v.fill.none) return;
+  SetColor(cr, v.fill);
+  cairo_rectangle(cr, v.left, v.top, v.width, v.height);
+  cairo_fill(cr);
+}
+
+void DrawFrame(cairo_t* cr, const View& v) {
+  const double l = v.left, t = v.top, r = v.left + v.width, b = v.top + v.height;
+  const auto& f = v.frame;
+  if (f.typ & report::kFrameTop) StrokeLine(cr, f.top, l, t, r, t);
+  if (f.typ & report::kFrameBottom) StrokeLine(cr, f.bottom, l, b, r, b);
+  if (f.typ & report::kFrameLeft) StrokeLine(cr, f.left, l, t, l, b);
+  if (f.typ & report::kFrameRight) StrokeLine(cr, f.right, r, t, r, b);
+}
+
+void DrawShape(cairo_t* cr, const View& v) {
+  const double l = v.left, t = v.top, w = v.width, h = v.height;
+  switch (v.shape.kind) {
+    case report::ShapeKind::Rectangle:
+      cairo_rectangle(cr, l, t, w, h);
+      break;
+    case report::ShapeKind::RoundRectangle: {
+      // Corners are quarters of an ellipse of curve × 10 units across.
+      const double curve = v.shape.curve > 0 ? v.shape.curve : 2;
+      const double r = std::min({curve * 5, w / 2, h / 2});
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, l + w - r, t + r, r, -kPi / 2, 0);
+      cairo_arc(cr, l + w - r, t + h - r, r, 0, kPi / 2);
+      cairo_arc(cr, l + r, t + h - r, r, kPi / 2, kPi);
+      cairo_arc(cr, l + r, t + r, r, kPi, 3 * kPi / 2);
+      cairo_close_path(cr);
+      break;
+    }
+    case report::ShapeKind::Ellipse:
+      cairo_save(cr);
+      cairo_translate(cr, l + w / 2, t + h / 2);
+      cairo_scale(cr, std::max(w / 2, 0.01), std::max(h / 2, 0.01));
+      cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
+      cairo_restore(cr);
+      break;
+    case report::ShapeKind::Triangle:
+      cairo_move_to(cr, l + w / 2, t);
+      cairo_line_to(cr, l + w, t + h);
+      cairo_line_to(cr, l, t + h);
+      cairo_close_path(cr);
+      break;
+    case report::ShapeKind::Diamond:
+      cairo_move_to(cr, l + w / 2, t);
+      cairo_line_to(cr, l + w, t + h / 2);
+      cairo_line_to(cr, l + w / 2, t + h);
+      cairo_line_to(cr, l, t + h / 2);
+      cairo_close_path(cr);
+      break;
+    case report::ShapeKind::Diagonal1:
+      cairo_move_to(cr, l, t + h);
+      cairo_line_to(cr, l + w, t);
+      break;
+    case report::ShapeKind::Diagonal2:
+      cairo_move_to(cr, l, t);
+      cairo_line_to(cr, l + w, t + h);
+      break;
+  }
+  const bool closed =
+      v.shape.kind != report::ShapeKind::Diagonal1 && v.shape.kind != report::ShapeKind::Diagonal2;
+  if (closed && !v.fill.none) {
+    SetColor(cr, v.fill);
+    cairo_fill_preserve(cr);
+  }
+  SetLine(cr, v.frame.top);
+  cairo_stroke(cr);
+}
+
+void DrawLine(cairo_t* cr, const View& v) {
+  // A line runs from its top-left corner along its width or height, or corner to corner.
+  double x2 = v.left + v.width, y2 = v.top + v.height;
+  if (!v.line.diagonal) {
+    if (std::fabs(v.width) >= std::fabs(v.height)) {
+      y2 = v.top;
+    } else {
+      x2 = v.left;
+    }
+  }
+  StrokeLine(cr, v.frame.top, v.left, v.top, x2, y2);
+}
+
+UniqueSurface DecodePicture(const std::string& bytes) {
+  UniquePixbufLoader loader(gdk_pixbuf_loader_new());
+  GError* raw = nullptr;
+  const bool written = gdk_pixbuf_loader_write(
+      loader.get(), reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &raw);
+  UniqueError error(raw);
+  raw = nullptr;
+  const bool closed = gdk_pixbuf_loader_close(loader.get(), &raw);
+  UniqueError closeError(raw);
+  GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
+  if (!written || !closed || !pixbuf) return nullptr;
+
+  // Into cairo's premultiplied ARGB, row by row.
+  const int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
+  UniqueSurface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+  cairo_surface_flush(surface.get());
+  unsigned char* out = cairo_image_surface_get_data(surface.get());
+  const int outStride = cairo_image_surface_get_stride(surface.get());
+  for (int y = 0; y < h; ++y) {
+    const guchar* p = pixels + y * stride;
+    auto* q = reinterpret_cast<std::uint32_t*>(out + y * outStride);
+    for (int x = 0; x < w; ++x, p += channels) {
+      const unsigned a = channels == 4 ? p[3] : 255;
+      const unsigned r = p[0] * a / 255, g = p[1] * a / 255, b = p[2] * a / 255;
+      q[x] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+  }
+  cairo_surface_mark_dirty(surface.get());
+  return surface;
+}
+
+void DrawPicture(cairo_t* cr, const View& v) {
+  const UniqueSurface image = DecodePicture(v.picture.image);
+  if (!image) return;
+  const double iw = cairo_image_surface_get_width(image.get());
+  const double ih = cairo_image_surface_get_height(image.get());
+  double sx = 1, sy = 1;  // natural size: one image pixel per unit (96 per inch)
+  if (v.picture.stretched) {
+    sx = v.width / iw;
+    sy = v.height / ih;
+    if (v.picture.keepAspectRatio) sx = sy = std::min(sx, sy);
+  }
+  double x = v.left, y = v.top;
+  if (v.picture.center) {
+    x += (v.width - iw * sx) / 2;
+    y += (v.height - ih * sy) / 2;
+  }
+  cairo_save(cr);
+  cairo_rectangle(cr, v.left, v.top, v.width, v.height);
+  cairo_clip(cr);
+  cairo_translate(cr, x, y);
+  cairo_scale(cr, sx, sy);
+  cairo_set_source_surface(cr, image.get(), 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
+// Turns the box so that drawing along +x runs the way the object's rotation says; returns the
+// box's length along and across the new x axis.
+std::pair<double, double> Rotate(cairo_t* cr, const View& v, int degrees) {
+  cairo_translate(cr, v.left + v.width / 2, v.top + v.height / 2);
+  cairo_rotate(cr, -degrees * kPi / 180);
+  const bool across = degrees == 90 || degrees == 270;
+  const double length = across ? v.height : v.width, breadth = across ? v.width : v.height;
+  cairo_translate(cr, -length / 2, -breadth / 2);
+  return {length, breadth};
+}
+
+void DrawBarcode(cairo_t* cr, const PreparedObject& object, const RenderOptions& options) {
+  const View& v = object.view;
+  if (!object.barcode) return;
+  const report::BarcodeSymbol& symbol = *object.barcode;
+  const report::BarcodeProps& b = v.barcode;
+  cairo_save(cr);
+  const auto [length, breadth] = Rotate(cr, v, (b.rotation % 360 + 360) % 360);
+  const double ppu = options.pixelsPerUnit;
+  SetColor(cr, b.colorBar);
+
+  if (symbol.twoDimensional) {
+    // Square modules, as large as the box allows; whole pixels per module on a raster device.
+    double module = std::min(length / symbol.width, breadth / symbol.height);
+    if (ppu > 0) module = std::max(1.0, std::floor(module * ppu)) / ppu;
+    for (const auto& r : symbol.rects) {
+      cairo_rectangle(cr, r.x * module, r.y * module, r.width * module, r.height * module);
+    }
+    for (const auto& h : symbol.hexagons) {
+      const double radius = h.diameter * module / 2;
+      for (int i = 0; i < 6; ++i) {
+        const double angle = kPi / 3 * i + kPi / 6;
+        const double px = h.x * module + radius * std::cos(angle);
+        const double py = h.y * module + radius * std::sin(angle);
+        i == 0 ? cairo_move_to(cr, px, py) : cairo_line_to(cr, px, py);
+      }
+      cairo_close_path(cr);
+    }
+    cairo_fill(cr);
+    for (const auto& c : symbol.circles) {
+      if (c.background) cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, c.x * module, c.y * module, c.diameter * module / 2, 0, 2 * kPi);
+      if (c.width > 0) {
+        cairo_set_line_width(cr, c.width * module);
+        cairo_stroke(cr);
+      } else {
+        cairo_fill(cr);
+      }
+      SetColor(cr, b.colorBar);
+    }
+    cairo_restore(cr);
+    return;
+  }
+
+  // One-dimensional: one unit per module times the zoom, bars over the full height less the text.
+  double textHeight = 0;
+  if (b.showText) textHeight = std::min(breadth / 2, TextLineHeight(cr, v.font));
+  const double barHeight = breadth - textHeight;
+  double module = std::max(b.zoom, 0.01);
+  double start = 0;
+  if (ppu > 0) {
+    module = std::max(1.0, std::round(module * ppu)) / ppu;
+    double ux = 0, uy = 0;
+    cairo_user_to_device(cr, &ux, &uy);
+    double dx = std::round(ux), dy = uy;  // the symbol's left edge on a whole device pixel
+    cairo_device_to_user(cr, &dx, &dy);
+    start = dx;
+  }
+  for (const auto& r : symbol.rects) {
+    const double y = r.y / symbol.height * barHeight;
+    cairo_rectangle(cr, start + r.x * module, y, r.width * module,
+                    r.height / symbol.height * barHeight);
+  }
+  cairo_fill(cr);
+  if (b.showText) {
+    View text;
+    text.left = 0;
+    text.top = barHeight;
+    text.width = symbol.width * module;
+    text.height = textHeight;
+    text.font = v.font;
+    text.memo.hAlign = report::HAlign::Center;
+    text.memo.gapX = text.memo.gapY = 0;
+    text.memo.wordWrap = false;
+    DrawText(cr, text, object.text);
+  }
+  cairo_restore(cr);
+}
+
+}  // namespace
+
+void DrawPage(cairo_t* cr, const report::PreparedPage& page, const RenderOptions& options) {
+  cairo_save(cr);
+  for (const PreparedObject& object : page.objects) {
+    const View& v = object.view;
+    switch (v.kind) {
+      case report::ViewKind::Memo:
+      case report::ViewKind::SysMemo:
+        DrawFill(cr, v);
+        DrawText(cr, v, object.text);
+        DrawFrame(cr, v);
+        break;
+      case report::ViewKind::Shape:
+        DrawShape(cr, v);
+        break;
+      case report::ViewKind::Line:
+        DrawLine(cr, v);
+        break;
+      case report::ViewKind::Picture:
+        DrawFill(cr, v);
+        DrawPicture(cr, v);
+        DrawFrame(cr, v);
+        break;
+      case report::ViewKind::Barcode:
+      case report::ViewKind::Barcode2D:
+        DrawFill(cr, v);
+        DrawBarcode(cr, object, options);
+        DrawFrame(cr, v);
+        break;
+    }
+  }
+  cairo_restore(cr);
+}
+
+namespace {
+
+std::string Finish(cairo_surface_t* surface) {
+  cairo_surface_finish(surface);
+  const cairo_status_t status = cairo_surface_status(surface);
+  return status == CAIRO_STATUS_SUCCESS ? "" : cairo_status_to_string(status);
+}
+
+double PointsOf(double mm) {
+  return mm * 72.0 / 25.4;
+}
+
+}  // namespace
+
+std::string WritePdf(const std::vector<report::PreparedPage>& pages, const std::string& path) {
+  const double w = pages.empty() ? 1 : PointsOf(pages[0].paperWidth);
+  const double h = pages.empty() ? 1 : PointsOf(pages[0].paperHeight);
+  UniqueSurface surface(cairo_pdf_surface_create(path.c_str(), w, h));
+  cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "Quenlap");
+  UniqueCairo cr(cairo_create(surface.get()));
+  for (const report::PreparedPage& page : pages) {
+    cairo_pdf_surface_set_size(surface.get(), PointsOf(page.paperWidth),
+                               PointsOf(page.paperHeight));
+    cairo_save(cr.get());
+    cairo_scale(cr.get(), kPointsPerUnit, kPointsPerUnit);
+    DrawPage(cr.get(), page);
+    cairo_restore(cr.get());
+    cairo_show_page(cr.get());
+  }
+  cr.reset();
+  return Finish(surface.get());
+}
+
+std::string WriteSvg(const report::PreparedPage& page, const std::string& path) {
+  UniqueSurface surface(cairo_svg_surface_create(path.c_str(), PointsOf(page.paperWidth),
+                                                 PointsOf(page.paperHeight)));
+  UniqueCairo cr(cairo_create(surface.get()));
+  cairo_scale(cr.get(), kPointsPerUnit, kPointsPerUnit);
+  DrawPage(cr.get(), page);
+  cr.reset();
+  return Finish(surface.get());
+}
+
+std::string WritePng(const report::PreparedPage& page, const std::string& path, double dpi) {
+  const double ppu = dpi / 96.0;
+  const int w = std::max(1, static_cast<int>(std::lround(page.paperWidth / 25.4 * dpi)));
+  const int h = std::max(1, static_cast<int>(std::lround(page.paperHeight / 25.4 * dpi)));
+  UniqueSurface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
+  UniqueCairo cr(cairo_create(surface.get()));
+  cairo_set_source_rgb(cr.get(), 1, 1, 1);  // paper
+  cairo_paint(cr.get());
+  cairo_scale(cr.get(), ppu, ppu);
+  RenderOptions options;
+  options.pixelsPerUnit = ppu;
+  DrawPage(cr.get(), page, options);
+  cr.reset();
+  const cairo_status_t status = cairo_surface_write_to_png(surface.get(), path.c_str());
+  return status == CAIRO_STATUS_SUCCESS ? "" : cairo_status_to_string(status);
+}
+
+}  // namespace quenlap::render

@@ -1,0 +1,28 @@
+// Draws prepared pages with cairo and pango onto any surface: PDF, PNG, SVG or a printer.
+#pragma once
+
+#include <cairo.h>
+
+#include <string>
+#include <vector>
+
+#include "report/PreparedPage.h"
+
+namespace quenlap::render {
+
+struct RenderOptions {
+  // Device pixels per report unit on a raster device (a PNG, a label printer): barcode modules
+  // then start and end on whole pixels, so narrow and wide elements keep their ratio. 0: vector.
+  double pixelsPerUnit = 0;
+};
+
+// Draws `page` onto `cr`, whose user space must be report units (1/96 inch) from the paper's
+// top-left corner. Leaves `cr`'s state as it found it.
+void DrawPage(cairo_t* cr, const report::PreparedPage& page, const RenderOptions& options = {});
+
+// Output files. Each returns an empty text on success, else what went wrong.
+std::string WritePdf(const std::vector<report::PreparedPage>& pages, const std::string& path);
+std::string WriteSvg(const report::PreparedPage& page, const std::string& path);
+std::string WritePng(const report::PreparedPage& page, const std::string& path, double dpi);
+
+}  // namespace quenlap::render

@@ -1,0 +1,111 @@
+// quenlap-render: a label template and a label record in, the label as PDF, PNG or SVG out, laid
+// out exactly as the label job lays it out. For template authors, and for tests that read the
+// output back.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "UnitMain.h"
+#include "render/Renderer.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: quenlap-render TEMPLATE.fr3 RECORD.json -o OUT.pdf|OUT.png|OUT.svg [--dpi N]\n"
+    "Fills the label record table from RECORD.json as the label job does, prepares the\n"
+    "template twice and writes the pages. PNG and SVG write one file per page (OUT-2.png...).\n"
+    "Exit codes: 0 written, 1 the record was refused, 2 bad usage or output, 3 the template\n"
+    "could not be read.\n";
+
+bool ReadFile(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream content;
+  content << in.rdbuf();
+  bytes = content.str();
+  return true;
+}
+
+bool EndsWith(const std::string& text, const char* suffix) {
+  const std::size_t n = std::strlen(suffix);
+  return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+// OUT.png, then OUT-2.png, OUT-3.png for the pages after the first.
+std::string PagePath(const std::string& path, std::size_t page) {
+  if (page == 0) return path;
+  const std::size_t dot = path.rfind('.');
+  return path.substr(0, dot) + "-" + std::to_string(page + 1) + path.substr(dot);
+}
+
+int Fail(int code, const std::string& message) {
+  std::fprintf(stderr, "quenlap-render: %s\n", message.c_str());
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string templatePath, recordPath, outPath;
+  double dpi = 300;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg == "-o" && i + 1 < argc) {
+      outPath = argv[++i];
+    } else if (arg == "--dpi" && i + 1 < argc) {
+      dpi = std::atof(argv[++i]);
+    } else if (templatePath.empty()) {
+      templatePath = arg;
+    } else if (recordPath.empty()) {
+      recordPath = arg;
+    } else {
+      return Fail(2, "unexpected argument " + arg + "\n" + kUsage);
+    }
+  }
+  if (templatePath.empty() || recordPath.empty() || outPath.empty()) return Fail(2, kUsage);
+  if (!(EndsWith(outPath, ".pdf") || EndsWith(outPath, ".png") || EndsWith(outPath, ".svg"))) {
+    return Fail(2, "the output must end in .pdf, .png or .svg");
+  }
+  if (!(dpi >= 24 && dpi <= 2400)) return Fail(2, "--dpi takes 24 to 2400");
+
+  std::string templateBytes, recordText;
+  if (!ReadFile(templatePath, templateBytes)) return Fail(3, "cannot read " + templatePath);
+  if (!ReadFile(recordPath, recordText)) return Fail(1, "cannot read " + recordPath);
+
+  quenlap::app::StderrUi ui;
+  quenlap::app::Application application(quenlap::app::RunningExecutablePath(argv[0]), {argv[0]},
+                                        ui);
+  quenlap::TForm1 form(application, quenlap::TForm1::Creation::ComponentsOnly);
+  if (!form.frxReport1.LoadFromBytes(templateBytes)) return 3;
+  try {
+    const auto record = quenlap::json::Record::ParseString(recordText);
+    form.CheckPatientNames(record);
+    form.FillLabelRecordTable(record);
+  } catch (const std::exception& failure) {
+    application.ShowException(failure);
+    return 1;
+  }
+  form.frxReport1.AddDataSet(form.FR1);
+  form.frxReport1.PrepareReport();
+  form.frxReport1.PrepareReport();
+
+  const auto& pages = form.frxReport1.PreparedPages();
+  if (pages.empty()) return Fail(2, "the template prepared no page");
+  std::string error;
+  if (EndsWith(outPath, ".pdf")) {
+    error = quenlap::render::WritePdf(pages, outPath);
+  } else {
+    for (std::size_t i = 0; i < pages.size() && error.empty(); ++i) {
+      error = EndsWith(outPath, ".png")
+                  ? quenlap::render::WritePng(pages[i], PagePath(outPath, i), dpi)
+                  : quenlap::render::WriteSvg(pages[i], PagePath(outPath, i));
+    }
+  }
+  if (!error.empty()) return Fail(2, "cannot write " + outPath + ": " + error);
+  return 0;
+}
