@@ -1,0 +1,182 @@
+"""Labels drawn by quenlap-render, read back with tools nobody here wrote: pdftotext for texts
+and their places, zbarimg for barcodes, and the PNG's own pixels."""
+import json
+import pathlib
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from quenlap_e2e import read_png, render, write_png
+
+UNIT_PT = 72 / 96  # one report unit in PDF points
+MM = 96 / 25.4     # report units per millimetre
+RECORD = {"pat_firstname": "Jos\u00e9", "pat_lastname": "N\u00fa\u00f1ez", "age": "45",
+          "study_date": "2023-05-17", "usr_firstname": "Ana", "usr_lastname": "G\u00f3mez",
+          "proc_desc": "RESONANCIA MAGNETICA DE RODILLA IZQUIERDA CON CONTRASTE",
+          "rep_euid": "RM-2026-004517", "pat_iuid": "HC-778812", "rep_modality": "MR"}
+
+
+def template(objects, width=100, height=50, margin=0):
+    return ('<?xml version="1.0" encoding="utf-8"?>\n<TfrxReport Version="6.9.12">'
+            '<TfrxDataPage Name="Data"/>'
+            '<TfrxReportPage Name="Page1" PaperWidth="%s" PaperHeight="%s" PaperSize="256" '
+            'LeftMargin="%s" RightMargin="%s" TopMargin="%s" BottomMargin="%s">%s'
+            '</TfrxReportPage></TfrxReport>'
+            % (width, height, margin, margin, margin, margin, "".join(objects))).encode("utf-8")
+
+
+def memo(name, text, left, top, width, height, more=""):
+    return ('<TfrxMemoView Name="%s" Left="%s" Top="%s" Width="%s" Height="%s" Font.Name="Arial" '
+            'Font.Height="-13" Font.Style="0" Font.Color="0" Font.Charset="1" ParentFont="False" '
+            'Text="%s" %s/>' % (name, left, top, width, height, text, more))
+
+
+def barcode(kind, data, left=20, top=20, height=60, more=""):
+    return ('<TfrxBarCodeView Name="B" Left="%s" Top="%s" Width="100" Height="%s" BarType="%s" '
+            'Rotation="0" ShowText="False" Text="%s" WideBarRatio="2" Zoom="1" %s/>'
+            % (left, top, height, kind, data, more))
+
+
+class RenderTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = pathlib.Path(tempfile.mkdtemp(prefix="quenlap-render-"))
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        self.record = self.folder / "record.json"
+        self.record.write_text(json.dumps(RECORD), encoding="utf-8")
+
+    def render(self, data, out, *args):
+        path = self.folder / "t.fr3"
+        path.write_bytes(data)
+        return render(path, self.record, self.folder / out, *args)
+
+    def words(self, data):
+        """(text, xMin, yMin, xMax, yMax) of each word of page 1, in report units."""
+        code, err = self.render(data, "out.pdf")
+        self.assertEqual(code, 0, err)
+        html = subprocess.run(["pdftotext", "-bbox", str(self.folder / "out.pdf"), "-"],
+                              capture_output=True, text=True, check=True).stdout
+        import re
+        return [(m.group(5),) + tuple(float(m.group(i)) / UNIT_PT for i in range(1, 5))
+                for m in re.finditer(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" '
+                                     r'yMax="([\d.]+)">([^<]*)</word>', html)]
+
+    def test_texts_sit_where_their_objects_say(self):
+        words = self.words(template([
+            memo("L", "[FR1.&#34;FNAME&#34;]", 10, 20, 150, 30),
+            memo("R", "[FR1.&#34;MEDRECNO&#34;]", 10, 60, 150, 30, 'HAlign="haRight"'),
+            memo("C", "[FR1.&#34;AGE&#34;]", 10, 100, 150, 30, 'HAlign="haCenter" VAlign="vaCenter"'),
+        ], margin=5))
+        found = {w[0]: w[1:] for w in words}
+        margin = 5 * MM
+        # Left-aligned: the first glyph starts at the margin, the object's left and its gap.
+        self.assertAlmostEqual(found["Jos\u00e9"][0], margin + 10 + 2, delta=1)
+        self.assertAlmostEqual(found["HC-778812"][2], margin + 10 + 150 - 2, delta=1)
+        centre = (found["45"][0] + found["45"][2]) / 2
+        self.assertAlmostEqual(centre, margin + 10 + 75, delta=1)
+        middle = (found["45"][1] + found["45"][3]) / 2
+        self.assertAlmostEqual(middle, margin + 100 + 15, delta=2)
+
+    def test_long_text_wraps_and_what_does_not_fit_is_cut(self):
+        words = self.words(template([
+            memo("D", "[FR1.&#34;DESCRIPTION&#34;]", 0, 0, 120, 34, 'Font.Height="-15"'),
+        ]))
+        texts = [w[0] for w in words]
+        self.assertEqual(texts[0], "RESONANCIA")
+        self.assertNotIn("CONTRASTE", texts, "lines below the box are left out")
+        self.assertGreater(max(w[2] for w in words), min(w[2] for w in words) + 5,
+                           "more than one line")
+        for word in words:
+            self.assertLessEqual(word[3], 120 + 0.5, word)
+
+    def test_barcodes_scan_at_label_printer_resolutions(self):
+        if not shutil.which("zbarimg"):
+            self.skipTest("zbarimg is not installed")
+        rows = [
+            ("bcCode93", "RM-2026-004517", "RM-2026-004517"),
+            ("bcCode93Extended", "Case-1a", "Case-1a"),
+            ("bcCode39", "HC-778812", "HC-778812"),
+            ("bcCode128", "RM-2026-004517", "RM-2026-004517"),
+            ("bcCodeEAN13", "750103131130", "7501031311309"),
+            ("bcCodeEAN8", "5512345", "55123457"),
+            # zbar reports UPC-A and UPC-E as the EAN-13 numbers they stand for.
+            ("bcCodeUPC_A", "03600029145", "0036000291452"),
+            ("bcCodeUPC_E0", "0123456", "0012345000065"),
+            ("bcCode_2_5_interleaved", "12345670", "12345670"),
+            ("bcCodeCodabar", "A40156B", "A40156B"),
+        ]
+        for kind, data, decoded in rows:
+            for dpi in ("203", "300"):
+                with self.subTest(kind=kind, dpi=dpi):
+                    code, err = self.render(template([barcode(kind, data)]), "b.png", "--dpi", dpi)
+                    self.assertEqual(code, 0, err)
+                    self.assertEqual(err, "")
+                    out = subprocess.run(["zbarimg", "-q", "--raw", str(self.folder / "b.png")],
+                                         capture_output=True, text=True).stdout.split()
+                    self.assertEqual(out, [decoded])
+
+    def test_two_dimensional_barcodes_scan(self):
+        if not shutil.which("zbarimg"):
+            self.skipTest("zbarimg is not installed")
+        qr = ('<TfrxBarcode2DView Name="Q" Left="20" Top="20" Width="120" Height="120" '
+              'BarType="bcCodeQR" Rotation="0" Text="[FR1.&#34;ID_DOCUMENT&#34;] '
+              '[FR1.&#34;LNAME&#34;]"/>')
+        code, err = self.render(template([qr], 60, 60), "q.png", "--dpi", "203")
+        self.assertEqual(code, 0, err)
+        out = subprocess.run(["zbarimg", "-q", "--raw", str(self.folder / "q.png")],
+                             capture_output=True, text=True).stdout.strip()
+        self.assertEqual(out, "RM-2026-004517 N\u00fa\u00f1ez")
+
+    def test_code93_extended_is_one_unit_per_module(self):
+        # At 96 dots per inch a unit is a pixel: "1234567890" is 127 modules from first bar to last.
+        code, err = self.render(template([barcode("bcCode93Extended", "1234567890", left=10)]),
+                                "w.png", "--dpi", "96")
+        self.assertEqual(code, 0, err)
+        _, _, rows = read_png(self.folder / "w.png")
+        dark = [x for x, (r, g, b) in enumerate(rows[50]) if r < 128]
+        self.assertEqual((dark[0], dark[-1] + 1 - dark[0]), (10, 127))
+
+    def test_data_a_barcode_cannot_take_draws_nothing_and_says_so(self):
+        rows = [
+            ("bcCodeEAN13", "ABC123456789"),
+            ("bcCode93Extended", "Jos\u00e9"),
+            ("bcCode128", ""),
+            ("bcCodeNoSuchKind", "123"),
+        ]
+        for kind, data in rows:
+            with self.subTest(kind=kind, data=data):
+                code, err = self.render(template([barcode(kind, data)]), "x.png", "--dpi", "96")
+                self.assertEqual(code, 0, err)
+                self.assertIn('The barcode "B" cannot show', err)
+                _, _, pixels = read_png(self.folder / "x.png")
+                self.assertTrue(all(p == (255, 255, 255) for row in pixels for p in row))
+
+    def test_frames_fills_rounded_corners_and_pictures(self):
+        red = write_png(self.folder / "red.png", 40, 20, (255, 0, 0))
+        graphic = b"\x09TPngImage" + red  # the graphic's class, then a PNG's bytes as they are
+        prop = (b"\x04Data\x0a" + len(graphic).to_bytes(4, "little") + graphic).hex().upper()
+        objects = [
+            memo("F", "", 10, 10, 80, 20, 'Frame.Typ="8" Frame.Color="8421504" Frame.Width="2" '
+                 'Fill.BackColor="13421772"'),
+            '<TfrxShapeView Name="S" Left="10" Top="50" Width="80" Height="60" '
+            'Shape="skRoundRectangle" Curve="2" Frame.Color="0" Frame.Width="2"/>',
+            '<TfrxPictureView Name="P" Left="110" Top="10" Width="60" Height="60" '
+            'Picture.PropData="%s"/>' % prop,
+        ]
+        code, err = self.render(template(objects, 60, 40), "p.png", "--dpi", "96")
+        self.assertEqual(code, 0, err)
+        _, _, px = read_png(self.folder / "p.png")
+        self.assertEqual(px[15][50], (204, 204, 204), "the fill")
+        self.assertEqual(px[30][50], (128, 128, 128), "the bottom line, 2 units on the edge")
+        self.assertEqual(px[10][50], (204, 204, 204), "no top line")
+        self.assertEqual(px[50][50][0], 0, "the shape's top edge")
+        self.assertEqual(px[51][11], (255, 255, 255), "the rounded corner leaves the corner out")
+        self.assertEqual(px[80][10][0], 0, "the shape's left edge")
+        # 40 by 20 stretched into 60 by 60, aspect kept, from the top-left: 60 by 30.
+        self.assertEqual(px[12][112], (255, 0, 0))
+        self.assertEqual(px[38][168], (255, 0, 0))
+        self.assertEqual(px[45][140], (255, 255, 255), "below the picture")
+
+
+if __name__ == "__main__":
+    unittest.main()
