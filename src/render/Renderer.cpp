@@ -233,7 +233,8 @@ std::pair<double, double> Rotate(cairo_t* cr, const View& v, int degrees) {
   return {length, breadth};
 }
 
-void DrawBarcode(cairo_t* cr, const PreparedObject& object, const RenderOptions& options) {
+void DrawBarcode(cairo_t* cr, TextContext& texts, const PreparedObject& object,
+                 const RenderOptions& options) {
   const View& v = object.view;
   if (!object.barcode) return;
   const report::BarcodeSymbol& symbol = *object.barcode;
@@ -279,7 +280,7 @@ void DrawBarcode(cairo_t* cr, const PreparedObject& object, const RenderOptions&
 
   // One-dimensional: one unit per module times the zoom, bars over the full height less the text.
   double textHeight = 0;
-  if (b.showText) textHeight = std::min(breadth / 2, TextLineHeight(cr, v.font));
+  if (b.showText) textHeight = std::min(breadth / 2, texts.LineHeight(v.font));
   const double barHeight = breadth - textHeight;
   double module = std::max(b.zoom, 0.01);
   double start = 0;
@@ -307,7 +308,7 @@ void DrawBarcode(cairo_t* cr, const PreparedObject& object, const RenderOptions&
     text.memo.hAlign = report::HAlign::Center;
     text.memo.gapX = text.memo.gapY = 0;
     text.memo.wordWrap = false;
-    DrawText(cr, text, object.text);
+    texts.DrawText(text, object.text);
   }
   cairo_restore(cr);
 }
@@ -316,13 +317,14 @@ void DrawBarcode(cairo_t* cr, const PreparedObject& object, const RenderOptions&
 
 void DrawPage(cairo_t* cr, const report::PreparedPage& page, const RenderOptions& options) {
   cairo_save(cr);
+  TextContext texts(cr);
   for (const PreparedObject& object : page.objects) {
     const View& v = object.view;
     switch (v.kind) {
       case report::ViewKind::Memo:
       case report::ViewKind::SysMemo:
         DrawFill(cr, v);
-        DrawText(cr, v, object.text);
+        texts.DrawText(v, object.text);
         DrawFrame(cr, v);
         break;
       case report::ViewKind::Shape:
@@ -339,7 +341,7 @@ void DrawPage(cairo_t* cr, const report::PreparedPage& page, const RenderOptions
       case report::ViewKind::Barcode:
       case report::ViewKind::Barcode2D:
         DrawFill(cr, v);
-        DrawBarcode(cr, object, options);
+        DrawBarcode(cr, texts, object, options);
         DrawFrame(cr, v);
         break;
     }

@@ -30,15 +30,19 @@ UniqueFontDescription Describe(const report::Font& font) {
   return desc;
 }
 
-UniqueLayout MakeLayout(cairo_t* cr, const report::Font& font) {
-  UniqueLayout layout(pango_cairo_create_layout(cr));
+}  // namespace
+
+TextContext::TextContext(cairo_t* cr) : cr_(cr), context_(pango_cairo_create_context(cr)) {
   // The same line breaks on paper, on screen and in a PDF: no metrics hinting.
-  PangoContext* context = pango_layout_get_context(layout.get());
   UniqueFontOptions options(cairo_font_options_create());
   cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
   cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
-  pango_cairo_context_set_font_options(context, options.get());
-  pango_layout_context_changed(layout.get());
+  pango_cairo_context_set_font_options(context_.get(), options.get());
+}
+
+UniqueLayout TextContext::MakeLayout(const report::Font& font) {
+  pango_cairo_update_context(cr_, context_.get());
+  UniqueLayout layout(pango_layout_new(context_.get()));
   const UniqueFontDescription desc = Describe(font);
   pango_layout_set_font_description(layout.get(), desc.get());
   if (font.style & (report::kUnderline | report::kStrikeOut)) {
@@ -53,6 +57,8 @@ UniqueLayout MakeLayout(cairo_t* cr, const report::Font& font) {
   }
   return layout;
 }
+
+namespace {
 
 // Line breaks as the designer writes them (CR LF) become pango's.
 std::string Lines(const std::string& text) {
@@ -92,16 +98,17 @@ std::string HtmlToMarkup(const std::string& text) {
 
 }  // namespace
 
-double TextLineHeight(cairo_t* cr, const report::Font& font) {
-  const UniqueLayout layout = MakeLayout(cr, font);
+double TextContext::LineHeight(const report::Font& font) {
+  const UniqueLayout layout = MakeLayout(font);
   pango_layout_set_text(layout.get(), "Xg", -1);
   PangoRectangle logical;
   pango_layout_get_extents(layout.get(), nullptr, &logical);
   return static_cast<double>(logical.height) / PANGO_SCALE;
 }
 
-void DrawText(cairo_t* cr, const report::View& view, const std::string& text) {
+void TextContext::DrawText(const report::View& view, const std::string& text) {
   if (text.empty()) return;
+  cairo_t* cr = cr_;
   const report::MemoProps& m = view.memo;
   const int rotation = ((m.rotation % 360) + 360) % 360;
   cairo_save(cr);
@@ -117,7 +124,7 @@ void DrawText(cairo_t* cr, const report::View& view, const std::string& text) {
   const double boxHeight = across ? view.width : view.height;
   cairo_translate(cr, -boxWidth / 2, -boxHeight / 2);
 
-  const UniqueLayout layout = MakeLayout(cr, view.font);
+  const UniqueLayout layout = MakeLayout(view.font);
   PangoLayout* l = layout.get();
   const double width = std::max(boxWidth - 2 * m.gapX, 1.0);
   const double height = boxHeight - 2 * m.gapY;

@@ -1,0 +1,81 @@
+// How long a label takes: the engine warm in one process (load, two preparations, PDF), and the
+// whole quenlap-render process, cold, with its peak memory.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "UnitMain.h"
+#include "render/Renderer.h"
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+const std::string kTemplate = QUENLAP_SOURCE_DIR "/bench/study-label.fr3";
+const std::string kRecord = QUENLAP_SOURCE_DIR "/tools/sample/records/1001.json";
+
+void BM_LabelWarm(benchmark::State& state) {
+  quenlap::app::StderrUi ui;
+  quenlap::app::Application application("/tmp/quenlap-bench", {"quenlap-bench"}, ui);
+  quenlap::TForm1 form(application, quenlap::TForm1::Creation::ComponentsOnly);
+  const std::string bytes = Slurp(kTemplate);
+  const auto record = quenlap::json::Record::ParseString(Slurp(kRecord));
+  form.FillLabelRecordTable(record);
+  const std::string out = "/tmp/quenlap-bench-" + std::to_string(getpid()) + ".pdf";
+  for (auto _ : state) {
+    form.frxReport1.LoadFromBytes(bytes);
+    form.frxReport1.AddDataSet(form.FR1);
+    form.frxReport1.PrepareReport();
+    form.frxReport1.PrepareReport();
+    const std::string error = quenlap::render::WritePdf(form.frxReport1.PreparedPages(), out);
+    if (!error.empty()) state.SkipWithError(error.c_str());
+  }
+  unlink(out.c_str());
+}
+BENCHMARK(BM_LabelWarm)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+
+void BM_RenderProcessCold(benchmark::State& state) {
+  const std::string out = "/tmp/quenlap-bench-process-" + std::to_string(getpid()) + ".pdf";
+  const char* argv[] = {
+      QUENLAP_RENDER_BIN, kTemplate.c_str(), kRecord.c_str(), "-o", out.c_str(), nullptr};
+  long peakKb = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+      state.SkipWithError("cannot start quenlap-render");
+      break;
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      state.SkipWithError("quenlap-render failed");
+    peakKb = std::max(peakKb, usage.ru_maxrss);
+  }
+  state.counters["peak_MB"] = static_cast<double>(peakKb) / 1024.0;
+  unlink(out.c_str());
+}
+BENCHMARK(BM_RenderProcessCold)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+
+}  // namespace
+
+BENCHMARK_MAIN();
