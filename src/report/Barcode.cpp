@@ -149,7 +149,7 @@ EncodedBarcode EncodeBarcode(const BarcodeProps& props, std::string_view data) {
   }
 
   BarcodeSymbol out;
-  out.twoDimensional = kind->twoDimensional || symbol->rows > 1;
+  out.twoDimensional = kind->twoDimensional;  // postal 4-state symbols have rows, but are bars
   out.width = symbol->vector->width;
   out.height = symbol->vector->height;
   for (const zint_vector_rect* r = symbol->vector->rectangles; r; r = r->next) {

@@ -180,3 +180,21 @@ class RenderTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class PublicTemplatesTest(unittest.TestCase):
+    def test_every_public_template_renders(self):
+        import os
+        samples = pathlib.Path(os.environ.get("QUENLAP_SOURCE_DIR", ".")).parent / "shared" / "fr3-samples"
+        if not samples.is_dir():
+            self.skipTest("no public templates at %s" % samples)
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="quenlap-samples-"))
+        self.addCleanup(shutil.rmtree, folder, True)
+        record = folder / "record.json"
+        record.write_text(json.dumps(RECORD), encoding="utf-8")
+        for sample in sorted(samples.glob("*.fr3")):
+            with self.subTest(sample=sample.name):
+                out = folder / (sample.stem + ".pdf")
+                code, err = render(sample, record, out)
+                self.assertEqual(code, 0, err)
+                self.assertTrue(out.read_bytes().startswith(b"%PDF"))

@@ -1,0 +1,93 @@
+#include "report/Barcode.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace quenlap::report {
+namespace {
+
+// Data each kind takes; every kind of the table must make a symbol from it.
+const std::map<std::string_view, std::string> kSamples = {
+    {"bcCode_2_5_interleaved", "12345670"},
+    {"bcCode_2_5_industrial", "1234567"},
+    {"bcCode_2_5_matrix", "1234567"},
+    {"bcCode39", "HC-7788"},
+    {"bcCode39Extended", "Hc-7788"},
+    {"bcCode128", "RM-2026-004517"},
+    {"bcCode128A", "RM-2026"},
+    {"bcCode128B", "rm-2026"},
+    {"bcCode128C", "12345678"},
+    {"bcCode93", "RM-2026"},
+    {"bcCode93Extended", "Rm-2026"},
+    {"bcCodeMSI", "1234567"},
+    {"bcCodePostNet", "12345"},
+    {"bcCodeCodabar", "A40156B"},
+    {"bcCodeEAN8", "5512345"},
+    {"bcCodeEAN13", "750103131130"},
+    {"bcCodeUPC_A", "03600029145"},
+    {"bcCodeUPC_E0", "0123456"},
+    {"bcCodeUPC_E1", "123456"},
+    {"bcCodeUPC_Supp2", "12"},
+    {"bcCodeUPC_Supp5", "12345"},
+    {"bcCodeEAN128", "(01)09501101530003"},
+    {"bcCodeEAN128A", "[01]09501101530003"},
+    {"bcCodeEAN128B", "(01)09501101530003"},
+    {"bcCodeEAN128C", "(01)09501101530003"},
+    {"bcCodeUSPSIntelligentMail", "01234567094987654321"},
+    {"bcGS1Code128", "(01)09501101530003"},
+    {"bcCodePharmacode", "1234"},
+    {"bcCodeDeutscheIdentcode", "12345678901"},
+    {"bcCodeDeutscheLeitcode", "1234567890123"},
+    {"bcCodePDF417", "RM-2026-004517"},
+    {"bcCodeDataMatrix", "RM-2026-004517"},
+    {"bcCodeQR",
+     "Jos\xC3\xA9 N\xC3\xBA\xC3\xB1"
+     "ez"},
+    {"bcCodeAztec", "RM-2026-004517"},
+    {"bcCodeMaxiCode", "RM-2026-004517"},
+    {"bcGS1DatabarE", "(01)09501101530003"},
+    {"bcGS1DatabarES", "(01)09501101530003"},
+};
+
+TEST(BarcodeTest, EveryKindMakesASymbol) {
+  for (const BarcodeKind& kind : BarcodeKinds()) {
+    SCOPED_TRACE(std::string(kind.name));
+    ASSERT_TRUE(kSamples.count(kind.name)) << "add a sample for the new kind";
+    BarcodeProps props;
+    props.barType = std::string(kind.name);
+    const EncodedBarcode encoded = EncodeBarcode(props, kSamples.at(kind.name));
+    ASSERT_TRUE(encoded.symbol) << encoded.error;
+    EXPECT_EQ(encoded.symbol->twoDimensional, kind.twoDimensional);
+    EXPECT_GT(encoded.symbol->width, 0);
+    EXPECT_FALSE(encoded.symbol->rects.empty() && encoded.symbol->hexagons.empty());
+  }
+}
+
+TEST(BarcodeTest, ChecksAndRatios) {
+  BarcodeProps code93;
+  code93.barType = "bcCode93Extended";
+  // Start, ten characters, the two check characters C and K, stop and the closing bar.
+  EXPECT_EQ(EncodeBarcode(code93, "1234567890").symbol->width, 127);
+
+  BarcodeProps code39;
+  code39.barType = "bcCode39";
+  const double plain = EncodeBarcode(code39, "AB12").symbol->width;
+  code39.calcCheckSum = true;
+  const double checked = EncodeBarcode(code39, "AB12").symbol->width;
+  EXPECT_GT(checked, plain) << "a check character when asked";
+  code39.calcCheckSum = false;
+  code39.wideBarRatio = 3;
+  EXPECT_GT(EncodeBarcode(code39, "AB12").symbol->width, plain) << "wider wide elements";
+
+  // Each Code 39 character: 5 bars and 4 spaces, 3 of them wide; ratio 2 gives 12 modules and
+  // the gap between characters 1 more.
+  code39.wideBarRatio = 2;
+  const auto symbol = EncodeBarcode(code39, "A").symbol;
+  ASSERT_TRUE(symbol);
+  EXPECT_DOUBLE_EQ(symbol->rects.back().x + symbol->rects.back().width - symbol->rects.front().x,
+                   3 * 12 + 2);
+}
+
+}  // namespace
+}  // namespace quenlap::report
