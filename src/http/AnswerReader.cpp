@@ -16,23 +16,7 @@ namespace {
 constexpr std::size_t kMaxLineLength = 64 * 1024;
 constexpr std::size_t kMaxFields = 500;
 
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && rtl::ContainsText(a, b);
-}
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
+using rtl::TrimBlanks;
 
 int StatusOf(std::string_view statusLine) {
   const std::size_t blank = statusLine.find(' ');
@@ -54,7 +38,7 @@ int StatusOf(std::string_view statusLine) {
 
 std::optional<std::string> AnswerHead::Field(std::string_view name) const {
   for (const auto& [n, v] : fields) {
-    if (SameName(n, name)) return v;
+    if (rtl::SameText(n, name)) return v;
   }
   return std::nullopt;
 }
@@ -62,7 +46,7 @@ std::optional<std::string> AnswerHead::Field(std::string_view name) const {
 std::vector<std::string> AnswerHead::Fields(std::string_view name) const {
   std::vector<std::string> values;
   for (const auto& [n, v] : fields) {
-    if (SameName(n, name)) values.push_back(v);
+    if (rtl::SameText(n, name)) values.push_back(v);
   }
   return values;
 }
@@ -74,7 +58,7 @@ bool AnswerHead::HasBody() const {
 MediaType ParseMediaType(std::string_view contentType) {
   MediaType media;
   std::size_t semi = contentType.find(';');
-  media.type = Lower(TrimBlanks(contentType.substr(0, semi)));
+  media.type = rtl::LowerAscii(TrimBlanks(contentType.substr(0, semi)));
   while (semi != std::string_view::npos) {
     contentType.remove_prefix(semi + 1);
     std::string_view param = contentType;
@@ -93,7 +77,7 @@ MediaType ParseMediaType(std::string_view contentType) {
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
       value = value.substr(1, value.size() - 2);
     }
-    media.params.emplace(Lower(TrimBlanks(param.substr(0, eq))), value);
+    media.params.emplace(rtl::LowerAscii(TrimBlanks(param.substr(0, eq))), value);
   }
   return media;
 }
@@ -193,17 +177,8 @@ void AnswerReader::ReadChunked(const BodySink& sink) {
     std::uint64_t size = 0;
     std::size_t i = 0;
     for (; i < line.size(); ++i) {
-      const char c = line[i];
-      int digit;
-      if (c >= '0' && c <= '9') {
-        digit = c - '0';
-      } else if (c >= 'a' && c <= 'f') {
-        digit = c - 'a' + 10;
-      } else if (c >= 'A' && c <= 'F') {
-        digit = c - 'A' + 10;
-      } else {
-        break;
-      }
+      const int digit = rtl::HexDigitValue(line[i]);
+      if (digit < 0) break;
       if (size > (std::uint64_t{1} << 40)) ThrowMalformed("a chunk is too large");
       size = size * 16 + static_cast<unsigned>(digit);
     }

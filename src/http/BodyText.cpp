@@ -4,6 +4,7 @@
 
 #include "http/AnswerReader.h"
 #include "rtl/Charset.h"
+#include "rtl/StrUtils.h"
 #include "rtl/Utf8.h"
 
 namespace quenlap::http {
@@ -11,13 +12,6 @@ namespace quenlap::http {
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; });
-  return out;
-}
 
 bool IsHtml(const std::string& type) {
   return type == "text/html" || type == "text/html-sandboxed" || type == "application/xhtml+xml";
@@ -46,7 +40,7 @@ std::string ValueAfter(std::string_view text, std::size_t at) {
 
 // <meta charset="x"> or <meta http-equiv="Content-Type" content="text/html; charset=x">.
 std::optional<std::string> HtmlMetaCharset(std::string_view body) {
-  const std::string lower = Lower(body.substr(0, 65536));
+  const std::string lower = rtl::LowerAscii(body.substr(0, 65536));
   for (std::size_t meta = lower.find("<meta"); meta != std::string::npos;
        meta = lower.find("<meta", meta + 5)) {
     const std::size_t end = lower.find('>', meta);

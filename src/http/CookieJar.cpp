@@ -5,22 +5,14 @@
 #include <algorithm>
 #include <array>
 
+#include "rtl/StrUtils.h"
+
 namespace quenlap::http {
 
 namespace {
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; });
-  return out;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
+using rtl::LowerAscii;
+using rtl::TrimBlanks;
 
 bool IsIpAddress(const std::string& host) {
   unsigned char buffer[16];
@@ -96,7 +88,7 @@ std::optional<CookieJar::Clock::time_point> ParseCookieDate(std::string_view tex
       }
     }
     if (!month && token.size() >= 3) {
-      const std::string prefix = Lower(token.substr(0, 3));
+      const std::string prefix = LowerAscii(token.substr(0, 3));
       const auto hit = std::find(kMonths.begin(), kMonths.end(), prefix);
       if (hit != kMonths.end()) {
         month = static_cast<int>(hit - kMonths.begin()) + 1;
@@ -133,7 +125,7 @@ void CookieJar::Store(std::string_view setCookie, const std::string& requestHost
   cookie.value = TrimBlanks(pair.substr(eq + 1));
   if (cookie.name.empty()) return;
 
-  const std::string host = Lower(requestHost);
+  const std::string host = LowerAscii(requestHost);
   std::optional<Clock::time_point> maxAgeExpiry;
   std::string domain;
   std::string path;
@@ -143,7 +135,7 @@ void CookieJar::Store(std::string_view setCookie, const std::string& requestHost
     const std::string_view attribute = attributes.substr(0, next);
     attributes = next == std::string_view::npos ? "" : attributes.substr(next + 1);
     const std::size_t aeq = attribute.find('=');
-    const std::string name = Lower(TrimBlanks(attribute.substr(0, aeq)));
+    const std::string name = LowerAscii(TrimBlanks(attribute.substr(0, aeq)));
     const std::string_view value =
         aeq == std::string_view::npos ? "" : TrimBlanks(attribute.substr(aeq + 1));
     if (name == "expires") {
@@ -158,7 +150,7 @@ void CookieJar::Store(std::string_view setCookie, const std::string& requestHost
                                                   : now + std::chrono::seconds(seconds);
       }
     } else if (name == "domain" && !value.empty()) {
-      domain = Lower(value.starts_with('.') ? value.substr(1) : value);
+      domain = LowerAscii(value.starts_with('.') ? value.substr(1) : value);
     } else if (name == "path") {
       path = value;
     } else if (name == "secure") {
@@ -187,7 +179,7 @@ void CookieJar::Store(std::string_view setCookie, const std::string& requestHost
 
 std::string CookieJar::HeaderFor(const std::string& requestHost, const std::string& requestPath,
                                  Clock::time_point now) const {
-  const std::string host = Lower(requestHost);
+  const std::string host = LowerAscii(requestHost);
   std::vector<const Cookie*> matching;
   for (const Cookie& c : cookies_) {
     if (c.secure || (c.expires && *c.expires <= now)) continue;  // plain HTTP never carries Secure

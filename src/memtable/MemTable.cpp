@@ -11,10 +11,6 @@ namespace {
 
 const FieldValue kNull;
 
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && rtl::ContainsText(a, b);
-}
-
 }  // namespace
 
 Field::Field(MemTable& table, std::string name)
@@ -129,7 +125,7 @@ bool MemTable::Eof() const {
 
 Field* MemTable::FindField(std::string_view name) const {
   const auto it = std::find_if(fields_.begin(), fields_.end(),
-                               [&](const Field* f) { return SameName(f->FieldName(), name); });
+                               [&](const Field* f) { return rtl::SameText(f->FieldName(), name); });
   return it == fields_.end() ? nullptr : *it;
 }
 

@@ -11,10 +11,6 @@ namespace quenlap::report {
 
 namespace {
 
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && rtl::ContainsText(a, b);
-}
-
 // The engine's own names, answered before the program is asked.
 enum class SystemName { Date, Time, Page, TotalPages, Line, CopyName, Table, None };
 
@@ -33,7 +29,7 @@ SystemName FindSystemName(std::string_view expression) {
       {"TableColumn", SystemName::Table},
   };
   for (const auto& [name, kind] : kNames) {
-    if (SameName(expression, name)) return kind;
+    if (rtl::SameText(expression, name)) return kind;
   }
   return SystemName::None;
 }
@@ -68,7 +64,8 @@ bool Engine::LoadFromBytes(std::string_view bytes) {
   for (const std::string& name : report_.dataSets) {
     DataSetEntry entry{name, nullptr};
     for (DataSet* ds : available_) {
-      if (!name.empty() && (SameName(ds->UserName(), name) || SameName(ds->Name(), name))) {
+      if (!name.empty() &&
+          (rtl::SameText(ds->UserName(), name) || rtl::SameText(ds->Name(), name))) {
         entry.dataSet = ds;
         break;
       }
@@ -89,8 +86,8 @@ void Engine::AddDataSet(DataSet& dataSet) {
 
 DataSet* Engine::FindDataSet(std::string_view alias) const {
   for (const DataSetEntry& entry : dataSets_) {
-    if (entry.dataSet &&
-        (SameName(entry.dataSet->UserName(), alias) || SameName(entry.dataSet->Name(), alias))) {
+    if (entry.dataSet && (rtl::SameText(entry.dataSet->UserName(), alias) ||
+                          rtl::SameText(entry.dataSet->Name(), alias))) {
       return entry.dataSet;
     }
   }

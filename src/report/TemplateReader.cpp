@@ -170,6 +170,23 @@ void ReadFrame(Attrs& a, Frame& frame) {
   a.IgnoreAt("Frame.DropShadow", {"False", "false"});
 }
 
+// What bands and objects share: a named box with a font, a frame and a fill. Version 4 wrote the
+// fill as Color.
+template <typename BandOrView>
+void ReadBox(Attrs& a, BandOrView& o) {
+  a.Set("Name", o.name);
+  a.Set("Left", o.left);
+  a.Set("Top", o.top);
+  a.Set("Width", o.width);
+  a.Set("Height", o.height);
+  a.Set("Visible", o.visible);
+  a.Set("ParentFont", o.parentFont);
+  ReadFont(a, "Font.", o.font);
+  ReadFrame(a, o.frame);
+  a.Set("Fill.BackColor", o.fill);
+  a.Set("Color", o.fill);
+}
+
 std::optional<HAlign> ParseHAlign(std::string_view s) {
   if (s == "haLeft") return HAlign::Left;
   if (s == "haRight") return HAlign::Right;
@@ -439,17 +456,7 @@ class Reader {
     band.kind = kind;
     band.font = pageFont;
     Attrs a(node);
-    a.Set("Name", band.name);
-    a.Set("Left", band.left);
-    a.Set("Top", band.top);
-    a.Set("Width", band.width);
-    a.Set("Height", band.height);
-    a.Set("Visible", band.visible);
-    a.Set("ParentFont", band.parentFont);
-    ReadFont(a, "Font.", band.font);
-    ReadFrame(a, band.frame);
-    a.Set("Fill.BackColor", band.fill);
-    a.Set("Color", band.fill);
+    ReadBox(a, band);
     a.Set("DataSetName", band.dataSetName);
     a.Set("RowCount", band.rowCount);
     a.Set("Columns", band.columns);
@@ -490,7 +497,7 @@ class Reader {
     a.IgnoreAt("PrintOnSinglePage", {"False", "false"});
     a.IgnoreAt("ToNRows", {"0"});
     a.IgnoreAt("ToNRowsMode", {"rmCount"});
-    Leftover(a, ElementName(node));
+    Leftover(a, node.name());
 
     const auto& views = ViewKinds();
     for (const pugi::xml_node& child : node.children()) {
@@ -505,25 +512,13 @@ class Reader {
     return band;
   }
 
-  static std::string ElementName(const pugi::xml_node& node) { return node.name(); }
-
   View ReadView(const pugi::xml_node& node, ViewKind kind, const Font& parentFont) {
     View view;
     view.kind = kind;
     view.font = parentFont;
     Attrs a(node);
-    a.Set("Name", view.name);
-    a.Set("Left", view.left);
-    a.Set("Top", view.top);
-    a.Set("Width", view.width);
-    a.Set("Height", view.height);
-    a.Set("Visible", view.visible);
+    ReadBox(a, view);
     a.Set("Style", view.style);
-    a.Set("ParentFont", view.parentFont);
-    ReadFont(a, "Font.", view.font);
-    ReadFrame(a, view.frame);
-    a.Set("Fill.BackColor", view.fill);
-    a.Set("Color", view.fill);
     a.Set("OnBeforePrint", view.onBeforePrint);
     a.Set("OnAfterPrint", view.onAfterPrint);
     a.Set("Align", view.align);
@@ -567,7 +562,7 @@ class Reader {
         ReadBarcode(a, view.barcode);
         break;
     }
-    Leftover(a, ElementName(node));
+    Leftover(a, node.name());
     return view;
   }
 

@@ -14,18 +14,11 @@ namespace {
 // Far beyond any label or sheet (about 26 m); larger values are damage, not design.
 constexpr double kMaxMagnitude = 1e5;
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::string HexToBytes(std::string_view hex) {
   std::string bytes;
   bytes.reserve(hex.size() / 2);
   for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    const int hi = HexDigit(hex[i]), lo = HexDigit(hex[i + 1]);
+    const int hi = rtl::HexDigitValue(hex[i]), lo = rtl::HexDigitValue(hex[i + 1]);
     if (hi < 0 || lo < 0) break;
     bytes += static_cast<char>(hi * 16 + lo);
   }

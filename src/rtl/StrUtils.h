@@ -9,6 +9,18 @@ namespace quenlap::rtl {
 // Whether `text` contains `word`, letters compared without regard to ASCII case.
 bool ContainsText(std::string_view text, std::string_view word);
 
+// Whether two names are the same, letters compared without regard to ASCII case.
+bool SameText(std::string_view a, std::string_view b);
+
+// ASCII letters in lower case; every other byte as it is.
+std::string LowerAscii(std::string_view text);
+
+// Without leading and trailing blanks and tabs.
+std::string_view TrimBlanks(std::string_view text);
+
+// The value of a hexadecimal digit, or -1.
+int HexDigitValue(char c);
+
 // Every occurrence of `from` replaced, scanning left to right; replaced text is not scanned again.
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
 

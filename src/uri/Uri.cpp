@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "rtl/StrUtils.h"
 #include "rtl/Utf8.h"
 
 namespace quenlap::uri {
@@ -70,17 +71,9 @@ std::optional<unsigned> ParseHex(std::string_view digits) {
   if (digits.empty()) return std::nullopt;
   unsigned value = 0;
   for (const char c : digits) {
-    unsigned d;
-    if (c >= '0' && c <= '9') {
-      d = c - '0';
-    } else if (c >= 'a' && c <= 'f') {
-      d = c - 'a' + 10;
-    } else if (c >= 'A' && c <= 'F') {
-      d = c - 'A' + 10;
-    } else {
-      return std::nullopt;
-    }
-    value = value * 16 + d;
+    const int d = rtl::HexDigitValue(c);
+    if (d < 0) return std::nullopt;
+    value = value * 16 + static_cast<unsigned>(d);
   }
   return value;
 }
