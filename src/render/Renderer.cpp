@@ -22,13 +22,8 @@ using report::View;
 constexpr double kPointsPerUnit = 72.0 / 96.0;
 constexpr double kPi = 3.14159265358979323846;
 
-void SetColor(cairo_t* cr, const Color& color) {
-  cairo_set_source_rgb(cr, ((color.rgb >> 16) & 0xFF) / 255.0, ((color.rgb >> 8) & 0xFF) / 255.0,
-                       (color.rgb & 0xFF) / 255.0);
-}
-
 void SetLine(cairo_t* cr, const FrameLine& line) {
-  SetColor(cr, line.color);
+  SetSourceColor(cr, line.color);
   const double w = std::max(line.width, 0.1);
   cairo_set_line_width(cr, w);
   static constexpr double kDash[] = {3, 1}, kDot[] = {1, 1}, kDashDot[] = {3, 1, 1, 1},
@@ -76,7 +71,7 @@ void StrokeLine(cairo_t* cr, const FrameLine& line, double x1, double y1, double
 
 void DrawFill(cairo_t* cr, const View& v) {
   if (v.fill.none) return;
-  SetColor(cr, v.fill);
+  SetSourceColor(cr, v.fill);
   cairo_rectangle(cr, v.left, v.top, v.width, v.height);
   cairo_fill(cr);
 }
@@ -140,7 +135,7 @@ void DrawShape(cairo_t* cr, const View& v) {
   const bool closed =
       v.shape.kind != report::ShapeKind::Diagonal1 && v.shape.kind != report::ShapeKind::Diagonal2;
   if (closed && !v.fill.none) {
-    SetColor(cr, v.fill);
+    SetSourceColor(cr, v.fill);
     cairo_fill_preserve(cr);
   }
   SetLine(cr, v.frame.top);
@@ -242,7 +237,7 @@ void DrawBarcode(cairo_t* cr, TextContext& texts, const PreparedObject& object,
   cairo_save(cr);
   const auto [length, breadth] = Rotate(cr, v, (b.rotation % 360 + 360) % 360);
   const double ppu = options.pixelsPerUnit;
-  SetColor(cr, b.colorBar);
+  SetSourceColor(cr, b.colorBar);
 
   if (symbol.twoDimensional) {
     // Square modules, as large as the box allows; whole pixels per module on a raster device.
@@ -272,7 +267,7 @@ void DrawBarcode(cairo_t* cr, TextContext& texts, const PreparedObject& object,
       } else {
         cairo_fill(cr);
       }
-      SetColor(cr, b.colorBar);
+      SetSourceColor(cr, b.colorBar);
     }
     cairo_restore(cr);
     return;

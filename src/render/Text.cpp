@@ -98,6 +98,11 @@ std::string HtmlToMarkup(const std::string& text) {
 
 }  // namespace
 
+void SetSourceColor(cairo_t* cr, const report::Color& color) {
+  cairo_set_source_rgb(cr, ((color.rgb >> 16) & 0xFF) / 255.0, ((color.rgb >> 8) & 0xFF) / 255.0,
+                       (color.rgb & 0xFF) / 255.0);
+}
+
 double TextContext::LineHeight(const report::Font& font) {
   const UniqueLayout layout = MakeLayout(font);
   pango_layout_set_text(layout.get(), "Xg", -1);
@@ -192,9 +197,7 @@ void TextContext::DrawText(const report::View& view, const std::string& text) {
     if (m.hAlign == report::HAlign::Right) x = boxWidth - m.gapX - textWidth;
     if (m.hAlign == report::HAlign::Center) x = (boxWidth - textWidth) / 2;
   }
-  cairo_set_source_rgb(cr, ((view.font.color.rgb >> 16) & 0xFF) / 255.0,
-                       ((view.font.color.rgb >> 8) & 0xFF) / 255.0,
-                       (view.font.color.rgb & 0xFF) / 255.0);
+  SetSourceColor(cr, view.font.color);
   cairo_move_to(cr, x, y);
   pango_cairo_show_layout(cr, l);
   cairo_restore(cr);

@@ -11,6 +11,8 @@
 
 namespace quenlap::render {
 
+void SetSourceColor(cairo_t* cr, const report::Color& color);
+
 // One pango context for all the text drawn on one cairo context: making a context per text
 // object costs more than laying the text out.
 class TextContext {

@@ -18,6 +18,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A socket bound to a free loopback port; its port in `port`.
+int BindLoopback(int& port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  port = ntohs(address.sin_port);
+  return fd;
+}
+
 // A label server on loopback that answers each request as the test says and keeps what it got.
 class LoopbackServer {
  public:
@@ -29,14 +42,7 @@ class LoopbackServer {
   using Script = std::function<Answer(int index, const std::string& request)>;
 
   explicit LoopbackServer(Script script) : script_(std::move(script)) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    listener_ = BindLoopback(port_);
     listen(listener_, 8);
     thread_ = std::thread([this] { Serve(); });
   }
@@ -217,18 +223,10 @@ TEST(HttpClientTest, FailuresCarryTheirMessages) {
 
 TEST(HttpClientTest, RefusedConnection) {
   // A port that was just free: nothing listens there.
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
+  int port;
+  close(BindLoopback(port));
   HttpClient client;
-  EXPECT_EQ(Failure([&] {
-              client.Get("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x");
-            }),
+  EXPECT_EQ(Failure([&] { client.Get("http://127.0.0.1:" + std::to_string(port) + "/x"); }),
             "Socket Error # 111\r\nConnection refused.");
 }
 
