@@ -87,10 +87,6 @@ Record Record::ParseString(std::string_view text) {
   return Record(std::move(value));
 }
 
-bool Record::IsObject() const {
-  return value_->json.is_object();
-}
-
 std::string Record::GetAsString(std::string_view name) const {
   const nlohmann::json& json = value_->json;
   if (!json.is_object()) throw RecordError("The label record is not a JSON object.");

@@ -22,7 +22,6 @@ class Record {
   Record(Record&&) noexcept;
   ~Record();
 
-  bool IsObject() const;
   // The member's value as text: strings as they are, null as "null", true and false, integers as
   // their digits, other numbers with at most 15 significant digits, objects and arrays as compact
   // JSON. Fails with RecordError when the record is no object or has no member of that exact name.

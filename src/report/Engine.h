@@ -53,8 +53,6 @@ class Engine {
   // The value of one expression, as the value lookup gives it.
   Value Calc(std::string_view expression);
 
-  Report& Template() { return report_; }
-  const Report& Template() const { return report_; }
   PrintOptions& Options() { return report_.printOptions; }
   const FormatSettings& Settings() const { return settings_; }
 

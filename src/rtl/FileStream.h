@@ -30,7 +30,6 @@ class FileStream {
   void Rewind();
   // Everything from the current position to the end.
   std::string ReadToEnd();
-  const std::string& Path() const { return path_; }
 
  private:
   FileStream(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
