@@ -64,6 +64,7 @@ TForm1::TForm1(app::Application& application, Creation creation)
       frxReport1_OLD(engineUi_, {&FR1}, report::FormatSettings::FromSystem()),
       frxReport1(engineUi_, {&FR1}, frxReport1_OLD.Settings()) {
   for (report::Engine* report : {&frxReport1_OLD, &frxReport1}) {
+    report->SetTextMeasurer(&textMeasurer_);
     report->OnGetValue = [this](const std::string& VarName, report::Value& Value) {
       frxReport1_OLDGetValue(VarName, Value);
     };

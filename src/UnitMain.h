@@ -7,6 +7,7 @@
 #include "app/Application.h"
 #include "json/Record.h"
 #include "memtable/MemTable.h"
+#include "render/Text.h"
 #include "report/DataSet.h"
 #include "report/Engine.h"
 #include "rtl/SysUtils.h"
@@ -78,6 +79,7 @@ class TForm1 {
   };
   app::Application& Application;
   EngineUi engineUi_{Application};
+  render::PangoTextMeasurer textMeasurer_;
 
  public:
   // A second report, never printed.

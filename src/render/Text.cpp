@@ -111,30 +111,13 @@ double TextContext::LineHeight(const report::Font& font) {
   return static_cast<double>(logical.height) / PANGO_SCALE;
 }
 
-void TextContext::DrawText(const report::View& view, const std::string& text) {
-  if (text.empty()) return;
-  cairo_t* cr = cr_;
+UniqueLayout TextContext::TextLayout(const report::View& view, const std::string& text,
+                                     double boxWidth) {
   const report::MemoProps& m = view.memo;
-  const int rotation = ((m.rotation % 360) + 360) % 360;
-  cairo_save(cr);
-  if (m.clipped) {
-    cairo_rectangle(cr, view.left, view.top, view.width, view.height);
-    cairo_clip(cr);
-  }
-  // The box as the text runs in it: turned for rotated text.
-  cairo_translate(cr, view.left + view.width / 2, view.top + view.height / 2);
-  cairo_rotate(cr, -rotation * kPi / 180);
-  const bool across = rotation == 90 || rotation == 270;
-  const double boxWidth = across ? view.height : view.width;
-  const double boxHeight = across ? view.width : view.height;
-  cairo_translate(cr, -boxWidth / 2, -boxHeight / 2);
-
-  const UniqueLayout layout = MakeLayout(view.font);
+  UniqueLayout layout = MakeLayout(view.font);
   PangoLayout* l = layout.get();
-  const double width = std::max(boxWidth - 2 * m.gapX, 1.0);
-  const double height = boxHeight - 2 * m.gapY;
   if (m.wordWrap) {
-    pango_layout_set_width(l, static_cast<int>(width * PANGO_SCALE));
+    pango_layout_set_width(l, static_cast<int>(std::max(boxWidth - 2 * m.gapX, 1.0) * PANGO_SCALE));
     pango_layout_set_wrap(l, PANGO_WRAP_WORD_CHAR);
   }
   pango_layout_set_spacing(l, static_cast<int>(m.lineSpacing * PANGO_SCALE));
@@ -157,6 +140,38 @@ void TextContext::DrawText(const report::View& view, const std::string& text) {
   } else {
     pango_layout_set_text(l, lines.c_str(), -1);
   }
+  return layout;
+}
+
+double TextContext::TextHeight(const report::View& view, const std::string& text) {
+  if (text.empty()) return 0;
+  const UniqueLayout layout = TextLayout(view, text, view.width);
+  PangoRectangle logical;
+  pango_layout_get_extents(layout.get(), nullptr, &logical);
+  return static_cast<double>(logical.height) / PANGO_SCALE + 2 * view.memo.gapY;
+}
+
+void TextContext::DrawText(const report::View& view, const std::string& text) {
+  if (text.empty()) return;
+  cairo_t* cr = cr_;
+  const report::MemoProps& m = view.memo;
+  const int rotation = ((m.rotation % 360) + 360) % 360;
+  cairo_save(cr);
+  if (m.clipped) {
+    cairo_rectangle(cr, view.left, view.top, view.width, view.height);
+    cairo_clip(cr);
+  }
+  // The box as the text runs in it: turned for rotated text.
+  cairo_translate(cr, view.left + view.width / 2, view.top + view.height / 2);
+  cairo_rotate(cr, -rotation * kPi / 180);
+  const bool across = rotation == 90 || rotation == 270;
+  const double boxWidth = across ? view.height : view.width;
+  const double boxHeight = across ? view.width : view.height;
+  cairo_translate(cr, -boxWidth / 2, -boxHeight / 2);
+
+  const UniqueLayout layout = TextLayout(view, text, boxWidth);
+  PangoLayout* l = layout.get();
+  const double height = boxHeight - 2 * m.gapY;
 
   // Lines that do not fit in the box are left out; the first line shows in any case, clipped.
   const int count = pango_layout_get_line_count(l);
@@ -201,6 +216,15 @@ void TextContext::DrawText(const report::View& view, const std::string& text) {
   cairo_move_to(cr, x, y);
   pango_cairo_show_layout(cr, l);
   cairo_restore(cr);
+}
+
+PangoTextMeasurer::PangoTextMeasurer()
+    : surface_(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1)),
+      cr_(cairo_create(surface_.get())),
+      texts_(cr_.get()) {}
+
+double PangoTextMeasurer::TextHeight(const report::View& view, const std::string& text) {
+  return texts_.TextHeight(view, text);
 }
 
 }  // namespace quenlap::render

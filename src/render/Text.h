@@ -7,6 +7,7 @@
 #include <string>
 
 #include "render/Handles.h"
+#include "report/Engine.h"
 #include "report/Model.h"
 
 namespace quenlap::render {
@@ -22,11 +23,26 @@ class TextContext {
   void DrawText(const report::View& view, const std::string& text);
   // The height of one line of text in `font`, in user units.
   double LineHeight(const report::Font& font);
+  // The height all of `text` takes in the width of `view`, its insets included.
+  double TextHeight(const report::View& view, const std::string& text);
 
  private:
   UniqueLayout MakeLayout(const report::Font& font);
+  UniqueLayout TextLayout(const report::View& view, const std::string& text, double boxWidth);
   cairo_t* cr_;
   std::unique_ptr<PangoContext, GObjectDeleter> context_;
+};
+
+// Measures text for the report engine's stretching objects, as it will be drawn.
+class PangoTextMeasurer final : public report::TextMeasurer {
+ public:
+  PangoTextMeasurer();
+  double TextHeight(const report::View& view, const std::string& text) override;
+
+ private:
+  UniqueSurface surface_;
+  UniqueCairo cr_;
+  TextContext texts_;
 };
 
 }  // namespace quenlap::render

@@ -24,6 +24,14 @@ class EngineUi {
   virtual std::optional<std::string> AskPassword() = 0;
 };
 
+// Measures text for objects that stretch: the height `text` needs in `view`'s width, insets
+// included. Preparation lays out without stretching when there is none.
+class TextMeasurer {
+ public:
+  virtual ~TextMeasurer() = default;
+  virtual double TextHeight(const View& view, const std::string& text) = 0;
+};
+
 struct DataSetEntry {
   std::string name;
   DataSet* dataSet = nullptr;  // null: the name matches no data set
@@ -56,6 +64,8 @@ class Engine {
   PrintOptions& Options() { return report_.printOptions; }
   const FormatSettings& Settings() const { return settings_; }
 
+  void SetTextMeasurer(TextMeasurer* measurer) { measurer_ = measurer; }
+
   // Asked for every expression the engine does not resolve itself.
   std::function<void(const std::string& VarName, Value& value)> OnGetValue;
   std::function<void(Engine& Sender)> OnAfterPrintReport;
@@ -65,6 +75,7 @@ class Engine {
   DataSet* FindDataSet(std::string_view alias) const;
 
   EngineUi& ui_;
+  TextMeasurer* measurer_ = nullptr;
   std::vector<DataSet*> available_;
   FormatSettings settings_;
   Report report_;

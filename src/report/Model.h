@@ -57,6 +57,9 @@ struct DisplayFormat {
   std::string decimalSeparator;  // empty: the system's
 };
 
+// How an object's height follows its content in a band that may grow.
+enum class StretchMode { None, ActualHeight, MaxHeight };
+
 enum class ViewKind { Memo, SysMemo, Line, Shape, Picture, Barcode, Barcode2D };
 enum class ShapeKind {
   Rectangle,
@@ -128,6 +131,8 @@ struct View {
   bool visible = true;
   std::string style;  // a style of the report, applied when loaded
   std::string align;  // baLeft, baRight, baCenter, baWidth, baBottom, baClient within the band
+  StretchMode stretchMode = StretchMode::None;
+  bool shifts = true;  // moves down when an object above it grows
   Font font;
   bool parentFont = true;
   Frame frame;
@@ -174,6 +179,7 @@ struct Band {
   std::string child;      // name of the child band printed after this one
   std::string condition;  // group headers
   bool startNewPage = false;
+  bool stretched = false;  // grows with objects that stretch
   bool printOnFirstPage = true;
   std::string onBeforePrint, onAfterPrint;
   std::vector<View> views;

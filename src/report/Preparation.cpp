@@ -118,9 +118,14 @@ void Preparation::StartPage() {
     frame.frame = page_->frame;
     frame.width = area_.width;
     frame.height = area_.bottom - area_.top;
-    PlaceView(frame, area_.left, area_.top, frame.width, frame.height);
+    std::vector<PreparedObject> objects{Prepare(frame, frame.width, frame.height)};
+    Emit(objects, area_.left, area_.top);
   }
-  for (const View& view : page_->views) PlaceView(view, area_.left, area_.top, area_.width, 0);
+  std::vector<PreparedObject> onPage;
+  for (const View& view : page_->views) {
+    if (view.visible) onPage.push_back(Prepare(view, area_.width, 0));
+  }
+  Emit(onPage, area_.left, area_.top);
   if (const Band* overlay = FindBand(BandKind::Overlay)) {
     PlaceBand(*overlay, area_.left + overlay->left, area_.top, area_.width);
   }
@@ -129,13 +134,11 @@ void Preparation::StartPage() {
   if (title && page_->titleBeforeHeader) PrintBand(*title);
   if (const Band* header = FindBand(BandKind::PageHeader);
       header && (header->printOnFirstPage || pages_.size() > 1)) {
-    PlaceBand(*header, area_.left + header->left, cursor_, area_.width);
-    cursor_ += std::max(header->height, 0.0);
+    cursor_ += PlaceBand(*header, area_.left + header->left, cursor_, area_.width);
   }
   if (title && !page_->titleBeforeHeader) PrintBand(*title);
   if (const Band* header = FindBand(BandKind::ColumnHeader)) {
-    PlaceBand(*header, area_.left + header->left, cursor_, area_.width);
-    cursor_ += std::max(header->height, 0.0);
+    cursor_ += PlaceBand(*header, area_.left + header->left, cursor_, area_.width);
   }
   columnTop_ = cursor_;
   pageFresh_ = true;
@@ -166,21 +169,31 @@ void Preparation::NextColumnOrPage() {
 
 void Preparation::PrintBand(const Band& band, int childDepth) {
   if (!band.visible || stopped_) return;
-  const double height = std::max(band.height, 0.0);
+  // Where the band goes in the current column, and how tall its content makes it there.
+  auto place = [&](double& x, double& width) {
+    x = area_.left + band.left;
+    width = band.width > 0 ? band.width : area_.width;
+    if (page_->columns > 1) {
+      const double columnWidth = page_->columnWidth * kUnitsPerMm;
+      x += column_ < static_cast<int>(page_->columnPositions.size())
+               ? page_->columnPositions[column_] * kUnitsPerMm
+               : column_ * columnWidth;
+      if (columnWidth > 0) width = std::min(width, columnWidth);
+    }
+  };
+  double x, width;
+  place(x, width);
+  std::vector<PreparedObject> objects;
+  double height = LayoutBand(band, width, objects);
   if (cursor_ + height > DataBottom() + 0.01 && !pageFresh_) {
     NextColumnOrPage();
     if (stopped_) return;
+    // Laid out again on its new page: page numbers and the like are that page's.
+    place(x, width);
+    objects.clear();
+    height = LayoutBand(band, width, objects);
   }
-  double x = area_.left + band.left;
-  double width = band.width > 0 ? band.width : area_.width;
-  if (page_->columns > 1) {
-    const double columnWidth = page_->columnWidth * kUnitsPerMm;
-    x += column_ < static_cast<int>(page_->columnPositions.size())
-             ? page_->columnPositions[column_] * kUnitsPerMm
-             : column_ * columnWidth;
-    if (columnWidth > 0) width = std::min(width, columnWidth);
-  }
-  PlaceBand(band, x, cursor_, width);
+  Emit(objects, x, cursor_);
   cursor_ += height;
   pageFresh_ = false;
   if (!band.child.empty() && childDepth < kMaxChildDepth) {
@@ -204,6 +217,7 @@ void Preparation::PrintDataBand(const Band& band) {
   }
   const int columns = std::max(band.columns, 1);
   const double height = std::max(band.height, 0.0);
+  double lineHeight = 0;  // of the current line of band columns: its tallest row
   for (int row = 0; !stopped_; ++row) {
     if (band.rowCount > 0 ? row >= band.rowCount : ds->Eof()) break;
     if (row >= kMaxRows) {
@@ -222,29 +236,97 @@ void Preparation::PrintDataBand(const Band& band) {
         if (stopped_) break;
       }
       const double width = band.columnWidth > 0 ? band.columnWidth : area_.width / columns;
-      PlaceBand(band, area_.left + band.left + column * (width + band.columnGap), cursor_, width);
+      lineHeight = std::max(
+          lineHeight, PlaceBand(band, area_.left + band.left + column * (width + band.columnGap),
+                                cursor_, width));
       pageFresh_ = false;
-      if (column == columns - 1) cursor_ += height;
+      if (column == columns - 1) {
+        cursor_ += lineHeight;
+        lineHeight = 0;
+      }
     }
     if (ds) ds->Next();
   }
-  const int printed = band.rowCount > 0 ? band.rowCount : engine_.run_.line;
-  if (columns > 1 && printed % columns != 0) cursor_ += height;
+  cursor_ += lineHeight;  // a line of columns left unfilled
   engine_.run_.line = 0;
 }
 
-void Preparation::PlaceBand(const Band& band, double x, double y, double width) {
-  if (!band.visible) return;
-  const double height = std::max(band.height, 0.0);
-  if (!band.fill.none || band.frame.typ != 0) {
-    View background;
-    background.fill = band.fill;
-    background.frame = band.frame;
-    background.width = width;
-    background.height = height;
-    PlaceView(background, x, y, width, height);
+double Preparation::PlaceBand(const Band& band, double x, double y, double width) {
+  std::vector<PreparedObject> objects;
+  const double height = LayoutBand(band, width, objects);
+  Emit(objects, x, y);
+  return height;
+}
+
+void Preparation::Emit(std::vector<PreparedObject>& objects, double x, double y) {
+  if (pages_.empty()) return;
+  for (PreparedObject& object : objects) {
+    object.view.left += x;
+    object.view.top += y;
+    pages_.back().objects.push_back(std::move(object));
   }
-  for (const View& view : band.views) PlaceView(view, x, y, width, height);
+}
+
+double Preparation::LayoutBand(const Band& band, double width,
+                               std::vector<PreparedObject>& objects) {
+  if (!band.visible) return 0;
+  double height = std::max(band.height, 0.0);
+  const std::size_t first = objects.size();
+  for (const View& view : band.views) {
+    if (view.visible) objects.push_back(Prepare(view, width, height));
+  }
+  if (band.stretched && engine_.measurer_) height = Stretch(objects, first, height);
+  if (!band.fill.none || band.frame.typ != 0) {
+    // The band's own fill and frame, behind its objects.
+    PreparedObject background{View{}, {}, std::nullopt};
+    background.view.fill = band.fill;
+    background.view.frame = band.frame;
+    background.view.width = width;
+    background.view.height = height;
+    objects.insert(objects.begin() + static_cast<std::ptrdiff_t>(first), std::move(background));
+  }
+  return height;
+}
+
+double Preparation::Stretch(std::vector<PreparedObject>& objects, std::size_t first,
+                            double bandHeight) {
+  const std::size_t n = objects.size() - first;
+  std::vector<double> top(n), bottom(n), grow(n, 0), shift(n, 0);
+  double lowest = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const View& v = objects[first + i].view;
+    top[i] = v.top;
+    bottom[i] = v.top + v.height;
+    // Objects that reach down to the band's bottom follow the band; the rest decide its height.
+    if (v.stretchMode != StretchMode::MaxHeight) lowest = std::max(lowest, bottom[i]);
+    if (v.stretchMode == StretchMode::ActualHeight &&
+        (v.kind == ViewKind::Memo || v.kind == ViewKind::SysMemo)) {
+      grow[i] = std::max(0.0, engine_.measurer_->TextHeight(v, objects[first + i].text) - v.height);
+    }
+  }
+  // An object moves down by as much as the lowest grown object above it pushes.
+  std::vector<std::size_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return top[a] < top[b]; });
+  for (const std::size_t j : order) {
+    if (!objects[first + j].view.shifts) continue;
+    for (const std::size_t i : order) {
+      if (i != j && bottom[i] <= top[j] + 1e-6) shift[j] = std::max(shift[j], shift[i] + grow[i]);
+    }
+  }
+  double newLowest = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    View& v = objects[first + i].view;
+    v.top += shift[i];
+    v.height += grow[i];
+    if (v.stretchMode != StretchMode::MaxHeight) newLowest = std::max(newLowest, v.top + v.height);
+  }
+  const double height = std::max(bandHeight, bandHeight + newLowest - lowest);
+  for (std::size_t i = 0; i < n; ++i) {
+    View& v = objects[first + i].view;
+    if (v.stretchMode == StretchMode::MaxHeight) v.height = height - v.top;
+  }
+  return height;
 }
 
 void Preparation::EncodeSymbol(PreparedObject& object) {
@@ -267,9 +349,7 @@ void Preparation::EncodeSymbol(PreparedObject& object) {
   length = symbolLength;
 }
 
-void Preparation::PlaceView(const View& view, double x, double y, double bandWidth,
-                            double bandHeight) {
-  if (!view.visible || pages_.empty()) return;
+PreparedObject Preparation::Prepare(const View& view, double bandWidth, double bandHeight) {
   PreparedObject object{view, {}, std::nullopt};
   View& v = object.view;
   if (v.align == "baLeft") {
@@ -288,8 +368,6 @@ void Preparation::PlaceView(const View& view, double x, double y, double bandWid
     v.width = bandWidth;
     v.height = bandHeight;
   }
-  v.left += x;
-  v.top += y;
 
   const auto calc = [this](std::string_view expression) { return engine_.Calc(expression); };
   switch (v.kind) {
@@ -317,7 +395,7 @@ void Preparation::PlaceView(const View& view, double x, double y, double bandWid
     default:
       break;
   }
-  pages_.back().objects.push_back(std::move(object));
+  return object;
 }
 
 }  // namespace quenlap::report

@@ -24,8 +24,14 @@ class Preparation {
   void FinishPage();
   // Places `band` at the cursor, starting a new page or column when it does not fit.
   void PrintBand(const Band& band, int childDepth = 0);
-  void PlaceBand(const Band& band, double x, double y, double width);
-  void PlaceView(const View& view, double x, double y, double bandWidth, double bandHeight);
+  // Lays `band` out at (x, y); returns its height, grown where its objects stretch.
+  double PlaceBand(const Band& band, double x, double y, double width);
+  // The band's objects relative to its top-left corner; returns the band's height.
+  double LayoutBand(const Band& band, double width, std::vector<PreparedObject>& objects);
+  double Stretch(std::vector<PreparedObject>& objects, std::size_t first, double bandHeight);
+  // An object with its texts and symbol, relative to its band.
+  PreparedObject Prepare(const View& view, double bandWidth, double bandHeight);
+  void Emit(std::vector<PreparedObject>& objects, double x, double y);
   void PrintDataBand(const Band& band);
   void EncodeSymbol(PreparedObject& object);
   const Band* FindBand(BandKind kind) const;

@@ -465,6 +465,7 @@ class Reader {
     a.Set("Child", band.child);
     a.Set("Condition", band.condition);
     a.Set("StartNewPage", band.startNewPage);
+    a.Set("Stretched", band.stretched);
     a.Set("PrintOnFirstPage", band.printOnFirstPage);
     a.Set("OnBeforePrint", band.onBeforePrint);
     a.Set("OnAfterPrint", band.onAfterPrint);
@@ -474,7 +475,7 @@ class Reader {
               "FillGap.Left",
               "FillGap.Bottom",
               "FillGap.Right",
-              "Stretched",
+
               "AllowSplit",
               "KeepTogether",
               "KeepChild",
@@ -522,15 +523,37 @@ class Reader {
     a.Set("OnBeforePrint", view.onBeforePrint);
     a.Set("OnAfterPrint", view.onAfterPrint);
     a.Set("Align", view.align);
-    a.Ignore({"ShowHint",      "Hint",           "AllowVectorExport",
-              "Tag",           "Restrictions",   "ShiftMode",
-              "Cursor",        "TagStr",         "URL",
-              "Printable",     "GroupIndex",     "AllowMirrorMode",
-              "Editable",      "FillType",       "DataSet",
-              "OnAfterData",   "OnPreviewClick", "OnPreviewDblClick",
-              "OnMouseEnter",  "OnMouseLeave",   "ProcessingStage",
-              "FillGap.Top",   "FillGap.Left",   "FillGap.Bottom",
-              "FillGap.Right", "Description"});
+    if (auto mode = a.Text("StretchMode")) {
+      view.stretchMode = *mode == "smActualHeight" ? StretchMode::ActualHeight
+                         : *mode == "smMaxHeight"  ? StretchMode::MaxHeight
+                                                   : StretchMode::None;
+    }
+    if (auto shift = a.Text("ShiftMode")) view.shifts = *shift != "smDontShift";
+    a.Ignore({"ShowHint",
+              "Hint",
+              "AllowVectorExport",
+              "Tag",
+              "Restrictions",
+              "Cursor",
+              "TagStr",
+              "URL",
+              "Printable",
+              "GroupIndex",
+              "AllowMirrorMode",
+              "Editable",
+              "FillType",
+              "DataSet",
+              "OnAfterData",
+              "OnPreviewClick",
+              "OnPreviewDblClick",
+              "OnMouseEnter",
+              "OnMouseLeave",
+              "ProcessingStage",
+              "FillGap.Top",
+              "FillGap.Left",
+              "FillGap.Bottom",
+              "FillGap.Right",
+              "Description"});
     switch (kind) {
       case ViewKind::Memo:
       case ViewKind::SysMemo:
@@ -611,10 +634,10 @@ class Reader {
     a.Set("DisplayFormat.DecimalSeparator", memo.displayFormat.decimalSeparator);
     a.Set("DataSetName", memo.dataSetName);
     a.Set("DataField", memo.dataField);
-    a.Ignore({"StretchMode", "AutoWidth", "WordBreak", "CanShrink", "CanGrow", "RTLReading",
-              "UseDefaultCharset", "FirstParaBreak", "LastParaBreak", "Wysiwyg", "Underlines",
-              "UnderlinesTextMode", "SuppressRepeated", "Duplicates", "HideIfZero",
-              "DisplayFormat.ThousandSeparator", "FlowTo", "MaxHeight", "AnsiText"});
+    a.Ignore({"AutoWidth", "WordBreak", "CanShrink", "CanGrow", "RTLReading", "UseDefaultCharset",
+              "FirstParaBreak", "LastParaBreak", "Wysiwyg", "Underlines", "UnderlinesTextMode",
+              "SuppressRepeated", "Duplicates", "HideIfZero", "DisplayFormat.ThousandSeparator",
+              "FlowTo", "MaxHeight", "AnsiText"});
     // A highlight without a condition never shows.
     if (auto c = a.Text("Highlight.Condition"); c && !c->empty()) {
       unknownProperties_.insert(std::string(node.name()) + ".Highlight");
@@ -657,7 +680,7 @@ class Reader {
     a.Set("BarProperties.QuietZone", b.quietZone);
     a.Set("QuietZone", b.quietZone);
     a.IgnorePrefix("BarProperties.");
-    a.Ignore({"TestLine", "FontScaled", "StretchMode", "AutoSize", "MacroLoaded"});
+    a.Ignore({"TestLine", "FontScaled", "AutoSize", "MacroLoaded"});
   }
 
   void ApplyStyles() {

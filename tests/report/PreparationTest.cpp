@@ -125,3 +125,48 @@ TEST(PreparationTest, EachPreparationStartsAfresh) {
 
 }  // namespace
 }  // namespace quenlap::report::test
+
+namespace quenlap::report::test {
+namespace {
+
+// Twenty units a line, a line every ten characters.
+class FixedMeasurer final : public TextMeasurer {
+ public:
+  double TextHeight(const View&, const std::string& text) override {
+    return 20.0 * static_cast<double>((text.size() + 9) / 10);
+  }
+};
+
+TEST(PreparationTest, StretchingBandsGrowAndPushWhatFollows) {
+  const std::string bands =
+      R"(<TfrxMasterData Name="Data" Height="50" Top="0" RowCount="1" Stretched="True">)" +
+      Memo("Long", "0123456789012345678901234", R"(StretchMode="smActualHeight")") +
+      R"(<TfrxMemoView Name="Under" Left="10" Top="30" Width="50" Height="10" Text="u"/>)"
+      R"(<TfrxMemoView Name="Pinned" Left="120" Top="30" Width="50" Height="10" Text="p" )"
+      R"(ShiftMode="smDontShift"/>)"
+      R"(<TfrxLineView Name="Rule" Left="180" Top="0" Width="0" Height="50" )"
+      R"(StretchMode="smMaxHeight"/></TfrxMasterData>)"
+      R"(<TfrxMasterData Name="Fixed" Height="50" Top="60" RowCount="1">)" +
+      Memo("Short", "0123456789012345678901234", R"(StretchMode="smActualHeight")") +
+      "</TfrxMasterData>";
+  const std::string page = R"(PaperWidth="100" PaperHeight="100" LeftMargin="0" )"
+                           R"(RightMargin="0" TopMargin="0" BottomMargin="0")";
+  EngineFixture f;
+  FixedMeasurer measurer;
+  f.engine.SetTextMeasurer(&measurer);
+  f.Prepare(Template(bands, page));
+  EXPECT_NEAR(f.Object("Long").view.height, 60, 1e-6) << "three lines of twenty";
+  EXPECT_NEAR(f.Object("Under").view.top, 30 + 40, 1e-6) << "pushed by the growth";
+  EXPECT_NEAR(f.Object("Pinned").view.top, 30, 1e-6);
+  EXPECT_NEAR(f.Object("Rule").view.height, 90, 1e-6) << "down to the grown band's bottom";
+  EXPECT_NEAR(f.Object("Short").view.top, 90 + 5, 1e-6) << "the next band follows the grown one";
+  EXPECT_NEAR(f.Object("Short").view.height, 20, 1e-6) << "a band that may not grow keeps it";
+
+  EngineFixture plain;  // no measurer: nothing stretches
+  plain.Prepare(Template(bands, page));
+  EXPECT_NEAR(plain.Object("Long").view.height, 20, 1e-6);
+  EXPECT_NEAR(plain.Object("Short").view.top, 50 + 5, 1e-6);
+}
+
+}  // namespace
+}  // namespace quenlap::report::test
