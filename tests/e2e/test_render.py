@@ -118,14 +118,20 @@ class RenderTest(unittest.TestCase):
     def test_two_dimensional_barcodes_scan(self):
         if not shutil.which("zbarimg"):
             self.skipTest("zbarimg is not installed")
-        qr = ('<TfrxBarcode2DView Name="Q" Left="20" Top="20" Width="120" Height="120" '
-              'BarType="bcCodeQR" Rotation="0" Text="[FR1.&#34;ID_DOCUMENT&#34;] '
-              '[FR1.&#34;LNAME&#34;]"/>')
-        code, err = self.render(template([qr], 60, 60), "q.png", "--dpi", "203")
-        self.assertEqual(code, 0, err)
-        out = subprocess.run(["zbarimg", "-q", "--raw", str(self.folder / "q.png")],
-                             capture_output=True, text=True).stdout.strip()
-        self.assertEqual(out, "RM-2026-004517 N\u00fa\u00f1ez")
+        rows = [
+            ("bcCodeQR", "[FR1.&#34;ID_DOCUMENT&#34;] [FR1.&#34;LNAME&#34;]", 120,
+             "RM-2026-004517 N\u00fa\u00f1ez"),
+            ("bcGS1DatabarE", "(01)09501101530003", 80, "0109501101530003"),
+        ]
+        for kind, text, height, decoded in rows:
+            with self.subTest(kind=kind):
+                view = ('<TfrxBarcode2DView Name="Q" Left="20" Top="20" Width="300" Height="%d" '
+                        'BarType="%s" Rotation="0" Text="%s"/>' % (height, kind, text))
+                code, err = self.render(template([view], 100, 60), "q.png", "--dpi", "203")
+                self.assertEqual(code, 0, err)
+                out = subprocess.run(["zbarimg", "-q", "--raw", str(self.folder / "q.png")],
+                                     capture_output=True, text=True).stdout.strip()
+                self.assertEqual(out, decoded)
 
     def test_code93_extended_is_one_unit_per_module(self):
         # At 96 dots per inch a unit is a pixel: "1234567890" is 127 modules from first bar to last.
