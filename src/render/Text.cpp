@@ -218,13 +218,13 @@ void TextContext::DrawText(const report::View& view, const std::string& text) {
   cairo_restore(cr);
 }
 
-PangoTextMeasurer::PangoTextMeasurer()
-    : surface_(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1)),
-      cr_(cairo_create(surface_.get())),
-      texts_(cr_.get()) {}
-
 double PangoTextMeasurer::TextHeight(const report::View& view, const std::string& text) {
-  return texts_.TextHeight(view, text);
+  if (!texts_) {
+    surface_.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+    cr_.reset(cairo_create(surface_.get()));
+    texts_ = std::make_unique<TextContext>(cr_.get());
+  }
+  return texts_->TextHeight(view, text);
 }
 
 }  // namespace quenlap::render

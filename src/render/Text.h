@@ -34,15 +34,16 @@ class TextContext {
 };
 
 // Measures text for the report engine's stretching objects, as it will be drawn.
+// Fonts are set up on the first measurement, so a form that never lays out stretching text never
+// pays for them.
 class PangoTextMeasurer final : public report::TextMeasurer {
  public:
-  PangoTextMeasurer();
   double TextHeight(const report::View& view, const std::string& text) override;
 
  private:
   UniqueSurface surface_;
   UniqueCairo cr_;
-  TextContext texts_;
+  std::unique_ptr<TextContext> texts_;
 };
 
 }  // namespace quenlap::render
