@@ -96,6 +96,14 @@ std::string HtmlToMarkup(const std::string& text) {
   return out;
 }
 
+void SetContent(PangoLayout* layout, const std::string& text, bool htmlTags) {
+  if (htmlTags) {
+    pango_layout_set_markup(layout, HtmlToMarkup(text).c_str(), -1);
+  } else {
+    pango_layout_set_text(layout, text.c_str(), -1);
+  }
+}
+
 }  // namespace
 
 void SetSourceColor(cairo_t* cr, const report::Color& color) {
@@ -134,12 +142,7 @@ UniqueLayout TextContext::TextLayout(const report::View& view, const std::string
     case report::HAlign::Left:
       break;
   }
-  const std::string lines = Lines(text);
-  if (m.allowHtmlTags) {
-    pango_layout_set_markup(l, HtmlToMarkup(lines).c_str(), -1);
-  } else {
-    pango_layout_set_text(l, lines.c_str(), -1);
-  }
+  SetContent(l, Lines(text), m.allowHtmlTags);
   return layout;
 }
 
@@ -189,12 +192,7 @@ void TextContext::DrawText(const report::View& view, const std::string& text) {
   pango_layout_iter_free(iter);
   if (shown < count) {
     PangoLayoutLine* next = pango_layout_get_line_readonly(l, shown);
-    const std::string kept = std::string(pango_layout_get_text(l), next->start_index);
-    if (m.allowHtmlTags) {
-      pango_layout_set_markup(l, HtmlToMarkup(kept).c_str(), -1);
-    } else {
-      pango_layout_set_text(l, kept.c_str(), -1);
-    }
+    SetContent(l, std::string(pango_layout_get_text(l), next->start_index), m.allowHtmlTags);
     PangoRectangle logical;
     pango_layout_get_extents(l, nullptr, &logical);
     shownHeight = static_cast<double>(logical.height) / PANGO_SCALE;
