@@ -13,7 +13,6 @@ namespace quenlap::render {
 
 namespace {
 
-using report::Color;
 using report::FrameLine;
 using report::LineStyle;
 using report::PreparedObject;

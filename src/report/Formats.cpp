@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "rtl/StrUtils.h"
 #include "rtl/Utf8.h"
 
 namespace quenlap::report {
@@ -59,22 +60,14 @@ DateParts Decode(double dateTime) {
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (Lower(text[i]) != prefix[i]) return false;
-  }
-  return true;
+  return rtl::SameText(text.substr(0, prefix.size()), prefix);
 }
 
 void AppendDateTime(std::string& out, std::string_view p, const DateParts& t,
                     const FormatSettings& fs, int depth) {
   if (depth > 2) return;  // a short date format naming itself
-  const bool twelveHour = [&] {
-    std::string lower(p);
-    std::transform(lower.begin(), lower.end(), lower.begin(), Lower);
-    return lower.find("am/pm") != std::string::npos || lower.find("a/p") != std::string::npos ||
-           lower.find("ampm") != std::string::npos;
-  }();
+  const bool twelveHour =
+      rtl::ContainsText(p, "am/pm") || rtl::ContainsText(p, "a/p") || rtl::ContainsText(p, "ampm");
   char lastToken = 0;
   for (std::size_t i = 0; i < p.size();) {
     const char c = p[i];

@@ -46,7 +46,7 @@ struct EngineFixture {
     engine.OnGetValue = [](const std::string&, Value& value) { value = Value::Text("0000"); };
   }
 
-  // Loads `xml`, lists FR1 as the job does, prepares; returns the pages' objects' texts in order.
+  // Loads `xml`, lists FR1 as the job does, and prepares, as the label job does.
   void Prepare(const std::string& xml) {
     engine.LoadFromBytes(xml);
     engine.AddDataSet(FR1);
