@@ -48,6 +48,7 @@ class LabelRecordTest : public testing::Test {
 
   app::StderrUi ui_;
   app::Application app_{"/opt/quenlap/quenlap", {"quenlap"}, ui_};
+  print::HeadlessPrintUi printUi_;
 };
 
 TEST_F(LabelRecordTest, RecordsGiveTheirRowOrTheirFailure) {
@@ -190,7 +191,7 @@ TEST_F(LabelRecordTest, RecordsGiveTheirRowOrTheirFailure) {
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const Row& r = rows[i];
     SCOPED_TRACE(testing::Message() << "row " << i << ": " << r.why);
-    TForm1 form(app_, TForm1::Creation::ComponentsOnly);
+    TForm1 form(app_, printUi_, TForm1::Creation::ComponentsOnly);
     EXPECT_EQ(Fill(form, r.body), r.failure);
     if (!r.failure.empty()) {
       EXPECT_EQ(form.kbmMemTable1.RecordCount(), 0u) << "nothing stored";
@@ -205,7 +206,7 @@ TEST_F(LabelRecordTest, RecordsGiveTheirRowOrTheirFailure) {
 }
 
 TEST_F(LabelRecordTest, TableHasItsNineFieldsInOrderAndIsRefilledEachTime) {
-  TForm1 form(app_, TForm1::Creation::ComponentsOnly);
+  TForm1 form(app_, printUi_, TForm1::Creation::ComponentsOnly);
   std::vector<std::string> names;
   for (const memtable::Field* f : form.kbmMemTable1.Fields()) names.push_back(f->FieldName());
   EXPECT_EQ(names,

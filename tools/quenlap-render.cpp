@@ -80,30 +80,30 @@ int main(int argc, char** argv) {
   quenlap::app::StderrUi ui;
   quenlap::app::Application application(quenlap::app::RunningExecutablePath(argv[0]), {argv[0]},
                                         ui);
-  quenlap::TForm1 form(application, quenlap::TForm1::Creation::ComponentsOnly);
-  if (!form.frxReport1.LoadFromBytes(templateBytes)) return 3;
+  quenlap::print::HeadlessPrintUi printUi;
+  quenlap::TForm1 form(application, printUi, quenlap::TForm1::Creation::ComponentsOnly);
+  bool loaded = false;
   try {
-    const auto record = quenlap::json::Record::ParseString(recordText);
-    form.CheckPatientNames(record);
-    form.FillLabelRecordTable(record);
+    loaded = form.PrepareLabel(
+        templateBytes, [&] { return recordText; }, "1");
   } catch (const std::exception& failure) {
     application.ShowException(failure);
     return 1;
   }
-  form.frxReport1.AddDataSet(form.FR1);
-  form.frxReport1.PrepareReport();
-  form.frxReport1.PrepareReport();
+  if (!loaded) return 3;
 
   const auto& pages = form.frxReport1.PreparedPages();
   if (pages.empty()) return Fail(2, "the template prepared no page");
+  // The preview shows the first printed copy.
+  const std::string copyName = form.frxReport1.CopyName(1);
   std::string error;
   if (EndsWith(outPath, ".pdf")) {
-    error = quenlap::render::WritePdf(pages, outPath);
+    error = quenlap::render::WritePdf(pages, outPath, copyName);
   } else {
     for (std::size_t i = 0; i < pages.size() && error.empty(); ++i) {
       error = EndsWith(outPath, ".png")
-                  ? quenlap::render::WritePng(pages[i], PagePath(outPath, i), dpi)
-                  : quenlap::render::WriteSvg(pages[i], PagePath(outPath, i));
+                  ? quenlap::render::WritePng(pages[i], PagePath(outPath, i), dpi, copyName)
+                  : quenlap::render::WriteSvg(pages[i], PagePath(outPath, i), copyName);
     }
   }
   if (!error.empty()) return Fail(2, "cannot write " + outPath + ": " + error);

@@ -8,6 +8,7 @@
 
 #include "render/Handles.h"
 #include "render/Text.h"
+#include "rtl/StrUtils.h"
 
 namespace quenlap::render {
 
@@ -318,7 +319,11 @@ void DrawPage(cairo_t* cr, const report::PreparedPage& page, const RenderOptions
       case report::ViewKind::Memo:
       case report::ViewKind::SysMemo:
         DrawFill(cr, v);
-        texts.DrawText(v, object.text);
+        if (object.text.find(report::kCopyNameMark) == std::string::npos) {
+          texts.DrawText(v, object.text);
+        } else {
+          texts.DrawText(v, rtl::ReplaceAll(object.text, report::kCopyNameMark, options.copyName));
+        }
         DrawFrame(cr, v);
         break;
       case report::ViewKind::Shape:
@@ -357,7 +362,8 @@ double PointsOf(double mm) {
 
 }  // namespace
 
-std::string WritePdf(const std::vector<report::PreparedPage>& pages, const std::string& path) {
+std::string WritePdf(const std::vector<report::PreparedPage>& pages, const std::string& path,
+                     const std::string& copyName) {
   const double w = pages.empty() ? 1 : PointsOf(pages[0].paperWidth);
   const double h = pages.empty() ? 1 : PointsOf(pages[0].paperHeight);
   UniqueSurface surface(cairo_pdf_surface_create(path.c_str(), w, h));
@@ -368,7 +374,7 @@ std::string WritePdf(const std::vector<report::PreparedPage>& pages, const std::
                                PointsOf(page.paperHeight));
     cairo_save(cr.get());
     cairo_scale(cr.get(), kPointsPerUnit, kPointsPerUnit);
-    DrawPage(cr.get(), page);
+    DrawPage(cr.get(), page, {0, copyName});
     cairo_restore(cr.get());
     cairo_show_page(cr.get());
   }
@@ -376,17 +382,19 @@ std::string WritePdf(const std::vector<report::PreparedPage>& pages, const std::
   return Finish(surface.get());
 }
 
-std::string WriteSvg(const report::PreparedPage& page, const std::string& path) {
+std::string WriteSvg(const report::PreparedPage& page, const std::string& path,
+                     const std::string& copyName) {
   UniqueSurface surface(cairo_svg_surface_create(path.c_str(), PointsOf(page.paperWidth),
                                                  PointsOf(page.paperHeight)));
   UniqueCairo cr(cairo_create(surface.get()));
   cairo_scale(cr.get(), kPointsPerUnit, kPointsPerUnit);
-  DrawPage(cr.get(), page);
+  DrawPage(cr.get(), page, {0, copyName});
   cr.reset();
   return Finish(surface.get());
 }
 
-std::string WritePng(const report::PreparedPage& page, const std::string& path, double dpi) {
+std::string WritePng(const report::PreparedPage& page, const std::string& path, double dpi,
+                     const std::string& copyName) {
   const double ppu = dpi / 96.0;
   const int w = std::max(1, static_cast<int>(std::lround(page.paperWidth / 25.4 * dpi)));
   const int h = std::max(1, static_cast<int>(std::lround(page.paperHeight / 25.4 * dpi)));
@@ -395,9 +403,7 @@ std::string WritePng(const report::PreparedPage& page, const std::string& path, 
   cairo_set_source_rgb(cr.get(), 1, 1, 1);  // paper
   cairo_paint(cr.get());
   cairo_scale(cr.get(), ppu, ppu);
-  RenderOptions options;
-  options.pixelsPerUnit = ppu;
-  DrawPage(cr.get(), page, options);
+  DrawPage(cr.get(), page, {ppu, copyName});
   cr.reset();
   const cairo_status_t status = cairo_surface_write_to_png(surface.get(), path.c_str());
   return status == CAIRO_STATUS_SUCCESS ? "" : cairo_status_to_string(status);

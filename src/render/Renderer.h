@@ -14,15 +14,21 @@ struct RenderOptions {
   // Device pixels per report unit on a raster device (a PNG, a label printer): barcode modules
   // then start and end on whole pixels, so narrow and wide elements keep their ratio. 0: vector.
   double pixelsPerUnit = 0;
+  // What texts print for the copy name on this copy.
+  std::string copyName;
 };
 
 // Draws `page` onto `cr`, whose user space must be report units (1/96 inch) from the paper's
 // top-left corner. Leaves `cr`'s state as it found it.
 void DrawPage(cairo_t* cr, const report::PreparedPage& page, const RenderOptions& options = {});
 
-// Output files. Each returns an empty text on success, else what went wrong.
-std::string WritePdf(const std::vector<report::PreparedPage>& pages, const std::string& path);
-std::string WriteSvg(const report::PreparedPage& page, const std::string& path);
-std::string WritePng(const report::PreparedPage& page, const std::string& path, double dpi);
+// Output files, as copy `copyName` of the label. Each returns an empty text on success, else what
+// went wrong.
+std::string WritePdf(const std::vector<report::PreparedPage>& pages, const std::string& path,
+                     const std::string& copyName = "");
+std::string WriteSvg(const report::PreparedPage& page, const std::string& path,
+                     const std::string& copyName = "");
+std::string WritePng(const report::PreparedPage& page, const std::string& path, double dpi,
+                     const std::string& copyName = "");
 
 }  // namespace quenlap::render
