@@ -52,8 +52,11 @@ class Xvfb:
         if not shutil.which("Xvfb"):
             raise unittest.SkipTest("Xvfb is not installed")
         read, write = os.pipe()
+        # -noreset: without it the server resets whenever its last client leaves, and a program
+        # connecting during the reset finds no display now and then.
         self.process = subprocess.Popen(
-            ["Xvfb", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-displayfd", str(write)],
+            ["Xvfb", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
+             "-displayfd", str(write)],
             pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as f:
@@ -163,3 +166,65 @@ def write_png(path, width, height, rgb):
             + chunk(b"IDAT", zlib.compress(row * height)) + chunk(b"IEND", b""))
     pathlib.Path(path).write_bytes(data)
     return data
+
+
+class PrintSystem:
+    """cupsd with queues that keep what they are sent (capture-backend), as root. Starts cupsd
+    when it is not running and stops it again; each queue writes into a folder of its own."""
+
+    BACKEND = pathlib.Path("/usr/lib/cups/backend/quenlapcapture")
+
+    def __init__(self, queues=("TestLabel", "Zebra_Thermal"), default="TestLabel"):
+        self.cupsd = None
+        if "is running" not in self._lpstat("-r"):
+            self.log = tempfile.TemporaryFile()
+            self.cupsd = subprocess.Popen(["cupsd", "-f"], stdout=self.log, stderr=self.log,
+                                          start_new_session=True)
+            deadline = time.monotonic() + 20
+            while "is running" not in self._lpstat("-r"):
+                if time.monotonic() > deadline or self.cupsd.poll() is not None:
+                    raise RuntimeError("cupsd did not start")
+                time.sleep(0.1)
+        # CUPS runs a backend as root only when nobody else may write it.
+        shutil.copyfile(pathlib.Path(__file__).with_name("capture-backend"), self.BACKEND)
+        os.chmod(self.BACKEND, 0o700)
+        self.root = pathlib.Path(tempfile.mkdtemp(prefix="quenlap-spool-"))
+        self.queues = {}
+        for name in queues:
+            folder = self.root / name
+            folder.mkdir()
+            subprocess.run(["lpadmin", "-p", name, "-E", "-v", "quenlapcapture:%s" % folder,
+                            "-m", "raw"], check=True, capture_output=True)
+            self.queues[name] = folder
+        if default:
+            subprocess.run(["lpadmin", "-d", default], check=True, capture_output=True)
+
+    @staticmethod
+    def _lpstat(*args):
+        return subprocess.run(["lpstat", *args], capture_output=True, text=True).stdout
+
+    def stop(self):
+        for name in self.queues:
+            subprocess.run(["lpadmin", "-x", name], capture_output=True)
+        shutil.rmtree(self.root, ignore_errors=True)
+        if self.cupsd:
+            self.cupsd.terminate()
+            self.cupsd.wait(timeout=20)
+
+    def jobs(self, queue="TestLabel", timeout=20):
+        """The jobs a queue has captured once CUPS has nothing pending: (pdf path, meta dict)."""
+        deadline = time.monotonic() + timeout
+        while self._lpstat("-o").strip() and time.monotonic() < deadline:
+            time.sleep(0.1)
+        found = []
+        for pdf in sorted(self.queues[queue].glob("job-*.pdf")):
+            meta = dict(line.split("=", 1) for line in
+                        pdf.with_suffix(".meta").read_text().splitlines() if "=" in line)
+            found.append((pdf, meta))
+        return found
+
+    def clear(self):
+        subprocess.run(["cancel", "-a", "-x"], capture_output=True)
+        for folder in self.queues.values():
+            for f in folder.iterdir():
+                f.unlink()
