@@ -1,7 +1,10 @@
 """The whole label job on a desktop: a real X server, GTK's print dialog answered with keys, a CUPS
 queue that keeps what it was sent, read back with pdftotext and pdfinfo."""
 import json
+import pathlib
+import shutil
 import subprocess
+import tempfile
 import unittest
 
 from label_server import Answer, LabelServer
@@ -152,6 +155,23 @@ class PrintingTest(unittest.TestCase):
         code = self.x.press_until_exit(wid, "Return", process)
         finish(process)
         self.assertEqual(code, 2, "nothing printed")
+        self.assertEqual(self.cups.jobs(), [])
+
+    def test_print_to_file_when_no_printer_is_known(self):
+        # No CUPS to ask: GTK's own "Print to File" is preselected, a PDF named after the label in
+        # the user's documents folder.
+        home = pathlib.Path(tempfile.mkdtemp(prefix="quenlap-home-"))
+        self.addCleanup(shutil.rmtree, home, True)
+        (home / ".config").mkdir()
+        (home / ".config" / "user-dirs.dirs").write_text('XDG_DOCUMENTS_DIR="$HOME/Dokumente"\n')
+        (home / "Dokumente").mkdir()
+        code, err = self.print_label(label(), env={"HOME": str(home),
+                                                   "CUPS_SERVER": str(home / "no-cups.sock")})
+        self.assertEqual(code, 0, err)
+        pdf = home / "Dokumente" / "label-77.pdf"
+        self.assertTrue(pdf.is_file(), list(home.rglob("*.pdf")))
+        self.assertEqual(self.texts(pdf), ["Jos\u00e9 N\u00fa\u00f1ez"])
+        self.assertEqual(self.page_size(pdf), "144 x 72")
         self.assertEqual(self.cups.jobs(), [])
 
 
