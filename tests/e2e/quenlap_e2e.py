@@ -186,7 +186,7 @@ class PrintSystem:
                     raise RuntimeError("cupsd did not start")
                 time.sleep(0.1)
         # CUPS runs a backend as root only when nobody else may write it.
-        shutil.copyfile(pathlib.Path(__file__).with_name("capture-backend"), self.BACKEND)
+        shutil.copyfile(SOURCE_DIR / "tools" / "capture-backend", self.BACKEND)
         os.chmod(self.BACKEND, 0o700)
         self.root = pathlib.Path(tempfile.mkdtemp(prefix="quenlap-spool-"))
         self.queues = {}
