@@ -14,4 +14,7 @@ struct PrinterList {
 // Empty when CUPS cannot be reached.
 PrinterList CupsPrinters();
 
+// The printer's default resolution in dots per inch as CUPS reports it; 0 when it says none.
+int CupsResolution(const std::string& printer);
+
 }  // namespace quenlap::print

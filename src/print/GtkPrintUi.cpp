@@ -236,9 +236,15 @@ std::optional<Choice> GtkPrintUi::ShowDialog(const DialogRequest& request, std::
       choice->copies = std::max(gtk_print_settings_get_n_copies(settings_), 1);
       choice->collate = gtk_print_settings_get_collate(settings_);
       choice->pages = ConfirmedPages(settings_, pageCount);
-      int dpi = gtk_print_settings_get_resolution(settings_);
-      if (dpi <= 0) dpi = 300;
-      choice->pixelsPerUnit = dpi / 96.0;
+      // The printer's dots: from its driver's settings, else what CUPS says of the queue. A file
+      // or a printer that tells nothing gets exact vectors.
+      int dpi = 0;
+      if (gtk_print_settings_has_key(settings_, GTK_PRINT_SETTINGS_RESOLUTION)) {
+        dpi = gtk_print_settings_get_resolution(settings_);
+      } else if (!gtk_printer_is_virtual(printer_)) {
+        dpi = CupsResolution(gtk_printer_get_name(printer_));
+      }
+      choice->pixelsPerUnit = dpi > 0 ? dpi / 96.0 : 0;
     }
   }
   gtk_widget_destroy(dialog);

@@ -281,9 +281,14 @@ void DrawBarcode(cairo_t* cr, TextContext& texts, const PreparedObject& object,
   double start = 0;
   if (ppu > 0) {
     module = std::max(1.0, std::round(module * ppu)) / ppu;
+    // The symbol's left edge on a whole device pixel. The surface's own units may be other than
+    // the device's pixels (points on a printer's PDF): go through pixels.
+    double sx = 1, sy = 0;
+    cairo_user_to_device_distance(cr, &sx, &sy);
+    const double pixelsPerSurfaceUnit = ppu / std::hypot(sx, sy);
     double ux = 0, uy = 0;
     cairo_user_to_device(cr, &ux, &uy);
-    double dx = std::round(ux), dy = uy;  // the symbol's left edge on a whole device pixel
+    double dx = std::round(ux * pixelsPerSurfaceUnit) / pixelsPerSurfaceUnit, dy = uy;
     cairo_device_to_user(cr, &dx, &dy);
     start = dx;
   }

@@ -174,7 +174,9 @@ class PrintSystem:
 
     BACKEND = pathlib.Path("/usr/lib/cups/backend/quenlapcapture")
 
-    def __init__(self, queues=("TestLabel", "Zebra_Thermal"), default="TestLabel"):
+    def __init__(self, queues=("TestLabel", "Zebra_Thermal"), default="TestLabel",
+                 resolutions=None):
+        """`resolutions`: queue name to the dots per inch it reports, as a label printer does."""
         self.cupsd = None
         if "is running" not in self._lpstat("-r"):
             self.log = tempfile.TemporaryFile()
@@ -196,6 +198,10 @@ class PrintSystem:
             subprocess.run(["lpadmin", "-p", name, "-E", "-v", "quenlapcapture:%s" % folder,
                             "-m", "raw"], check=True, capture_output=True)
             self.queues[name] = folder
+            if (resolutions or {}).get(name):
+                subprocess.run(["lpadmin", "-p", name, "-o",
+                                "printer-resolution-default=%ddpi" % resolutions[name]],
+                               check=True, capture_output=True)
         if default:
             subprocess.run(["lpadmin", "-d", default], check=True, capture_output=True)
 

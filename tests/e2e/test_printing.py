@@ -8,7 +8,7 @@ import tempfile
 import unittest
 
 from label_server import Answer, LabelServer
-from quenlap_e2e import Installed, PrintSystem, Xvfb, finish
+from quenlap_e2e import Installed, PrintSystem, Xvfb, finish, read_png
 
 RECORD = json.dumps({"pat_firstname": "Jos\u00e9", "pat_lastname": "N\u00fa\u00f1ez",
                      "age": "45", "study_date": "2026-12-11", "usr_firstname": "Ana",
@@ -36,7 +36,8 @@ class PrintingTest(unittest.TestCase):
     def setUpClass(cls):
         cls.x = Xvfb()
         try:
-            cls.cups = PrintSystem()
+            cls.cups = PrintSystem(("TestLabel", "Zebra_Thermal", "Thermal203"),
+                                   resolutions={"Thermal203": 203})
         except Exception:
             cls.x.stop()
             raise
@@ -173,6 +174,34 @@ class PrintingTest(unittest.TestCase):
         self.assertEqual(self.texts(pdf), ["Jos\u00e9 N\u00fa\u00f1ez"])
         self.assertEqual(self.page_size(pdf), "144 x 72")
         self.assertEqual(self.cups.jobs(), [])
+
+    def test_barcode_bars_land_on_the_printers_dots(self):
+        # A 203 dpi queue gets bars on whole dots: read back at 203 dpi (by cairo, which shades
+        # by exact coverage), the bar row is black and white and scans. A queue that reports no resolution gets exact vectors, which fall
+        # between dots (the check can tell them apart).
+        barcode = ('<TfrxBarCodeView Name="Code" Left="4" Top="24" Width="150" Height="40" '
+                   'BarType="bcCode128" Rotation="0" ShowText="False" Zoom="1" '
+                   'Text="[FR1.&#34;MEDRECNO&#34;]-2026"/>')
+        greys = {}
+        for printer in ("Thermal203", "TestLabel"):
+            with self.subTest(printer=printer):
+                self.cups.clear()
+                code, err = self.print_label(
+                    label('PrintOptions.Printer="%s"' % printer, barcode))
+                self.assertEqual(code, 0, err)
+                pdf = self.cups.jobs(printer)[0][0]
+                subprocess.run(["pdftocairo", "-png", "-r", "203", "-singlefile", str(pdf),
+                                str(pdf.with_suffix(""))], check=True)
+                png = pdf.with_suffix(".png")
+                _, _, rows = read_png(png)
+                y = round((2 + 45 * 25.4 / 96) * 203 / 25.4)  # mid-height of the bars, in dots
+                # PDF coordinates carry a few digits: an edge on a dot may be a shade off.
+                greys[printer] = sum(1 for r, _, _ in rows[y] if 16 < r < 240)
+                scan = subprocess.run(["zbarimg", "-q", "--raw", str(png)],
+                                      capture_output=True, text=True).stdout.strip()
+                self.assertEqual(scan, "HC-7-2026")
+        self.assertEqual(greys["Thermal203"], 0, "whole dots")
+        self.assertGreater(greys["TestLabel"], 0, "exact vectors fall between dots")
 
 
 if __name__ == "__main__":
