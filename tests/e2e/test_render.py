@@ -223,12 +223,13 @@ class DeskLocaleTest(unittest.TestCase):
             ("de_DE.UTF-8", "4.5", "45.063,00", "45.063,00"),
             ("es_ES.UTF-8", "4.5", "45.063,00", "45.063,00"),
         ]
+        present = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()
         for desk, age, float_format, number_format in rows:
             with self.subTest(desk=desk):
+                self.assertIn(desk.replace("UTF-8", "utf8"), present, "scripts/locales makes it")
                 out = folder / "out.pdf"
                 code, err = render(path, record, out, env={"LC_ALL": desk})
                 self.assertEqual(code, 0, err)
-                self.assertNotIn("locale", err.lower(), "the desk's locale exists")
                 lines = subprocess.run(["pdftotext", "-layout", str(out), "-"],
                                        capture_output=True, text=True, check=True).stdout.split()
                 self.assertEqual(lines, [age, float_format, number_format])
