@@ -1,6 +1,7 @@
 // quenlap-render: a label template and a label record in, the label as PDF, PNG or SVG out, laid
 // out exactly as the label job lays it out. For template authors, and for tests that read the
 // output back.
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -9,6 +10,7 @@
 
 #include "UnitMain.h"
 #include "render/Renderer.h"
+#include "rtl/Numbers.h"
 
 namespace {
 
@@ -48,6 +50,8 @@ int Fail(int code, const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The desk's locale, as quenlap has it once GTK has started, so both print the same label.
+  std::setlocale(LC_ALL, "");
   std::string templatePath, recordPath, outPath;
   double dpi = 300;
   for (int i = 1; i < argc; ++i) {
@@ -58,7 +62,7 @@ int main(int argc, char** argv) {
     } else if (arg == "-o" && i + 1 < argc) {
       outPath = argv[++i];
     } else if (arg == "--dpi" && i + 1 < argc) {
-      dpi = std::atof(argv[++i]);
+      dpi = quenlap::rtl::TextToFloat(argv[++i]).value_or(0);
     } else if (templatePath.empty()) {
       templatePath = arg;
     } else if (recordPath.empty()) {

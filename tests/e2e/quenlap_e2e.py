@@ -6,7 +6,6 @@ import shutil
 import subprocess
 import tempfile
 import time
-import unittest
 
 QUENLAP_BIN = pathlib.Path(os.environ.get("QUENLAP_BIN", ""))
 SOURCE_DIR = pathlib.Path(os.environ.get("QUENLAP_SOURCE_DIR", pathlib.Path(__file__).parents[2]))
@@ -17,7 +16,7 @@ class Installed:
 
     def __init__(self, name="quenlap"):
         if not QUENLAP_BIN.is_file():
-            raise unittest.SkipTest("QUENLAP_BIN does not name the built program")
+            raise AssertionError("QUENLAP_BIN does not name the built program")
         self.folder = pathlib.Path(tempfile.mkdtemp(prefix="quenlap-e2e-"))
         self.exe = self.folder / name
         shutil.copy2(QUENLAP_BIN, self.exe)
@@ -50,7 +49,7 @@ class Xvfb:
 
     def __init__(self):
         if not shutil.which("Xvfb"):
-            raise unittest.SkipTest("Xvfb is not installed")
+            raise AssertionError("Xvfb is not installed (scripts/setup installs it)")
         read, write = os.pipe()
         # -noreset: without it the server resets whenever its last client leaves, and a program
         # connecting during the reset finds no display now and then.
@@ -101,12 +100,13 @@ class Xvfb:
 RENDER_BIN = pathlib.Path(os.environ.get("QUENLAP_RENDER_BIN", ""))
 
 
-def render(template, record, out, *args):
-    """Runs quenlap-render; returns its exit code and standard error."""
+def render(template, record, out, *args, env=None):
+    """Runs quenlap-render, with `env` added to the environment; returns its exit code and
+    standard error."""
     if not RENDER_BIN.is_file():
-        raise unittest.SkipTest("QUENLAP_RENDER_BIN does not name quenlap-render")
+        raise AssertionError("QUENLAP_RENDER_BIN does not name quenlap-render")
     result = subprocess.run([str(RENDER_BIN), str(template), str(record), "-o", str(out), *args],
-                            capture_output=True, timeout=60)
+                            capture_output=True, timeout=60, env={**os.environ, **(env or {})})
     return result.returncode, result.stderr.decode("utf-8", "replace")
 
 
