@@ -2,6 +2,7 @@
 // framing (chunked, Content-Length, multipart, or up to the close of the connection).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -24,6 +25,9 @@ struct AnswerHead {
   std::vector<std::string> Fields(std::string_view name) const;
   // Whether the answer has a body at all (not for 1xx, 204 and 304).
   bool HasBody() const;
+  // The body's length by Content-Length; none when absent or not a number. Fields that differ
+  // are refused (RFC 9112 6.3): either one could be the truth, and the rest a smuggled answer.
+  std::optional<std::uint64_t> ContentLength() const;
 };
 
 struct MediaType {
@@ -42,6 +46,8 @@ class AnswerReader {
   // Passes the body of `head` to `sink` as it arrives. Returns false when the body was delimited by
   // the close of the connection, so the connection cannot carry another request.
   bool ReadBody(const AnswerHead& head, const BodySink& sink);
+  // Whether bytes after the last answer wait in the buffer: the connection is then out of step.
+  bool HasUnreadBytes() const { return pos_ < buffer_.size(); }
 
  private:
   bool Fill();

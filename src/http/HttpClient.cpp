@@ -14,6 +14,9 @@ namespace quenlap::http {
 namespace {
 
 constexpr std::uint16_t kDefaultPort = 80;
+// Informational answers before the real one: a server sends one or two (100 Continue, 103 Early
+// Hints); an endless series is no answer.
+constexpr int kMaxInformationalAnswers = 10;
 
 // Request text goes out as ASCII: every character above U+007F becomes "?". Control characters,
 // which would end the request line early and let a link write header lines of its own, go out
@@ -85,7 +88,7 @@ std::optional<std::string> HttpClient::Execute(const std::string& address, const
   const std::string target = parts.Params.empty() ? path : path + "?" + parts.Params;
 
   if (connection_ && (connection_->host != parts.Host || connection_->port != port ||
-                      connection_->socket.ClosedByPeer())) {
+                      !connection_->socket.Idle())) {
     Disconnect();
   }
   if (!connection_) {
@@ -97,7 +100,10 @@ std::optional<std::string> HttpClient::Execute(const std::string& address, const
     connection_->socket.SendAll(
         BuildRequest(target, hostField, cookies_.HeaderFor(parts.Host, path)));
     AnswerHead head;
-    for (;;) {
+    for (int informational = 0;; ++informational) {
+      if (informational > kMaxInformationalAnswers) {
+        ThrowMalformed("too many informational answers come before it");
+      }
       head = connection_->reader.ReadHead();
       for (const std::string& value : head.Fields("Set-Cookie")) {
         cookies_.Store(value, parts.Host, path);
@@ -111,7 +117,10 @@ std::optional<std::string> HttpClient::Execute(const std::string& address, const
     const bool success = head.status >= 200 && head.status <= 299;
     const BodySink discard = [](std::string_view) {};
     const bool delimited = connection_->reader.ReadBody(head, success ? sink : discard);
-    if (!delimited || !KeepsConnection(head)) Disconnect();
+    // Bytes beyond the answer mean the two sides disagree on where it ended: start afresh.
+    if (!delimited || !KeepsConnection(head) || connection_->reader.HasUnreadBytes()) {
+      Disconnect();
+    }
     if (!success) throw HttpError(head.statusLine);
     return head.Field("Content-Type");
   } catch (...) {

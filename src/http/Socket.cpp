@@ -137,11 +137,8 @@ std::size_t Socket::Read(char* buffer, std::size_t size) {
   }
 }
 
-bool Socket::ClosedByPeer() const {
-  if (WaitFor(fd_, POLLIN, std::chrono::milliseconds(0)) == 0) return false;
-  char byte;
-  const ssize_t n = recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+bool Socket::Idle() const {
+  return WaitFor(fd_, POLLIN, std::chrono::milliseconds(0)) == 0;
 }
 
 }  // namespace quenlap::http

@@ -23,8 +23,9 @@ class Socket final : public ByteSource {
 
   void SendAll(std::string_view bytes);
   std::size_t Read(char* buffer, std::size_t size) override;
-  // Whether the peer has closed (or reset) the connection while it sat idle.
-  bool ClosedByPeer() const;
+  // Whether the connection can carry another request: open, and nothing from the peer waiting
+  // (a close, a reset, or bytes no request asked for).
+  bool Idle() const;
 
  private:
   Socket(int fd, std::chrono::milliseconds readTimeout) : fd_(fd), readTimeout_(readTimeout) {}

@@ -94,6 +94,22 @@ TEST(AnswerReaderTest, ReadsAnswersHoweverTheBytesArrive) {
       {"", 1, "Connection Closed Gracefully.", "closed before answering"},
       {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 1,
        "The label server's answer is malformed: a chunk has no size", "bad chunk size"},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\nok", 1,
+       "200|ok|delimited;", "the same length twice"},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 2 , 2\r\n\r\nok", 1, "200|ok|delimited;",
+       "the same length twice in one field"},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 40\r\n\r\nokHTTP/1.1 200 OK\r\n"
+       "Content-Length: 4\r\n\r\nevil",
+       2, "The label server's answer is malformed: it has differing Content-Length fields",
+       "differing lengths: which answer is which cannot be told"},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 2, 3\r\n\r\nok!", 1,
+       "The label server's answer is malformed: it has differing Content-Length fields",
+       "differing lengths in one field"},
+      {"\r\n\r\n\n\r\nHTTP/1.1 204 No Content\r\n\r\n", 1, "204||delimited;",
+       "a few empty lines before the status line"},
+      {std::string(2000, '\n') + "HTTP/1.1 204 No Content\r\n\r\n", 1,
+       "The label server's answer is malformed: too many empty lines come before its status line",
+       "a stream of empty lines is no answer"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const Row& r = rows[i];

@@ -221,6 +221,49 @@ TEST(HttpClientTest, FailuresCarryTheirMessages) {
             "Socket Error # 22\r\nInvalid argument.");
 }
 
+TEST(HttpClientTest, BytesBeyondAnAnswerNeverRideOnAKeptConnection) {
+  LoopbackServer server([](int index, const std::string&) {
+    if (index == 0) {
+      return LoopbackServer::Answer{
+          "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"
+          "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nevil"};
+    }
+    return LoopbackServer::Answer{"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\ngood"};
+  });
+  HttpClient client;
+  EXPECT_EQ(client.Get(server.Address("/a")), "ok");
+  EXPECT_EQ(client.Get(server.Address("/b")), "good");
+  EXPECT_EQ(server.Connections(), 2);
+}
+
+TEST(HttpClientTest, EndlessPreludesAreRefused) {
+  std::string continues;
+  for (int i = 0; i < 10; ++i) continues += "HTTP/1.1 100 Continue\r\nSet-Cookie: a=1\r\n\r\n";
+  const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+  std::string flood;
+  for (int i = 0; i < 1000; ++i) flood += "HTTP/1.1 100 Continue\r\n\r\n";
+  const std::pair<std::string, std::string> rows[] = {
+      {continues + ok, "ok"},
+      {flood + ok,
+       "The label server's answer is malformed: too many informational answers come before it"},
+      {std::string(100000, '\n') + ok,
+       "The label server's answer is malformed: too many empty lines come before its status line"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    LoopbackServer server([&](int, const std::string&) {
+      return LoopbackServer::Answer{rows[i].first, true};
+    });
+    HttpClient client;
+    std::string outcome;
+    try {
+      outcome = client.Get(server.Address("/x"));
+    } catch (const HttpError& e) {
+      outcome = e.what();
+    }
+    EXPECT_EQ(outcome, rows[i].second) << "row " << i;
+  }
+}
+
 TEST(HttpClientTest, RefusedConnection) {
   // A port that was just free: nothing listens there.
   int port;
