@@ -19,6 +19,11 @@ namespace {
 // The label server keeps its templates and records under one path.
 const std::string kLabelPath = "/morvik/tools/label/";
 
+// Far above any real label (templates with pictures are a few hundred KB, records a few hundred
+// bytes), and a server that sends without end fills neither the disk nor memory.
+const http::BodyLimit kTemplateLimit{16 * 1024 * 1024, "The label template"};
+const http::BodyLimit kRecordLimit{1024 * 1024, "The label record"};
+
 std::string ExeFolder(const std::string& exeName) {
   return exeName.substr(0, exeName.rfind('/'));
 }
@@ -110,13 +115,15 @@ void TForm1::FormCreate(TForm1* /*Sender*/) {
       "http://" + ServerHost + ":" + ServerPort + kLabelPath + TemplateDocument;
   rtl::FileStream TemplateStream =
       rtl::FileStream::Create(ExeFolder(Application.ExeName()) + "/" + TemplateDocument);
-  IdHTTP.Get(templateAddress, [&](std::string_view bytes) { TemplateStream.Write(bytes); });
+  IdHTTP.Get(
+      templateAddress, [&](std::string_view bytes) { TemplateStream.Write(bytes); },
+      kTemplateLimit);
   TemplateStream.Rewind();
   frxReport1.LoadFromBytes(TemplateStream.ReadToEnd());
 
   const std::string recordAddress = "http://" + ServerHost + ":" + ServerPort + kLabelPath +
                                     "?userid=" + userid + "&id=" + LabelId;
-  const json::Record record = json::Record::ParseString(IdHTTP.Get(recordAddress));
+  const json::Record record = json::Record::ParseString(IdHTTP.Get(recordAddress, kRecordLimit));
   CheckPatientNames(record);
   FillLabelRecordTable(record);
 

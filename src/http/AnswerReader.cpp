@@ -111,7 +111,11 @@ bool AnswerReader::Fill() {
 }
 
 void AnswerReader::Consume(std::size_t count, const BodySink* sink) {
-  if (sink && count > 0) (*sink)(Buffered().substr(0, count));
+  if (sink && count > 0) {
+    if (count > bodyRoom_) throw BodyTooLarge();
+    bodyRoom_ -= count;
+    (*sink)(Buffered().substr(0, count));
+  }
   pos_ += count;
 }
 
@@ -155,8 +159,9 @@ AnswerHead AnswerReader::ReadHead() {
   return head;
 }
 
-bool AnswerReader::ReadBody(const AnswerHead& head, const BodySink& sink) {
+bool AnswerReader::ReadBody(const AnswerHead& head, const BodySink& sink, std::uint64_t maxBytes) {
   if (!head.HasBody()) return true;
+  bodyRoom_ = maxBytes;
   if (const auto coding = head.Field("Transfer-Encoding");
       coding && rtl::ContainsText(*coding, "chunked")) {
     ReadChunked(sink);
@@ -179,10 +184,12 @@ bool AnswerReader::ReadBody(const AnswerHead& head, const BodySink& sink) {
   return false;
 }
 
-void AnswerReader::ReadExactly(std::size_t count, const BodySink& sink) {
+void AnswerReader::ReadExactly(std::uint64_t count, const BodySink& sink) {
+  if (count > bodyRoom_) throw BodyTooLarge();  // announced too large: refuse before any byte
   while (count > 0) {
     if (Buffered().empty() && !Fill()) ThrowConnectionClosed();  // cut short: never half a body
-    const std::size_t take = std::min(count, Buffered().size());
+    const std::size_t take =
+        static_cast<std::size_t>(std::min<std::uint64_t>(count, Buffered().size()));
     Consume(take, &sink);
     count -= take;
   }

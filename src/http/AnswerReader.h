@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "http/ByteSource.h"
+#include "http/HttpError.h"
 
 namespace quenlap::http {
 
@@ -38,21 +39,29 @@ MediaType ParseMediaType(std::string_view contentType);
 
 using BodySink = std::function<void(std::string_view)>;
 
+// A body would pass the limit its reader was given. No byte past the limit reached the sink.
+class BodyTooLarge : public HttpError {
+ public:
+  BodyTooLarge() : HttpError("The label server's answer is too large") {}
+};
+
 class AnswerReader {
  public:
   explicit AnswerReader(ByteSource& source) : source_(source) {}
 
   AnswerHead ReadHead();
-  // Passes the body of `head` to `sink` as it arrives. Returns false when the body was delimited by
-  // the close of the connection, so the connection cannot carry another request.
-  bool ReadBody(const AnswerHead& head, const BodySink& sink);
+  // Passes the body of `head` to `sink` as it arrives, at most `maxBytes` of it in any framing;
+  // throws BodyTooLarge before passing more, or as soon as a declared length is larger. Returns
+  // false when the body was delimited by the close of the connection, so the connection cannot
+  // carry another request.
+  bool ReadBody(const AnswerHead& head, const BodySink& sink, std::uint64_t maxBytes);
   // Whether bytes after the last answer wait in the buffer: the connection is then out of step.
   bool HasUnreadBytes() const { return pos_ < buffer_.size(); }
 
  private:
   bool Fill();
   std::string ReadLine();
-  void ReadExactly(std::size_t count, const BodySink& sink);
+  void ReadExactly(std::uint64_t count, const BodySink& sink);
   void ReadChunked(const BodySink& sink);
   void ReadMultipart(const std::string& boundary, const BodySink& sink);
   void ReadToClose(const BodySink& sink);
@@ -62,6 +71,7 @@ class AnswerReader {
   ByteSource& source_;
   std::string buffer_;
   std::size_t pos_ = 0;
+  std::uint64_t bodyRoom_ = 0;  // what the body being read may still pass to its sink
 };
 
 }  // namespace quenlap::http

@@ -1,5 +1,6 @@
 #include "http/HttpClient.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "http/BodyText.h"
@@ -39,6 +40,24 @@ std::string ToRequestText(std::string_view text) {
   return out;
 }
 
+// "16 MiB" for whole mebibytes, else the bytes.
+std::string SizeText(std::uint64_t bytes) {
+  constexpr std::uint64_t kMiB = 1024 * 1024;
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+// "2 minutes", "5 seconds" or "300 ms".
+std::string DurationText(std::chrono::milliseconds duration) {
+  const auto count = duration.count();
+  const auto unit = [](long long n, const char* name) {
+    return std::to_string(n) + " " + name + (n == 1 ? "" : "s");
+  };
+  if (count > 0 && count % 60000 == 0) return unit(count / 60000, "minute");
+  if (count > 0 && count % 1000 == 0) return unit(count / 1000, "second");
+  return std::to_string(count) + " ms";
+}
+
 bool KeepsConnection(const AnswerHead& head) {
   const std::string connection = head.Field("Connection").value_or("");
   if (rtl::ContainsText(connection, "close")) return false;
@@ -74,7 +93,9 @@ std::string BuildRequest(const std::string& target, const std::string& hostField
   return request + "\r\n";
 }
 
-std::optional<std::string> HttpClient::Execute(const std::string& address, const BodySink& sink) {
+std::optional<std::string> HttpClient::Execute(const std::string& address, const BodySink& sink,
+                                               const BodyLimit& limit) {
+  const auto deadline = std::chrono::steady_clock::now() + RequestDeadline;
   const uri::UriParts parts = uri::SplitUri(address);
   if (parts.Host.empty()) throw HttpError("A Host is required");
 
@@ -91,12 +112,13 @@ std::optional<std::string> HttpClient::Execute(const std::string& address, const
                       !connection_->socket.Idle())) {
     Disconnect();
   }
-  if (!connection_) {
-    connection_ = std::make_unique<Connection>(
-        Socket::Connect(parts.Host, port, ConnectTimeout, ReadTimeout), parts.Host, port);
-  }
-
   try {
+    if (!connection_) {
+      connection_ = std::make_unique<Connection>(
+          Socket::Connect(parts.Host, port, std::min(ConnectTimeout, RequestDeadline), ReadTimeout),
+          parts.Host, port);
+    }
+    connection_->socket.SetDeadline(deadline);
     connection_->socket.SendAll(
         BuildRequest(target, hostField, cookies_.HeaderFor(parts.Host, path)));
     AnswerHead head;
@@ -116,13 +138,24 @@ std::optional<std::string> HttpClient::Execute(const std::string& address, const
     }
     const bool success = head.status >= 200 && head.status <= 299;
     const BodySink discard = [](std::string_view) {};
-    const bool delimited = connection_->reader.ReadBody(head, success ? sink : discard);
+    bool delimited;
+    try {
+      delimited = connection_->reader.ReadBody(head, success ? sink : discard, limit.bytes);
+    } catch (const BodyTooLarge&) {
+      // A failure's body is thrown away anyway: its status line stays the message.
+      if (!success) throw HttpError(head.statusLine);
+      throw HttpError(limit.what + " is larger than " + SizeText(limit.bytes));
+    }
     // Bytes beyond the answer mean the two sides disagree on where it ended: start afresh.
     if (!delimited || !KeepsConnection(head) || connection_->reader.HasUnreadBytes()) {
       Disconnect();
     }
     if (!success) throw HttpError(head.statusLine);
     return head.Field("Content-Type");
+  } catch (const DeadlinePassed&) {
+    Disconnect();
+    throw HttpError("The label server took longer than " + DurationText(RequestDeadline) +
+                    " to answer");
   } catch (...) {
     // After a failure the connection's state is unknown: never reuse it.
     Disconnect();
@@ -130,13 +163,14 @@ std::optional<std::string> HttpClient::Execute(const std::string& address, const
   }
 }
 
-void HttpClient::Get(const std::string& address, const BodySink& sink) {
-  Execute(address, sink);
+void HttpClient::Get(const std::string& address, const BodySink& sink, const BodyLimit& limit) {
+  Execute(address, sink, limit);
 }
 
-std::string HttpClient::Get(const std::string& address) {
+std::string HttpClient::Get(const std::string& address, const BodyLimit& limit) {
   std::string body;
-  const auto contentType = Execute(address, [&](std::string_view bytes) { body.append(bytes); });
+  const auto contentType = Execute(
+      address, [&](std::string_view bytes) { body.append(bytes); }, limit);
   return BodyToText(body, contentType);
 }
 
