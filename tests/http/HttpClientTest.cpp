@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -277,6 +278,32 @@ TEST(HttpClientTest, EndlessPreludesAreRefused) {
     }
     EXPECT_EQ(outcome, rows[i].second) << "row " << i;
   }
+}
+
+TEST(HttpClientTest, CookiesFromInformationalAnswersCountToo) {
+  std::string first;
+  for (int answer = 0; answer < 10; ++answer) {
+    first += "HTTP/1.1 103 Early Hints\r\n";
+    for (int i = 0; i < 20; ++i) {
+      first += "Set-Cookie: c" + std::to_string(answer * 20 + i) + "=" + std::string(100, 'v') +
+               "; Path=/\r\n";
+    }
+    first += "\r\n";
+  }
+  first += "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+  LoopbackServer server([&](int index, const std::string&) {
+    return LoopbackServer::Answer{index == 0 ? first
+                                             : "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"};
+  });
+  HttpClient client;
+  client.Get(server.Address("/a"), kLimit);
+  client.Get(server.Address("/b"), kLimit);
+  ASSERT_EQ(server.Requests().size(), 2u);
+  const std::string& request = server.Requests()[1];
+  const std::size_t start = request.find("\r\nCookie: ");
+  ASSERT_NE(start, std::string::npos);
+  const std::string cookie = request.substr(start, request.find("\r\n", start + 2) - start);
+  EXPECT_EQ(std::count(cookie.begin(), cookie.end(), '='), 50) << "fifty cookies a host";
 }
 
 TEST(HttpClientTest, BodiesPastTheirLimitFailWithTheirName) {
