@@ -18,6 +18,8 @@ constexpr std::uint16_t kDefaultPort = 80;
 // Informational answers before the real one: a server sends one or two (100 Continue, 103 Early
 // Hints); an endless series is no answer.
 constexpr int kMaxInformationalAnswers = 10;
+// A status line becomes the job's message: a real one is short, and a server's junk is cut.
+constexpr std::size_t kMaxStatusCharacters = 200;
 
 // Request text goes out as ASCII: every character above U+007F becomes "?". Control characters,
 // which would end the request line early and let a link write header lines of its own, go out
@@ -56,6 +58,12 @@ std::string DurationText(std::chrono::milliseconds duration) {
   if (count > 0 && count % 60000 == 0) return unit(count / 60000, "minute");
   if (count > 0 && count % 1000 == 0) return unit(count / 1000, "second");
   return std::to_string(count) + " ms";
+}
+
+// The status line as the message of a failure: escaped here already, as a NUL would otherwise end
+// the message on its way to the user.
+HttpError StatusFailure(const AnswerHead& head) {
+  return HttpError(rtl::ShownText(rtl::CutText(head.statusLine, kMaxStatusCharacters)));
 }
 
 bool KeepsConnection(const AnswerHead& head) {
@@ -143,14 +151,14 @@ std::optional<std::string> HttpClient::Execute(const std::string& address, const
       delimited = connection_->reader.ReadBody(head, success ? sink : discard, limit.bytes);
     } catch (const BodyTooLarge&) {
       // A failure's body is thrown away anyway: its status line stays the message.
-      if (!success) throw HttpError(head.statusLine);
+      if (!success) throw StatusFailure(head);
       throw HttpError(limit.what + " is larger than " + SizeText(limit.bytes));
     }
     // Bytes beyond the answer mean the two sides disagree on where it ended: start afresh.
     if (!delimited || !KeepsConnection(head) || connection_->reader.HasUnreadBytes()) {
       Disconnect();
     }
-    if (!success) throw HttpError(head.statusLine);
+    if (!success) throw StatusFailure(head);
     return head.Field("Content-Type");
   } catch (const DeadlinePassed&) {
     Disconnect();

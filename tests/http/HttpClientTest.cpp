@@ -345,6 +345,18 @@ TEST(HttpClientTest, ADeadlineBoundsTheWholeRequest) {
             "The label server took longer than 200 ms to answer");
 }
 
+TEST(HttpClientTest, AStatusLineBecomesAShowableMessage) {
+  const std::string hostile =
+      std::string("HTTP/1.1 404 \x1B[2JNot\0Found\xFF", 27) + std::string(300, 'x');
+  LoopbackServer server([&](int, const std::string&) {
+    return LoopbackServer::Answer{hostile + "\r\nContent-Length: 0\r\n\r\n"};
+  });
+  HttpClient client;
+  EXPECT_EQ(
+      Failure([&] { client.Get(server.Address("/x"), kLimit); }),
+      "HTTP/1.1 404 \\x1B[2JNot\\x00Found\xEF\xBF\xBD" + std::string(173, 'x') + "\xE2\x80\xA6");
+}
+
 TEST(HttpClientTest, RefusedConnection) {
   // A port that was just free: nothing listens there.
   int port;
