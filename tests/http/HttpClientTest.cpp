@@ -299,7 +299,7 @@ TEST(HttpClientTest, CookiesFromInformationalAnswersCountToo) {
   client.Get(server.Address("/a"), kLimit);
   client.Get(server.Address("/b"), kLimit);
   ASSERT_EQ(server.Requests().size(), 2u);
-  const std::string& request = server.Requests()[1];
+  const std::string request = server.Requests()[1];
   const std::size_t start = request.find("\r\nCookie: ");
   ASSERT_NE(start, std::string::npos);
   const std::string cookie = request.substr(start, request.find("\r\n", start + 2) - start);
