@@ -19,8 +19,8 @@ namespace {
 // The label server keeps its templates and records under one path.
 const std::string kLabelPath = "/morvik/tools/label/";
 
-// Far above any real label (templates with pictures are a few hundred KB, records a few hundred
-// bytes), and a server that sends without end fills neither the disk nor memory.
+// Far above any real label's template or record; a server that sends without end fills neither
+// the disk nor memory.
 const http::BodyLimit kTemplateLimit{16 * 1024 * 1024, "The label template"};
 const http::BodyLimit kRecordLimit{1024 * 1024, "The label record"};
 

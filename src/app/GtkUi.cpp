@@ -9,8 +9,8 @@ namespace quenlap::app {
 namespace {
 
 // A plain dialog rather than GtkMessageDialog: GTK 3 no longer shows a message dialog's icon, and
-// a failed label must be recognisable as an error at a glance.
-// GTK shows nothing of text that is not valid UTF-8: every text goes through rtl::ShownText.
+// a failed label must be recognisable as an error at a glance. GTK shows nothing of a text that
+// is not valid UTF-8, so every text goes through rtl::ShownText.
 void ShowBox(const std::string& caption, const std::string& text, const char* icon) {
   GtkWidget* box = gtk_dialog_new_with_buttons(rtl::ShownText(caption).c_str(), nullptr,
                                                GTK_DIALOG_MODAL, "_OK", GTK_RESPONSE_OK, nullptr);
