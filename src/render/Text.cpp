@@ -38,6 +38,9 @@ TextContext::TextContext(cairo_t* cr) : cr_(cr), context_(pango_cairo_create_con
   cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
   cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
   pango_cairo_context_set_font_options(context_.get(), options.get());
+  // Glyphs where the font puts them, not on whole units: rounding makes "Record:" in Calibri Bold
+  // 11 px measure 36 units where it is 34.75, and a caption sized to its text wraps.
+  pango_context_set_round_glyph_positions(context_.get(), FALSE);
 }
 
 UniqueLayout TextContext::MakeLayout(const report::Font& font) {

@@ -26,10 +26,10 @@ def template(objects, width=100, height=50, margin=0):
             % (width, height, margin, margin, margin, margin, "".join(objects))).encode("utf-8")
 
 
-def memo(name, text, left, top, width, height, more=""):
-    return ('<TfrxMemoView Name="%s" Left="%s" Top="%s" Width="%s" Height="%s" Font.Name="Arial" '
-            'Font.Height="-13" Font.Style="0" Font.Color="0" Font.Charset="1" ParentFont="False" '
-            'Text="%s" %s/>' % (name, left, top, width, height, text, more))
+def memo(name, text, left, top, width, height, more="", font="Arial", size=-13, style=0):
+    return ('<TfrxMemoView Name="%s" Left="%s" Top="%s" Width="%s" Height="%s" Font.Name="%s" '
+            'Font.Height="%s" Font.Style="%s" Font.Color="0" Font.Charset="1" ParentFont="False" '
+            'Text="%s" %s/>' % (name, left, top, width, height, font, size, style, text, more))
 
 
 def barcode(kind, data, left=20, top=20, height=60, more=""):
@@ -88,6 +88,19 @@ class RenderTest(unittest.TestCase):
                            "more than one line")
         for word in words:
             self.assertLessEqual(word[3], 120 + 0.5, word)
+
+    def test_captions_that_fit_show_every_character(self):
+        # Measured with glyph positions rounded to whole units these wrap and lose their last
+        # character to a hidden second line.
+        rows = [
+            ("Record:", "Calibri", -11, 1, 35),   # 34.75 units wide
+            ("Largura:", "Arial", -9, 0, 33.8),   # 33.52 units wide
+        ]
+        for text, font, size, style, width in rows:
+            with self.subTest(text=text, font=font):
+                words = self.words(template([
+                    memo("M", text, 10, 10, width, 20, 'GapX="0"', font, size, style)]))
+                self.assertEqual([w[0] for w in words], [text])
 
     def test_barcodes_scan_at_label_printer_resolutions(self):
         if not shutil.which("zbarimg"):
