@@ -48,16 +48,6 @@ UniqueLayout TextContext::MakeLayout(const report::Font& font) {
   UniqueLayout layout(pango_layout_new(context_.get()));
   const UniqueFontDescription desc = Describe(font);
   pango_layout_set_font_description(layout.get(), desc.get());
-  if (font.style & (report::kUnderline | report::kStrikeOut)) {
-    UniqueAttrList attrs(pango_attr_list_new());
-    if (font.style & report::kUnderline) {
-      pango_attr_list_insert(attrs.get(), pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-    }
-    if (font.style & report::kStrikeOut) {
-      pango_attr_list_insert(attrs.get(), pango_attr_strikethrough_new(TRUE));
-    }
-    pango_layout_set_attributes(layout.get(), attrs.get());
-  }
   return layout;
 }
 
@@ -99,12 +89,35 @@ std::string HtmlToMarkup(const std::string& text) {
   return out;
 }
 
-void SetContent(PangoLayout* layout, const std::string& text, bool htmlTags) {
-  if (htmlTags) {
-    pango_layout_set_markup(layout, HtmlToMarkup(text).c_str(), -1);
+StyledText StyleText(const report::View& view, const std::string& text) {
+  StyledText styled;
+  const std::string lines = Lines(text);
+  PangoAttrList* attrs = nullptr;
+  char* plain = nullptr;
+  if (view.memo.allowHtmlTags &&
+      pango_parse_markup(HtmlToMarkup(lines).c_str(), -1, 0, &attrs, &plain, nullptr, nullptr)) {
+    styled.text = plain;
+    styled.attrs.reset(attrs);
+    g_free(plain);
   } else {
-    pango_layout_set_text(layout, text.c_str(), -1);
+    styled.text = lines;
+    styled.attrs.reset(pango_attr_list_new());
   }
+  PangoAttrList* list = styled.attrs.get();
+  if (view.font.style & report::kUnderline) {
+    pango_attr_list_insert(list, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+  }
+  if (view.font.style & report::kStrikeOut) {
+    pango_attr_list_insert(list, pango_attr_strikethrough_new(TRUE));
+  }
+  // A word broken across lines shows its own characters only: pango would add a hyphen.
+  pango_attr_list_insert(list, pango_attr_insert_hyphens_new(FALSE));
+  return styled;
+}
+
+void SetContent(PangoLayout* layout, const StyledText& styled, std::size_t length) {
+  pango_layout_set_text(layout, styled.text.data(), static_cast<int>(length));
+  pango_layout_set_attributes(layout, styled.attrs.get());
 }
 
 }  // namespace
@@ -122,7 +135,7 @@ double TextContext::LineHeight(const report::Font& font) {
   return static_cast<double>(logical.height) / PANGO_SCALE;
 }
 
-UniqueLayout TextContext::TextLayout(const report::View& view, const std::string& text,
+UniqueLayout TextContext::TextLayout(const report::View& view, const StyledText& text,
                                      double boxWidth) {
   const report::MemoProps& m = view.memo;
   UniqueLayout layout = MakeLayout(view.font);
@@ -145,13 +158,13 @@ UniqueLayout TextContext::TextLayout(const report::View& view, const std::string
     case report::HAlign::Left:
       break;
   }
-  SetContent(l, Lines(text), m.allowHtmlTags);
+  SetContent(l, text, text.text.size());
   return layout;
 }
 
 double TextContext::TextHeight(const report::View& view, const std::string& text) {
   if (text.empty()) return 0;
-  const UniqueLayout layout = TextLayout(view, text, view.width);
+  const UniqueLayout layout = TextLayout(view, StyleText(view, text), view.width);
   PangoRectangle logical;
   pango_layout_get_extents(layout.get(), nullptr, &logical);
   return static_cast<double>(logical.height) / PANGO_SCALE + 2 * view.memo.gapY;
@@ -175,7 +188,8 @@ void TextContext::DrawText(const report::View& view, const std::string& text) {
   const double boxHeight = across ? view.width : view.height;
   cairo_translate(cr, -boxWidth / 2, -boxHeight / 2);
 
-  const UniqueLayout layout = TextLayout(view, text, boxWidth);
+  const StyledText styled = StyleText(view, text);
+  const UniqueLayout layout = TextLayout(view, styled, boxWidth);
   PangoLayout* l = layout.get();
   const double height = boxHeight - 2 * m.gapY;
 
@@ -194,8 +208,7 @@ void TextContext::DrawText(const report::View& view, const std::string& text) {
   } while (pango_layout_iter_next_line(iter));
   pango_layout_iter_free(iter);
   if (shown < count) {
-    PangoLayoutLine* next = pango_layout_get_line_readonly(l, shown);
-    SetContent(l, std::string(pango_layout_get_text(l), next->start_index), m.allowHtmlTags);
+    SetContent(l, styled, pango_layout_get_line_readonly(l, shown)->start_index);
     PangoRectangle logical;
     pango_layout_get_extents(l, nullptr, &logical);
     shownHeight = static_cast<double>(logical.height) / PANGO_SCALE;

@@ -14,6 +14,13 @@ namespace quenlap::render {
 
 void SetSourceColor(cairo_t* cr, const report::Color& color);
 
+// A text object's characters as pango lays them out (HTML tags read, line breaks as pango's) and
+// their attributes: the font's underline and strike-out, the tags' styles.
+struct StyledText {
+  std::string text;
+  UniqueAttrList attrs;
+};
+
 // One pango context for all the text drawn on one cairo context: making a context per text
 // object costs more than laying the text out.
 class TextContext {
@@ -28,7 +35,7 @@ class TextContext {
 
  private:
   UniqueLayout MakeLayout(const report::Font& font);
-  UniqueLayout TextLayout(const report::View& view, const std::string& text, double boxWidth);
+  UniqueLayout TextLayout(const report::View& view, const StyledText& text, double boxWidth);
   cairo_t* cr_;
   std::unique_ptr<PangoContext, GObjectDeleter> context_;
 };

@@ -102,6 +102,25 @@ class RenderTest(unittest.TestCase):
                     memo("M", text, 10, 10, width, 20, 'GapX="0"', font, size, style)]))
                 self.assertEqual([w[0] for w in words], [text])
 
+    def test_words_broken_inside_gain_no_hyphens(self):
+        # pdftotext does not show a hyphen pango adds, so the ink of the first line must end
+        # where it ends for the same characters alone.
+        rows = [("FERNANDEZ", 50), ("Tamanho", 36), ("RESONANCIA", 45)]
+        for text, width in rows:
+            with self.subTest(text=text):
+                words = [w[0] for w in self.words(template([memo("M", text, 0, 0, width, 60)]))]
+                self.assertGreater(len(words), 1, "the word is broken")
+                self.assertEqual("".join(words), text)
+                ends = []
+                for shown, box in ((text, width), (words[0], 200)):
+                    data = template([memo("M", shown, 0, 0, box, 60)], 60, 20)
+                    code, err = self.render(data, "h.png", "--dpi", "192")
+                    self.assertEqual(code, 0, err)
+                    _, _, px = read_png(self.folder / "h.png")
+                    ends.append(max(x for y in range(4, 26) for x, (r, g, b) in enumerate(px[y])
+                                    if r < 128))
+                self.assertLessEqual(ends[0], ends[1] + 1, "ink past the line's characters")
+
     def test_barcodes_scan_at_label_printer_resolutions(self):
         if not shutil.which("zbarimg"):
             self.skipTest("zbarimg is not installed")
