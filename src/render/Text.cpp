@@ -193,7 +193,8 @@ void TextContext::DrawText(const report::View& view, const std::string& text) {
   PangoLayout* l = layout.get();
   const double height = boxHeight - 2 * m.gapY;
 
-  // Lines that do not fit in the box are left out; the first line shows in any case, clipped.
+  // Lines that start below the box are left out; the first line shows in any case. A last line
+  // that only partly fits shows, clipped at the box's edge, as the designer's preview has it.
   const int count = pango_layout_get_line_count(l);
   int shown = 0;
   double shownHeight = 0;
@@ -201,9 +202,8 @@ void TextContext::DrawText(const report::View& view, const std::string& text) {
   do {
     PangoRectangle line;
     pango_layout_iter_get_line_extents(iter, nullptr, &line);
-    const double bottom = static_cast<double>(line.y + line.height) / PANGO_SCALE;
-    if (shown > 0 && bottom > height + 0.01) break;
-    shownHeight = bottom;
+    if (shown > 0 && static_cast<double>(line.y) / PANGO_SCALE >= height) break;
+    shownHeight = static_cast<double>(line.y + line.height) / PANGO_SCALE;
     ++shown;
   } while (pango_layout_iter_next_line(iter));
   pango_layout_iter_free(iter);
@@ -214,9 +214,13 @@ void TextContext::DrawText(const report::View& view, const std::string& text) {
     shownHeight = static_cast<double>(logical.height) / PANGO_SCALE;
   }
 
+  // Lines taller than the box together start at its top whatever the alignment: what overflows
+  // is cut below.
   double y = m.gapY;
-  if (m.vAlign == report::VAlign::Center) y = (boxHeight - shownHeight) / 2;
-  if (m.vAlign == report::VAlign::Bottom) y = boxHeight - m.gapY - shownHeight;
+  if (shown == 1 || shownHeight <= height) {
+    if (m.vAlign == report::VAlign::Center) y = (boxHeight - shownHeight) / 2;
+    if (m.vAlign == report::VAlign::Bottom) y = boxHeight - m.gapY - shownHeight;
+  }
   double x = m.gapX;
   if (!m.wordWrap) {
     // Unwrapped text is aligned in the box by its own width.

@@ -121,6 +121,18 @@ class RenderTest(unittest.TestCase):
                                     if r < 128))
                 self.assertLessEqual(ends[0], ends[1] + 1, "ink past the line's characters")
 
+    def test_a_last_line_that_mostly_fits_shows_clipped(self):
+        # Lines of 13 px Arial are 15 units and 2 apart; the text area is 28 units high: BRAVO
+        # (17 to 32) overflows by 4, CHARLIE (34 to 49) lies wholly below.
+        data = template([memo("M", "ALPHA&#13;&#10;BRAVO&#13;&#10;CHARLIE", 10, 10, 100, 30)], 50, 30)
+        self.assertEqual([w[0] for w in self.words(data)], ["ALPHA", "BRAVO"])
+        code, err = self.render(data, "c.png", "--dpi", "96")
+        self.assertEqual(code, 0, err)
+        _, _, px = read_png(self.folder / "c.png")
+        self.assertTrue(any(r < 128 for r, g, b in px[38][10:110]), "BRAVO's upper part shows")
+        self.assertTrue(all(p == (255, 255, 255) for row in px[40:] for p in row),
+                        "nothing below the box")
+
     def test_barcodes_scan_at_label_printer_resolutions(self):
         if not shutil.which("zbarimg"):
             self.skipTest("zbarimg is not installed")
