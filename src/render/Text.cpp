@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "render/Handles.h"
 #include "rtl/StrUtils.h"
@@ -115,9 +116,22 @@ StyledText StyleText(const report::View& view, const std::string& text) {
   return styled;
 }
 
-void SetContent(PangoLayout* layout, const StyledText& styled, std::size_t length) {
-  pango_layout_set_text(layout, styled.text.data(), static_cast<int>(length));
-  pango_layout_set_attributes(layout, styled.attrs.get());
+// The bytes [begin, end) of `styled`, with their attributes.
+void SetContent(PangoLayout* layout, const StyledText& styled, std::size_t begin, std::size_t end) {
+  pango_layout_set_text(layout, styled.text.data() + begin, static_cast<int>(end - begin));
+  if (begin == 0) {
+    pango_layout_set_attributes(layout, styled.attrs.get());
+    return;
+  }
+  const UniqueAttrList shifted(pango_attr_list_copy(styled.attrs.get()));
+  pango_attr_list_update(shifted.get(), 0, static_cast<int>(begin), 0);
+  pango_layout_set_attributes(layout, shifted.get());
+}
+
+// The start of the character at or before `index`.
+std::size_t CharStart(const std::string& text, std::size_t index) {
+  while (index > 0 && index < text.size() && (text[index] & 0xC0) == 0x80) --index;
+  return index;
 }
 
 }  // namespace
@@ -136,7 +150,7 @@ double TextContext::LineHeight(const report::Font& font) {
 }
 
 UniqueLayout TextContext::TextLayout(const report::View& view, const StyledText& text,
-                                     double boxWidth) {
+                                     std::size_t begin, std::size_t end, double boxWidth) {
   const report::MemoProps& m = view.memo;
   UniqueLayout layout = MakeLayout(view.font);
   PangoLayout* l = layout.get();
@@ -158,16 +172,66 @@ UniqueLayout TextContext::TextLayout(const report::View& view, const StyledText&
     case report::HAlign::Left:
       break;
   }
-  SetContent(l, text, text.text.size());
+  SetContent(l, text, begin, end);
   return layout;
+}
+
+TextContext::Fit TextContext::FitLines(const report::View& view, const StyledText& text,
+                                       double boxWidth, double limit) {
+  // Pango measures the rest of a paragraph again for every line it breaks, so a long word in a
+  // narrow box costs time by the square of its length. The text is laid out a piece at a time
+  // instead, each piece starting where a line does. The last two lines of a piece may still
+  // change (a word cut at the piece's end can fit where the whole word does not): the next piece
+  // starts with them.
+  const std::size_t size = text.text.size();
+  Fit fit;
+  std::size_t begin = 0, piece = 256;
+  double top = 0;  // of the piece's first line
+  for (;;) {
+    const std::size_t end = CharStart(text.text, std::min(size, begin + piece));
+    const bool whole = end == size;
+    const UniqueLayout layout = TextLayout(view, text, begin, end, boxWidth);
+    const int count = pango_layout_get_line_count(layout.get());
+    const int sure = whole ? count : count - 2;
+    if (sure <= 0) {
+      piece *= 2;
+      continue;
+    }
+    PangoLayoutIter* iter = pango_layout_get_iter(layout.get());
+    for (int i = 0;; ++i) {
+      PangoRectangle line;
+      pango_layout_iter_get_line_extents(iter, nullptr, &line);
+      const double lineTop = top + static_cast<double>(line.y) / PANGO_SCALE;
+      const std::size_t start = begin + pango_layout_iter_get_line_readonly(iter)->start_index;
+      if (fit.lines > 0 && lineTop >= limit) {
+        pango_layout_iter_free(iter);
+        fit.end = start;
+        return fit;
+      }
+      if (i == sure) {
+        pango_layout_iter_free(iter);
+        // Pieces of about 16 lines: short enough to be cheap, long enough to be few.
+        piece = std::max<std::size_t>(64, (start - begin) / sure * 16);
+        begin = start;
+        top = lineTop;
+        break;
+      }
+      fit.height = lineTop + static_cast<double>(line.height) / PANGO_SCALE;
+      ++fit.lines;
+      if (!pango_layout_iter_next_line(iter)) {
+        pango_layout_iter_free(iter);
+        fit.end = size;
+        return fit;
+      }
+    }
+  }
 }
 
 double TextContext::TextHeight(const report::View& view, const std::string& text) {
   if (text.empty()) return 0;
-  const UniqueLayout layout = TextLayout(view, StyleText(view, text), view.width);
-  PangoRectangle logical;
-  pango_layout_get_extents(layout.get(), nullptr, &logical);
-  return static_cast<double>(logical.height) / PANGO_SCALE + 2 * view.memo.gapY;
+  const Fit fit =
+      FitLines(view, StyleText(view, text), view.width, std::numeric_limits<double>::infinity());
+  return fit.height + 2 * view.memo.gapY;
 }
 
 void TextContext::DrawText(const report::View& view, const std::string& text) {
@@ -188,38 +252,21 @@ void TextContext::DrawText(const report::View& view, const std::string& text) {
   const double boxHeight = across ? view.width : view.height;
   cairo_translate(cr, -boxWidth / 2, -boxHeight / 2);
 
-  const StyledText styled = StyleText(view, text);
-  const UniqueLayout layout = TextLayout(view, styled, boxWidth);
-  PangoLayout* l = layout.get();
+  // Lines that start below the box are left out, and never laid out; the first line shows in any
+  // case. A last line that only partly fits shows, clipped at the box's edge, as the designer's
+  // preview has it.
   const double height = boxHeight - 2 * m.gapY;
-
-  // Lines that start below the box are left out; the first line shows in any case. A last line
-  // that only partly fits shows, clipped at the box's edge, as the designer's preview has it.
-  const int count = pango_layout_get_line_count(l);
-  int shown = 0;
-  double shownHeight = 0;
-  PangoLayoutIter* iter = pango_layout_get_iter(l);
-  do {
-    PangoRectangle line;
-    pango_layout_iter_get_line_extents(iter, nullptr, &line);
-    if (shown > 0 && static_cast<double>(line.y) / PANGO_SCALE >= height) break;
-    shownHeight = static_cast<double>(line.y + line.height) / PANGO_SCALE;
-    ++shown;
-  } while (pango_layout_iter_next_line(iter));
-  pango_layout_iter_free(iter);
-  if (shown < count) {
-    SetContent(l, styled, pango_layout_get_line_readonly(l, shown)->start_index);
-    PangoRectangle logical;
-    pango_layout_get_extents(l, nullptr, &logical);
-    shownHeight = static_cast<double>(logical.height) / PANGO_SCALE;
-  }
+  const StyledText styled = StyleText(view, text);
+  const Fit fit = FitLines(view, styled, boxWidth, height);
+  const UniqueLayout layout = TextLayout(view, styled, 0, fit.end, boxWidth);
+  PangoLayout* l = layout.get();
 
   // Lines taller than the box together start at its top whatever the alignment: what overflows
   // is cut below.
   double y = m.gapY;
-  if (shown == 1 || shownHeight <= height) {
-    if (m.vAlign == report::VAlign::Center) y = (boxHeight - shownHeight) / 2;
-    if (m.vAlign == report::VAlign::Bottom) y = boxHeight - m.gapY - shownHeight;
+  if (fit.lines == 1 || fit.height <= height) {
+    if (m.vAlign == report::VAlign::Center) y = (boxHeight - fit.height) / 2;
+    if (m.vAlign == report::VAlign::Bottom) y = boxHeight - m.gapY - fit.height;
   }
   double x = m.gapX;
   if (!m.wordWrap) {
