@@ -52,6 +52,7 @@ void SetLine(cairo_t* cr, const FrameLine& line) {
 }
 
 void StrokeLine(cairo_t* cr, const FrameLine& line, double x1, double y1, double x2, double y2) {
+  if (line.color.none) return;  // "no colour" is no line, not a black one
   SetLine(cr, line);
   if (line.style == LineStyle::Double) {
     // Two thin lines, one width apart, centred on the edge.
@@ -136,6 +137,10 @@ void DrawShape(cairo_t* cr, const View& v) {
   if (closed && !v.fill.none) {
     SetSourceColor(cr, v.fill);
     cairo_fill_preserve(cr);
+  }
+  if (v.frame.top.color.none) {
+    cairo_new_path(cr);
+    return;
   }
   SetLine(cr, v.frame.top);
   cairo_stroke(cr);

@@ -201,6 +201,24 @@ class RenderTest(unittest.TestCase):
                 _, _, pixels = read_png(self.folder / "x.png")
                 self.assertTrue(all(p == (255, 255, 255) for row in pixels for p in row))
 
+    def test_no_colour_draws_no_line(self):
+        none = 'Frame.Color="536870911" Frame.Width="2"'
+        rows = [
+            ("a text's frame", memo("F", "", 10, 10, 80, 20, 'Frame.Typ="15" ' + none)),
+            ("a shape's outline", '<TfrxShapeView Name="S" Left="10" Top="10" Width="80" '
+             'Height="60" Shape="skEllipse" %s/>' % none),
+            ("a diagonal", '<TfrxShapeView Name="S" Left="10" Top="10" Width="80" Height="60" '
+             'Shape="skDiagonal1" %s/>' % none),
+            ("a line", '<TfrxLineView Name="L" Left="10" Top="10" Width="80" Height="0" '
+             'Frame.Typ="4" %s/>' % none),
+        ]
+        for what, view in rows:
+            with self.subTest(what):
+                code, err = self.render(template([view], 30, 30), "n.png", "--dpi", "96")
+                self.assertEqual(code, 0, err)
+                _, _, px = read_png(self.folder / "n.png")
+                self.assertTrue(all(p == (255, 255, 255) for row in px for p in row))
+
     def test_frames_fills_rounded_corners_and_pictures(self):
         red = write_png(self.folder / "red.png", 40, 20, (255, 0, 0))
         graphic = b"\x09TPngImage" + red  # the graphic's class, then a PNG's bytes as they are
