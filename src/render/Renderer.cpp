@@ -291,23 +291,39 @@ void DrawBarcode(cairo_t* cr, TextContext& texts, const PreparedObject& object,
     cairo_device_to_user(cr, &dx, &dy);
     start = dx;
   }
+  // EAN/UPC guard bars run on into the digits, by the symbology's guard descent.
+  const double guard = std::min(symbol.guardDescent * module, textHeight);
   for (const auto& r : symbol.rects) {
     const double y = r.y / symbol.height * barHeight;
-    cairo_rectangle(cr, start + r.x * module, y, r.width * module,
-                    r.height / symbol.height * barHeight);
+    const double height = r.height / symbol.height * barHeight + (r.guard ? guard : 0);
+    cairo_rectangle(cr, start + r.x * module, y, r.width * module, height);
   }
   cairo_fill(cr);
   if (b.showText) {
     View text;
-    text.left = 0;
     text.top = barHeight;
-    text.width = symbol.width * module;
     text.height = textHeight;
     text.font = v.font;
-    text.memo.hAlign = report::HAlign::Center;
     text.memo.gapX = text.memo.gapY = 0;
     text.memo.wordWrap = false;
-    texts.DrawText(text, object.text);
+    text.memo.clipped = false;
+    if (symbol.texts.empty()) {
+      text.width = symbol.width * module;
+      text.memo.hAlign = report::HAlign::Center;
+      texts.DrawText(text, object.text);
+    }
+    for (const auto& t : symbol.texts) {
+      // A box as wide as the symbol on the side the text runs to, aligned at its x.
+      const double x = start + t.x * module, span = symbol.width * module;
+      static constexpr report::HAlign kAligns[] = {report::HAlign::Center, report::HAlign::Left,
+                                                   report::HAlign::Right};
+      text.memo.hAlign = kAligns[std::clamp(t.align, 0, 2)];
+      text.memo.vAlign = report::VAlign::Bottom;  // smaller digits on the same baseline
+      text.left = t.align == 0 ? x - span / 2 : t.align == 1 ? x : x - span;
+      text.width = span;
+      text.font.height = v.font.height * t.scale;
+      texts.DrawText(text, t.text);
+    }
   }
   cairo_restore(cr);
 }

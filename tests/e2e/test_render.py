@@ -7,7 +7,7 @@ import subprocess
 import tempfile
 import unittest
 
-from quenlap_e2e import read_png, render, write_png
+from quenlap_e2e import read_png, render, write_png, write_png_rows
 
 UNIT_PT = 72 / 96  # one report unit in PDF points
 MM = 96 / 25.4     # report units per millimetre
@@ -155,9 +155,39 @@ class RenderTest(unittest.TestCase):
                     code, err = self.render(template([barcode(kind, data)]), "b.png", "--dpi", dpi)
                     self.assertEqual(code, 0, err)
                     self.assertEqual(err, "")
-                    out = subprocess.run(["zbarimg", "-q", "--raw", str(self.folder / "b.png")],
-                                         capture_output=True, text=True).stdout.split()
-                    self.assertEqual(out, [decoded])
+                    self.assertEqual(self.scan_middle(20, 60, int(dpi)), [decoded])
+
+    def scan_middle(self, top, height, dpi):
+        """What zbarimg reads in a band across the middle fifth of a barcode in b.png, as a
+        handheld scanner aims."""
+        _, _, px = read_png(self.folder / "b.png")
+        scale = dpi / 96
+        band = px[int((top + height * 0.4) * scale):int((top + height * 0.6) * scale)]
+        write_png_rows(self.folder / "band.png", band)
+        return subprocess.run(["zbarimg", "-q", "--raw", str(self.folder / "band.png")],
+                              capture_output=True, text=True).stdout.split()
+
+    def test_ean_and_upc_bars_fill_the_box_and_show_their_digits(self):
+        # At 96 dots per inch a pixel is a unit: a box 80 high at 20, digits of 13 px Arial
+        # (a line of 15 units) below the data bars, guard bars 5 modules longer.
+        rows = [
+            ("bcCodeEAN13", "750103131130", ["7", "501031", "311309"], 11, 15),
+            ("bcCodeEAN8", "5512345", ["5512", "3457"], 7, 11),
+            ("bcCodeUPC_A", "03600029145", ["0", "36000", "29145", "2"], 9, 20),
+            ("bcCodeUPC_E0", "0123456", ["0", "123456", "5"], 9, 13),
+        ]
+        for kind, data, digits, guardX, dataX in rows:
+            with self.subTest(kind=kind):
+                view = barcode(kind, data, height=80).replace('ShowText="False"', "")
+                self.assertEqual([w[0] for w in self.words(template([view]))], digits)
+                code, err = self.render(template([view]), "b.png", "--dpi", "96")
+                self.assertEqual(code, 0, err)
+                _, _, px = read_png(self.folder / "b.png")
+                def bar(x):  # first and past the last row of the bar at module x
+                    top = next(y for y in range(120) if px[y][20 + x][0] < 128)
+                    return top, next(y for y in range(top, 120) if px[y][20 + x][0] >= 128)
+                self.assertEqual(bar(dataX), (20, 85), "data bar")
+                self.assertEqual(bar(guardX), (20, 90), "guard bar")
 
     def test_two_dimensional_barcodes_scan(self):
         if not shutil.which("zbarimg"):
@@ -189,6 +219,10 @@ class RenderTest(unittest.TestCase):
     def test_data_a_barcode_cannot_take_draws_nothing_and_says_so(self):
         rows = [
             ("bcCodeEAN13", "ABC123456789"),
+            ("bcCodeEAN13", "45"),  # never an add-on symbol
+            ("bcCodeEAN13", "7501031311308"),  # the check digit is 9
+            ("bcCodeEAN8", "123"),
+            ("bcCodeUPC_E0", "1123456"),  # number system 1 is UPC-E1's
             ("bcCode93Extended", "Jos\u00e9"),
             ("bcCode128", ""),
             ("bcCodeNoSuchKind", "123"),
