@@ -244,9 +244,27 @@ void DrawBarcode(cairo_t* cr, TextContext& texts, const PreparedObject& object,
   SetSourceColor(cr, b.colorBar);
 
   if (symbol.twoDimensional) {
-    // Square modules, as large as the box allows; whole pixels per module on a raster device.
-    double module = std::min(length / symbol.width, breadth / symbol.height);
+    // Square modules of the template's size, smaller only where the box is too small; whole
+    // pixels per module on a raster device. Placed across the box by the object's alignment.
+    double module = std::max(b.pixelSize, 0.01);
+    if (symbol.width * module > length || symbol.height * module > breadth) {
+      module = std::min(length / symbol.width, breadth / symbol.height);
+    }
     if (ppu > 0) module = std::max(1.0, std::floor(module * ppu)) / ppu;
+    const double spare = length - symbol.width * module;
+    double x = b.hAlign == report::HAlign::Right    ? spare
+               : b.hAlign == report::HAlign::Center ? spare / 2
+                                                    : 0;
+    if (ppu > 0) {  // the symbol's corner on a whole device pixel
+      double dx = x, dy = 0;
+      cairo_user_to_device(cr, &dx, &dy);
+      dx = std::round(dx);
+      dy = std::round(dy);
+      cairo_device_to_user(cr, &dx, &dy);
+      cairo_translate(cr, dx, dy);
+    } else {
+      cairo_translate(cr, x, 0);
+    }
     for (const auto& r : symbol.rects) {
       cairo_rectangle(cr, r.x * module, r.y * module, r.width * module, r.height * module);
     }

@@ -207,6 +207,31 @@ class RenderTest(unittest.TestCase):
                                      capture_output=True, text=True).stdout.strip()
                 self.assertEqual(out, decoded)
 
+    def test_two_dimensional_modules_keep_their_size(self):
+        # "RM-2026-004517" is a QR symbol of 21 modules. At 96 dots per inch a pixel is a unit.
+        rows = [
+            ("PixelSize 4 at the left", 300, 120, 'BarProperties.PixelSize="4"', 20, 84),
+            ("centred", 300, 120, 'BarProperties.PixelSize="4" HAlign="haCenter"', 20 + 108, 84),
+            ("at the right", 300, 120, 'BarProperties.PixelSize="3" HAlign="haRight"',
+             20 + 300 - 63, 63),
+            ("too large for its box: fitted", 50, 50, 'BarProperties.PixelSize="4"', 20, 42),
+        ]
+        for what, width, height, more, left, side in rows:
+            with self.subTest(what):
+                view = ('<TfrxBarcode2DView Name="Q" Left="20" Top="20" Width="%d" Height="%d" '
+                        'BarType="bcCodeQR" Rotation="0" Text="RM-2026-004517" %s/>'
+                        % (width, height, more))
+                code, err = self.render(template([view], 100, 60), "b.png", "--dpi", "96")
+                self.assertEqual(code, 0, err)
+                _, _, px = read_png(self.folder / "b.png")
+                dark_x = [x for x, p in enumerate(px[20]) if p[0] < 128]  # the finder patterns' top
+                dark_y = [y for y, row in enumerate(px) if row[left][0] < 128]
+                self.assertEqual((dark_x[0], dark_x[-1] + 1 - dark_x[0]), (left, side))
+                self.assertEqual((dark_y[0], dark_y[-1] + 1 - dark_y[0]), (20, side))
+                out = subprocess.run(["zbarimg", "-q", "--raw", str(self.folder / "b.png")],
+                                     capture_output=True, text=True).stdout.split()
+                self.assertEqual(out, ["RM-2026-004517"])
+
     def test_code93_extended_is_one_unit_per_module(self):
         # At 96 dots per inch a unit is a pixel: "1234567890" is 127 modules from first bar to last.
         code, err = self.render(template([barcode("bcCode93Extended", "1234567890", left=10)]),
