@@ -1,8 +1,12 @@
 #include "render/Text.h"
 
+#include <fontconfig/fontconfig.h>
+#include <pango/pangofc-fontmap.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 #include "render/Handles.h"
 #include "rtl/StrUtils.h"
@@ -31,9 +35,42 @@ UniqueFontDescription Describe(const report::Font& font) {
   return desc;
 }
 
+// Faces with the metrics of fonts templates name that fontconfig does not offer by itself. They
+// are made known to this program only, not to the desk.
+void SetUpFonts() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    FcConfig* config = FcConfigGetCurrent();
+    // Wine's Tahoma has the metrics of Windows' own, and lives outside fontconfig's folders.
+    for (const char* file :
+         {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"}) {
+      FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file));
+    }
+    // Lucida Console sets every character 1229/2048 em wide, as Courier New does, whose metrics
+    // Liberation Mono has. (Arial Narrow finds Liberation Sans Narrow through fontconfig's own
+    // metric aliases.)
+    static constexpr char kAliases[] = R"(<?xml version="1.0"?>
+<fontconfig>
+  <alias binding="same">
+    <family>Lucida Console</family>
+    <accept><family>Liberation Mono</family></accept>
+  </alias>
+</fontconfig>)";
+    FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kAliases), FcFalse);
+    // A font map made before (a dialog's) forgets what it had found.
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    if (PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));
+  });
+}
+
+PangoContext* CreateContext(cairo_t* cr) {
+  SetUpFonts();
+  return pango_cairo_create_context(cr);
+}
+
 }  // namespace
 
-TextContext::TextContext(cairo_t* cr) : cr_(cr), context_(pango_cairo_create_context(cr)) {
+TextContext::TextContext(cairo_t* cr) : cr_(cr), context_(CreateContext(cr)) {
   // The same line breaks on paper, on screen and in a PDF: no metrics hinting.
   UniqueFontOptions options(cairo_font_options_create());
   cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);

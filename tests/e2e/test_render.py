@@ -102,6 +102,24 @@ class RenderTest(unittest.TestCase):
                     memo("M", text, 10, 10, width, 20, 'GapX="0"', font, size, style)]))
                 self.assertEqual([w[0] for w in words], [text])
 
+    def test_captions_sized_for_common_windows_fonts_fit(self):
+        # Each font by a face with its widths: Lucida Console's characters are all 0.6 em; the
+        # other widths are the faces' own (DejaVu Sans, the fallback, is 10 to 30 % wider).
+        rows = [
+            ("Tahoma", 0, "Paciente:", 45, "WineTahoma"),
+            ("Tahoma", 1, "Paciente:", 52, "WineTahomaBold"),
+            ("Lucida Console", 0, "HC-778812", 9 * 0.6 * 13 + 0.5, "LiberationMono"),
+            ("Arial Narrow", 0, "Paciente:", 45, "LiberationSansNarrow"),
+        ]
+        for font, style, text, width, face in rows:
+            with self.subTest(font=font, style=style):
+                size = -11 if font == "Tahoma" else -13
+                data = template([memo("M", text, 10, 10, width, 20, 'GapX="0"', font, size, style)])
+                self.assertEqual([w[0] for w in self.words(data)], [text])
+                fonts = subprocess.run(["pdffonts", str(self.folder / "out.pdf")],
+                                       capture_output=True, text=True, check=True).stdout
+                self.assertIn("+%s " % face, fonts)
+
     def test_words_broken_inside_gain_no_hyphens(self):
         # pdftotext does not show a hyphen pango adds, so the ink of the first line must end
         # where it ends for the same characters alone.
