@@ -324,7 +324,6 @@ void DrawBarcode(cairo_t* cr, TextContext& texts, const PreparedObject& object,
     text.font = v.font;
     text.memo.gapX = text.memo.gapY = 0;
     text.memo.wordWrap = false;
-    text.memo.clipped = false;
     if (symbol.texts.empty()) {
       text.width = symbol.width * module;
       text.memo.hAlign = report::HAlign::Center;
@@ -337,6 +336,7 @@ void DrawBarcode(cairo_t* cr, TextContext& texts, const PreparedObject& object,
                                                    report::HAlign::Right};
       text.memo.hAlign = kAligns[std::clamp(t.align, 0, 2)];
       text.memo.vAlign = report::VAlign::Bottom;  // smaller digits on the same baseline
+      text.memo.clipped = false;
       text.left = t.align == 0 ? x - span / 2 : t.align == 1 ? x : x - span;
       text.width = span;
       text.font.height = v.font.height * t.scale;

@@ -129,7 +129,15 @@ std::string HtmlToMarkup(const std::string& text) {
 
 StyledText StyleText(const report::View& view, const std::string& text) {
   StyledText styled;
-  const std::string lines = Lines(text);
+  // Pango replaces bytes that are not UTF-8 and stops at NUL, which would put its line indices
+  // out of step with the text's.
+  std::string lines = Lines(text);
+  std::erase(lines, '\0');
+  if (!g_utf8_validate(lines.data(), static_cast<gssize>(lines.size()), nullptr)) {
+    char* valid = g_utf8_make_valid(lines.data(), static_cast<gssize>(lines.size()));
+    lines = valid;
+    g_free(valid);
+  }
   PangoAttrList* attrs = nullptr;
   char* plain = nullptr;
   if (view.memo.allowHtmlTags &&

@@ -71,5 +71,20 @@ TEST(TextTest, LongTextMeasuresAsLaidOutWhole) {
   }
 }
 
+// Bytes that are not UTF-8 show as replacement characters and a NUL as nothing, at any length.
+TEST(TextTest, BytesThatAreNotUtf8) {
+  report::View view;
+  view.width = 30;
+  const UniqueSurface surface(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+  const UniqueCairo cr(cairo_create(surface.get()));
+  TextContext texts(cr.get());
+  const std::string bad = Repeat("AB\xff" + std::string(1, '\0') + "CD\xC3", 300);
+  const std::string replaced = Repeat("AB\uFFFDCD\uFFFD", 300);
+  EXPECT_DOUBLE_EQ(texts.TextHeight(view, bad), texts.TextHeight(view, replaced));
+  view.height = 100;
+  texts.DrawText(view, bad);
+  EXPECT_EQ(cairo_status(cr.get()), CAIRO_STATUS_SUCCESS);
+}
+
 }  // namespace
 }  // namespace quenlap::render
