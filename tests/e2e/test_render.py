@@ -151,6 +151,15 @@ class RenderTest(unittest.TestCase):
         self.assertTrue(all(p == (255, 255, 255) for row in px[40:] for p in row),
                         "nothing below the box")
 
+    def test_html_tags_hold_when_lines_are_cut(self):
+        # Three lines of text in a box for two: the bold word keeps its face.
+        text = "&#60;b&#62;BOLD&#60;/b&#62;&#13;&#10;plain&#13;&#10;hidden"
+        data = template([memo("M", text, 10, 10, 100, 30, 'AllowHTMLTags="True"')], 50, 30)
+        self.assertEqual([w[0] for w in self.words(data)], ["BOLD", "plain"])
+        fonts = subprocess.run(["pdffonts", str(self.folder / "out.pdf")],
+                               capture_output=True, text=True, check=True).stdout
+        self.assertIn("+LiberationSans-Bold ", fonts)
+
     def test_barcodes_scan_at_label_printer_resolutions(self):
         if not shutil.which("zbarimg"):
             self.skipTest("zbarimg is not installed")
