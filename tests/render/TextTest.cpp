@@ -1,5 +1,6 @@
 #include "render/Text.h"
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -41,8 +42,19 @@ std::string Repeat(const std::string& part, int times) {
   return out;
 }
 
+class TextTest : public testing::Test {
+ protected:
+  // Pango, cairo and fontconfig keep fonts for the process; they let them go here so that the
+  // leak checker sees only what the code under test keeps.
+  static void TearDownTestSuite() {
+    pango_cairo_font_map_set_default(nullptr);
+    cairo_debug_reset_static_data();
+    FcFini();
+  }
+};
+
 // Long text is laid out a piece at a time; the seams between pieces must not move a line.
-TEST(TextTest, LongTextMeasuresAsLaidOutWhole) {
+TEST_F(TextTest, LongTextMeasuresAsLaidOutWhole) {
   struct Row {
     std::string text;
     double width;
@@ -72,7 +84,7 @@ TEST(TextTest, LongTextMeasuresAsLaidOutWhole) {
 }
 
 // Bytes that are not UTF-8 show as replacement characters and a NUL as nothing, at any length.
-TEST(TextTest, BytesThatAreNotUtf8) {
+TEST_F(TextTest, BytesThatAreNotUtf8) {
   report::View view;
   view.width = 30;
   const UniqueSurface surface(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
