@@ -5,6 +5,7 @@
 
 #include "report/Expressions.h"
 #include "report/Preparation.h"
+#include "report/ReportScript.h"
 #include "rtl/StrUtils.h"
 
 namespace quenlap::report {
@@ -135,6 +136,10 @@ Value Engine::Calc(std::string_view expression) {
   return value.IsNull() ? Value::Text("") : value;
 }
 
+void Engine::FireEvent(const std::string& handler, const std::string& sender) {
+  if (run_.script && !handler.empty()) run_.script->Fire(handler, sender);
+}
+
 bool Engine::PrepareReport() {
   pages_.clear();
   std::vector<std::string> problems;
@@ -147,7 +152,21 @@ bool Engine::PrepareReport() {
                                    "\", which does not exist.");
     }
   }
-  Preparation(*this, pages_, problems).Run();
+  // What the script changes in the report's objects lasts for this preparation only.
+  const bool scripted = !report_.scriptText.empty();
+  std::optional<Report> original = scripted ? std::optional(report_) : std::nullopt;
+  {
+    ReportScript script(*this, problems);
+    // A script that does not compile leaves the preparation without pages.
+    if (script.Compile()) {
+      run_.script = &script;
+      script.RunMain();
+      script.Fire(report_.onStartReport, "Report");
+      Preparation(*this, pages_, problems).Run();
+      run_.script = nullptr;
+    }
+  }
+  if (original) report_ = std::move(*original);
   run_.problems = nullptr;
   if (!problems.empty()) {
     std::string message;

@@ -173,9 +173,12 @@ class Lexer {
         rtl::AppendUtf8(t.text, code);
         continue;
       }
+      const int column = Column();
       ++pos_;
       for (;;) {
-        if (pos_ >= s_.size() || s_[pos_] == '\n') Fail("Unterminated string");
+        if (pos_ >= s_.size() || s_[pos_] == '\n') {
+          throw CompileError(line_, column, "Unterminated string");
+        }
         if (s_[pos_] == '\'') {
           if (pos_ + 1 < s_.size() && s_[pos_ + 1] == '\'') {
             t.text += '\'';

@@ -59,7 +59,7 @@ TEST(ScriptLexerTest, PositionsAndErrors) {
     int line, column;
     const char* message;
   } bad[] = {
-      {"x := 'abc", 1, 10, "Unterminated string"},
+      {"x := 'abc", 1, 6, "Unterminated string"},
       {"begin\n { never closed", 2, 2, "Unterminated comment"},
       {"a := 1 ? 2", 1, 8, "Unexpected character '?'"},
       {"x := 99999999999999999999", 1, 26, "Number too large"},
