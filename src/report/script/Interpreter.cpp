@@ -12,7 +12,7 @@ namespace {
 
 // Exec and Eval nest at most this deep, calls included: the stack stays small whatever the
 // script does.
-constexpr int kMaxRunDepth = 3000;
+constexpr int kMaxRunDepth = 1500;
 
 // Increments a counter for the life of a scope, also when an exception leaves it.
 struct Nested {

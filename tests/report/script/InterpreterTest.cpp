@@ -260,6 +260,17 @@ TEST(ScriptInterpreterTest, ProblemsAndLimits) {
   }
 }
 
+TEST(ScriptInterpreterTest, DeepExpressionsInRecursionAreBounded) {
+  // Each call nests 15 operators deep before it calls again: the calls alone stay under their
+  // limit, the nesting of calls and operators together does not.
+  std::string nested = "F(n + 1)";
+  for (int i = 0; i < 15; ++i) nested = "1 + (" + nested + ")";
+  ScriptRun run("var r: Integer;\nfunction F(n: Integer): Integer;\nbegin\n  Result := " + nested +
+                "\nend;\nbegin\n  r := F(0)\nend.");
+  ASSERT_EQ(run.problems.size(), 1u);
+  EXPECT_EQ(run.problems[0], "Script error in line 4: Nesting too deep");
+}
+
 TEST(ScriptInterpreterTest, HandlersGetTheirSender) {
   ScriptRun run(R"(
 var calls: Integer;

@@ -168,5 +168,28 @@ TEST(ScriptParserTest, LongOperandChainsAreBounded) {
   EXPECT_NO_THROW(Parse("begin x := " + shortSum + " end."));
 }
 
+TEST(ScriptParserTest, EveryCutOfAScriptIsReadOrRefused) {
+  // A template cut short in transfer: every prefix parses or fails with a position, never worse.
+  const std::string script = R"(var a: Integer; s: string = 'x''y'#13;
+procedure P(var x: Integer; y: string);
+begin
+  for a := 1 to 3 do if (x <> a) and not (y = '') then Inc(x) else Dec(x, 2);
+  case x of 1..2, 4: s := s + Copy(y, 1, 2); else s := '' end;
+  with Memo1.Font do Style := Style + [fsBold];
+  repeat x := x div 2 until x < 1; { comment } (* another *) // a line
+  Report.Variables['a'] := <FR1."F N">;
+end;
+begin P(a, 'z') end.)";
+  for (std::size_t cut = 0; cut <= script.size(); ++cut) {
+    try {
+      Parse(script.substr(0, cut));
+    } catch (const CompileError& e) {
+      EXPECT_GE(e.line, 1);
+      EXPECT_GE(e.column, 1);
+    }
+  }
+  EXPECT_NO_THROW(Parse(script));
+}
+
 }  // namespace
 }  // namespace quenlap::report::script
