@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "http/HttpClient.h"
+#include "layouts/Layouts.h"
 #include "rtl/FileStream.h"
 #include "rtl/StrUtils.h"
 #include "uri/Uri.h"
@@ -72,6 +73,9 @@ TForm1::TForm1(app::Application& application, Creation creation)
       frxReport1_OLDAfterPrintReport(Sender);
     };
   }
+  // The layouts stored with the form; loading a template replaces the printing report's.
+  frxReport1.LoadFromBytes(layouts::SmallLayout());
+  frxReport1_OLD.LoadFromBytes(layouts::LargeLayout());
   if (creation == Creation::RunJob) FormCreate(this);
 }
 
