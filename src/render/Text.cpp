@@ -38,6 +38,9 @@ TextContext::TextContext(cairo_t* cr) : cr_(cr), context_(pango_cairo_create_con
   cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
   cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
   pango_cairo_context_set_font_options(context_.get(), options.get());
+  // Whole-pixel glyph advances make words wider than the designer measured them: "Record:" in
+  // 8.25 pt Calibri Bold is 34.7 units and fits its 35-unit box, at 36 it would wrap its colon.
+  pango_context_set_round_glyph_positions(context_.get(), FALSE);
 }
 
 UniqueLayout TextContext::MakeLayout(const report::Font& font) {
