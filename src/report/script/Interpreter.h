@@ -5,9 +5,7 @@
 
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "report/Formats.h"
