@@ -50,6 +50,7 @@ struct Stmt {
     While,   // exprs[0], body[0]
     Repeat,  // body..., until exprs[0]
     With,    // exprs (objects), body[0]
+    Try,     // body[0] try block; body[1] its except or finally block
     Exit,
     Break,
     Continue,
@@ -58,6 +59,7 @@ struct Stmt {
   int line = 0;
   std::string name;
   bool downto = false;
+  bool except = false;  // Try: an except block, not a finally block
   std::vector<ExprPtr> exprs;
   std::vector<StmtPtr> body;
   std::vector<CaseArm> arms;

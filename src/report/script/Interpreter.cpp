@@ -284,6 +284,26 @@ Interpreter::Impl::Flow Interpreter::Impl::Run(const Stmt& s) {
       with_.resize(depth);
       return f;
     }
+    case Stmt::Kind::Try: {
+      Flow f = Flow::Next;
+      if (s.except) {
+        // A run-time error in the try block runs the except block instead of ending the handler.
+        try {
+          f = Exec(*s.body[0]);
+        } catch (const RuntimeError&) {
+          return Exec(*s.body[1]);
+        }
+        return f;
+      }
+      try {
+        f = Exec(*s.body[0]);
+      } catch (const RuntimeError&) {
+        Exec(*s.body[1]);
+        throw;
+      }
+      const Flow after = Exec(*s.body[1]);
+      return after != Flow::Next ? after : f;
+    }
     case Stmt::Kind::Exit:
       return Flow::Exit;
     case Stmt::Kind::Break:

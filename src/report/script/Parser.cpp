@@ -314,7 +314,22 @@ class Parser {
         s->body.push_back(ParseStatement());
         return s;
       }
-      if (t.text == "end" || t.text == "until" || t.text == "else") {
+      if (t.text == "try") {
+        auto s = NewStmt(Stmt::Kind::Try);
+        ++i_;
+        auto block = NewStmt(Stmt::Kind::Block);
+        ParseStatements(block->body, "except", "finally");
+        s->except = Keyword("except");
+        ++i_;
+        s->body.push_back(std::move(block));
+        auto handler = NewStmt(Stmt::Kind::Block);
+        ParseStatements(handler->body, "end");
+        ExpectKeyword("end");
+        s->body.push_back(std::move(handler));
+        return s;
+      }
+      if (t.text == "end" || t.text == "until" || t.text == "else" || t.text == "except" ||
+          t.text == "finally") {
         return NewStmt(Stmt::Kind::Empty);
       }
       Fail("'" + t.text + "' is not supported here");

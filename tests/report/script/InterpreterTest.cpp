@@ -160,6 +160,8 @@ TEST(ScriptInterpreterTest, Statements) {
       {"r := Early(5)", "small"},
       {"r := Last + 1", "100"},
       {"r := Named", "by name"},
+      {"try r := 'a'; i := 1 div 0; r := 'b' except r := r + 'c' end", "ac"},
+      {"try r := 'a' finally r := r + 'f' end", "af"},
   };
   const std::string routines = R"(
 var r: string; i: Integer;

@@ -125,7 +125,8 @@ TEST(ScriptParserTest, ErrorsAtTheirPlace) {
       {"begin end", 1, 10, "'.' expected"},
       {"procedure A; procedure B; begin end; begin end; begin end.", 1, 14,
        "Nested procedures and functions are not supported"},
-      {"begin try x := 1 finally end end.", 1, 7, "'try' is not supported here"},
+      {"begin try x := 1 end.", 1, 18, "';' expected but 'end' found"},
+      {"begin goto l end.", 1, 7, "'goto' is not supported here"},
   };
   for (const Row& row : rows) {
     try {
