@@ -23,7 +23,7 @@ std::string Slurp(const std::string& path) {
   return s.str();
 }
 
-const std::string kTemplate = QUENLAP_SOURCE_DIR "/bench/study-label.fr3";
+const std::string kTemplate = QUENLAP_SOURCE_DIR "/layouts/large.fr3";
 const std::string kRecord = QUENLAP_SOURCE_DIR "/tools/sample/records/1001.json";
 
 void BM_LabelWarm(benchmark::State& state) {

@@ -1,6 +1,7 @@
 #include "UnitMain.h"
 
 #include "http/HttpClient.h"
+#include "layouts/Layouts.h"
 #include "print/Print.h"
 #include "rtl/FileStream.h"
 #include "rtl/StrUtils.h"
@@ -77,6 +78,9 @@ TForm1::TForm1(app::Application& application, print::PrintUi& printUi, Creation 
       frxReport1_OLDAfterPrintReport(Sender);
     };
   }
+  // The layouts stored with the form; loading a template replaces the printing report's.
+  frxReport1.LoadFromBytes(layouts::SmallLayout());
+  frxReport1_OLD.LoadFromBytes(layouts::LargeLayout());
   if (creation == Creation::RunJob) FormCreate(this);
 }
 

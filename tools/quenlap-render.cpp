@@ -9,6 +9,7 @@
 #include <string>
 
 #include "UnitMain.h"
+#include "layouts/Layouts.h"
 #include "render/Renderer.h"
 #include "rtl/Numbers.h"
 
@@ -16,6 +17,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: quenlap-render TEMPLATE.fr3 RECORD.json -o OUT.pdf|OUT.png|OUT.svg [--dpi N]\n"
+    "       quenlap-render --builtin small|large RECORD.json -o OUT... (a built-in layout)\n"
     "Fills the label record table from RECORD.json as the label job does, prepares the\n"
     "template twice and writes the pages. PNG and SVG write one file per page (OUT-2.png...).\n"
     "Exit codes: 0 written, 1 the record was refused, 2 bad usage or output, 3 the template\n"
@@ -52,7 +54,7 @@ int Fail(int code, const std::string& message) {
 int main(int argc, char** argv) {
   // The desk's locale, as quenlap has it once GTK has started, so both print the same label.
   std::setlocale(LC_ALL, "");
-  std::string templatePath, recordPath, outPath;
+  std::string templatePath, recordPath, outPath, builtin;
   double dpi = 300;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -63,6 +65,11 @@ int main(int argc, char** argv) {
       outPath = argv[++i];
     } else if (arg == "--dpi" && i + 1 < argc) {
       dpi = quenlap::rtl::TextToFloat(argv[++i]).value_or(0);
+    } else if (arg == "--builtin" && i + 1 < argc) {
+      builtin = argv[++i];
+      if (builtin != "small" && builtin != "large")
+        return Fail(2, "--builtin takes small or large");
+      templatePath = "(" + builtin + " layout)";
     } else if (templatePath.empty()) {
       templatePath = arg;
     } else if (recordPath.empty()) {
@@ -78,7 +85,12 @@ int main(int argc, char** argv) {
   if (!(dpi >= 24 && dpi <= 2400)) return Fail(2, "--dpi takes 24 to 2400");
 
   std::string templateBytes, recordText;
-  if (!ReadFile(templatePath, templateBytes)) return Fail(3, "cannot read " + templatePath);
+  if (!builtin.empty()) {
+    templateBytes =
+        builtin == "small" ? quenlap::layouts::SmallLayout() : quenlap::layouts::LargeLayout();
+  } else if (!ReadFile(templatePath, templateBytes)) {
+    return Fail(3, "cannot read " + templatePath);
+  }
   if (!ReadFile(recordPath, recordText)) return Fail(1, "cannot read " + recordPath);
 
   quenlap::app::StderrUi ui;

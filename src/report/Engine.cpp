@@ -6,6 +6,7 @@
 #include "report/Expressions.h"
 #include "report/GlobalVariables.h"
 #include "report/Preparation.h"
+#include "report/ReportScript.h"
 #include "rtl/StrUtils.h"
 
 namespace quenlap::report {
@@ -142,6 +143,10 @@ std::string Engine::CopyName(int copy) const {
   return value ? FormatValue(*value, DisplayFormat{}, settings_) : "";
 }
 
+void Engine::FireEvent(const std::string& handler, const std::string& sender) {
+  if (run_.script && !handler.empty()) run_.script->Fire(handler, sender);
+}
+
 bool Engine::PrepareReport() {
   pages_.clear();
   std::vector<std::string> problems;
@@ -154,7 +159,21 @@ bool Engine::PrepareReport() {
                                    "\", which does not exist.");
     }
   }
-  Preparation(*this, pages_, problems).Run();
+  // What the script changes in the report's objects lasts for this preparation only.
+  const bool scripted = !report_.scriptText.empty();
+  std::optional<Report> original = scripted ? std::optional(report_) : std::nullopt;
+  {
+    ReportScript script(*this, problems);
+    // A script that does not compile leaves the preparation without pages.
+    if (script.Compile()) {
+      run_.script = &script;
+      script.RunMain();
+      script.Fire(report_.onStartReport, "Report");
+      Preparation(*this, pages_, problems).Run();
+      run_.script = nullptr;
+    }
+  }
+  if (original) report_ = std::move(*original);
   run_.problems = nullptr;
   if (!problems.empty()) {
     std::string message;

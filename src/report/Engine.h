@@ -38,6 +38,7 @@ struct DataSetEntry {
 };
 
 class Preparation;
+class ReportScript;
 
 class Engine {
  public:
@@ -76,7 +77,10 @@ class Engine {
 
  private:
   friend class Preparation;
+  friend class ReportScript;
   DataSet* FindDataSet(std::string_view alias) const;
+  // Runs the script's handler `handler`, if any, for the object named `sender`.
+  void FireEvent(const std::string& handler, const std::string& sender);
 
   EngineUi& ui_;
   TextMeasurer* measurer_ = nullptr;
@@ -91,6 +95,7 @@ class Engine {
     int page = 0;
     int line = 0;
     std::vector<std::string>* problems = nullptr;
+    ReportScript* script = nullptr;
   } run_;
 };
 

@@ -5,20 +5,13 @@
 namespace quenlap::report {
 
 std::optional<Value> GlobalVariables::Get(std::string_view name) const {
-  for (const auto& [key, value] : variables_) {
-    if (rtl::SameText(key, name)) return value;
-  }
-  return std::nullopt;
+  const auto it = variables_.find(rtl::LowerAscii(name));
+  if (it == variables_.end()) return std::nullopt;
+  return it->second;
 }
 
 void GlobalVariables::Set(std::string_view name, Value value) {
-  for (auto& [key, stored] : variables_) {
-    if (rtl::SameText(key, name)) {
-      stored = std::move(value);
-      return;
-    }
-  }
-  variables_.emplace_back(std::string(name), std::move(value));
+  variables_[rtl::LowerAscii(name)] = std::move(value);
 }
 
 GlobalVariables& frxGlobalVariables() {

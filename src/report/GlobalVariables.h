@@ -2,10 +2,10 @@
 // life, shared by every report. Templates' scripts write them; the copy name reads them.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "report/Value.h"
 
@@ -16,9 +16,10 @@ class GlobalVariables {
   std::optional<Value> Get(std::string_view name) const;
   // Creates the variable when there is none of that name.
   void Set(std::string_view name, Value value);
+  void Clear() { variables_.clear(); }
 
  private:
-  std::vector<std::pair<std::string, Value>> variables_;
+  std::map<std::string, Value> variables_;  // by the name in lower case
 };
 
 GlobalVariables& frxGlobalVariables();

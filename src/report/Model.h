@@ -137,7 +137,7 @@ struct View {
   bool parentFont = true;
   Frame frame;
   Color fill = Color::None();
-  std::string onBeforePrint, onAfterPrint;
+  std::string onBeforePrint, onAfterPrint, onAfterData;
   MemoProps memo;
   ShapeProps shape;
   LineProps line;
@@ -236,6 +236,7 @@ struct Report {
   std::vector<Style> styles;
   std::string password;
   std::string onReportPrint;
+  std::string onStartReport;
   bool doublePass = false;
   std::vector<Page> pages;  // report pages only; the data page holds nothing we use
 };

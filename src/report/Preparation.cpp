@@ -56,6 +56,7 @@ double Preparation::DataBottom() const {
 
 void Preparation::RunPage(const Page& page) {
   page_ = &page;
+  engine_.FireEvent(page.onBeforePrint, page.name);
   StartPage();
 
   // Bands in the order the designer stacked them: headers above their data band, footers below.
@@ -122,9 +123,7 @@ void Preparation::StartPage() {
     Emit(objects, area_.left, area_.top);
   }
   std::vector<PreparedObject> onPage;
-  for (const View& view : page_->views) {
-    if (view.visible) onPage.push_back(Prepare(view, area_.width, 0));
-  }
+  for (const View& view : page_->views) PrepareWithEvents(view, area_.width, 0, onPage);
   Emit(onPage, area_.left, area_.top);
   if (const Band* overlay = FindBand(BandKind::Overlay)) {
     PlaceBand(*overlay, area_.left + overlay->left, area_.top, area_.width);
@@ -168,7 +167,10 @@ void Preparation::NextColumnOrPage() {
 }
 
 void Preparation::PrintBand(const Band& band, int childDepth) {
-  if (!band.visible || stopped_) return;
+  if (stopped_) return;
+  // The handler may hide or show the band.
+  engine_.FireEvent(band.onBeforePrint, band.name);
+  if (!band.visible) return;
   // Where the band goes in the current column, and how tall its content makes it there.
   auto place = [&](double& x, double& width) {
     x = area_.left + band.left;
@@ -196,6 +198,7 @@ void Preparation::PrintBand(const Band& band, int childDepth) {
   Emit(objects, x, cursor_);
   cursor_ += height;
   pageFresh_ = false;
+  engine_.FireEvent(band.onAfterPrint, band.name);
   if (!band.child.empty() && childDepth < kMaxChildDepth) {
     if (const Band* child = FindBandNamed(band.child); child && child != &band) {
       PrintBand(*child, childDepth + 1);
@@ -252,9 +255,11 @@ void Preparation::PrintDataBand(const Band& band) {
 }
 
 double Preparation::PlaceBand(const Band& band, double x, double y, double width) {
+  engine_.FireEvent(band.onBeforePrint, band.name);
   std::vector<PreparedObject> objects;
   const double height = LayoutBand(band, width, objects);
   Emit(objects, x, y);
+  engine_.FireEvent(band.onAfterPrint, band.name);
   return height;
 }
 
@@ -272,9 +277,7 @@ double Preparation::LayoutBand(const Band& band, double width,
   if (!band.visible) return 0;
   double height = std::max(band.height, 0.0);
   const std::size_t first = objects.size();
-  for (const View& view : band.views) {
-    if (view.visible) objects.push_back(Prepare(view, width, height));
-  }
+  for (const View& view : band.views) PrepareWithEvents(view, width, height, objects);
   if (band.stretched && engine_.measurer_) height = Stretch(objects, first, height);
   if (!band.fill.none || band.frame.typ != 0) {
     // The band's own fill and frame, behind its objects.
@@ -347,6 +350,17 @@ void Preparation::EncodeSymbol(PreparedObject& object) {
   if (v.barcode.hAlign == HAlign::Right) start += length - symbolLength;
   if (v.barcode.hAlign == HAlign::Center) start += (length - symbolLength) / 2;
   length = symbolLength;
+}
+
+void Preparation::PrepareWithEvents(const View& view, double bandWidth, double bandHeight,
+                                    std::vector<PreparedObject>& objects) {
+  // The script's handlers may change the object (its text, visibility) before it is prepared.
+  engine_.FireEvent(view.onBeforePrint, view.name);
+  if (view.visible) {
+    objects.push_back(Prepare(view, bandWidth, bandHeight));
+    engine_.FireEvent(view.onAfterData, view.name);
+  }
+  engine_.FireEvent(view.onAfterPrint, view.name);
 }
 
 PreparedObject Preparation::Prepare(const View& view, double bandWidth, double bandHeight) {

@@ -31,6 +31,9 @@ class Preparation {
   double Stretch(std::vector<PreparedObject>& objects, std::size_t first, double bandHeight);
   // An object with its texts and symbol, relative to its band.
   PreparedObject Prepare(const View& view, double bandWidth, double bandHeight);
+  // Prepares a visible object into `objects`, with the script's handlers around it.
+  void PrepareWithEvents(const View& view, double bandWidth, double bandHeight,
+                         std::vector<PreparedObject>& objects);
   void Emit(std::vector<PreparedObject>& objects, double x, double y);
   void PrintDataBand(const Band& band);
   void EncodeSymbol(PreparedObject& object);

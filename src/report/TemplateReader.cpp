@@ -253,6 +253,7 @@ class Reader {
     a.Set("ScriptText.Text", report_.scriptText);
     a.Set("ReportOptions.Password", report_.password);
     a.Set("OnReportPrint", report_.onReportPrint);
+    a.Set("OnStartReport", report_.onStartReport);
     a.Set("EngineOptions.DoublePass", report_.doublePass);
     if (auto prop = a.Text("PropData")) ReadPropData(*prop);
     a.Ignore({"DotMatrixReport",
@@ -264,7 +265,6 @@ class Reader {
               "Name",
               "PrintOptions.PrintOnSheet",
               "PrintOptions.Duplex",
-              "OnStartReport",
               "OnStopReport",
               "OnAfterPrintReport",
               "OnBeginDoc",
@@ -522,6 +522,7 @@ class Reader {
     a.Set("Style", view.style);
     a.Set("OnBeforePrint", view.onBeforePrint);
     a.Set("OnAfterPrint", view.onAfterPrint);
+    a.Set("OnAfterData", view.onAfterData);
     a.Set("Align", view.align);
     if (auto mode = a.Text("StretchMode")) {
       view.stretchMode = *mode == "smActualHeight" ? StretchMode::ActualHeight
@@ -543,7 +544,6 @@ class Reader {
               "Editable",
               "FillType",
               "DataSet",
-              "OnAfterData",
               "OnPreviewClick",
               "OnPreviewDblClick",
               "OnMouseEnter",

@@ -117,6 +117,7 @@ TEST_F(PrintTest, LeavingTheDialogPrintsNothingAndRaisesNoAfterPrintEvent) {
 }
 
 TEST_F(PrintTest, SheetsAreSetAfterSetWhenCollatedAndPageByPageWhenNot) {
+  report::frxGlobalVariables().Clear();
   report::frxGlobalVariables().Set("CopyName1", report::Value::Text("first"));
   report::frxGlobalVariables().Set("copyname2", report::Value::Number(2));
   const auto* p1 = Page(0);

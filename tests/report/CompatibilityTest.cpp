@@ -78,6 +78,14 @@ TEST(CompatibilityTest, PublicTemplatesLoadAndPrepare) {
     for (const std::string& message : ui.messages) {
       EXPECT_EQ(message.find("objects:"), std::string::npos) << message;
       EXPECT_EQ(message.find("which does not exist"), std::string::npos) << message;
+      // Their scripts compile and run without a construct we lack.
+      EXPECT_EQ(message.find("The script uses"), std::string::npos) << message;
+      EXPECT_EQ(message.find("Script error"), std::string::npos) << message;
+      EXPECT_EQ(message.find("does not compile"), std::string::npos) << message;
+      // Its picture from a local file is refused; the rest of its script runs.
+      EXPECT_EQ(message.find("calls LoadFromFile") != std::string::npos,
+                name == "TopMaster_Etiq1.fr3")
+          << message;
     }
     ++seen;
   }

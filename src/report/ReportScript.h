@@ -1,0 +1,62 @@
+// The template's script bound to the report being prepared: the script reaches the report's
+// objects by name, its variables, the engine's values and frxGlobalVariables; the engine runs
+// the script's main block and the event handlers the template names.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "report/Value.h"
+#include "report/script/Interpreter.h"
+
+namespace quenlap::report {
+
+class Engine;
+struct Band;
+struct Page;
+struct View;
+
+class ReportScript final : public script::ScriptHost {
+ public:
+  // Problems go into `problems`, the preparation's.
+  ReportScript(Engine& engine, std::vector<std::string>& problems);
+  ~ReportScript() override;
+
+  // Reads the template's script. False when it does not compile: the preparation then makes no
+  // pages. A template without script, or in a language we do not run, compiles to nothing.
+  bool Compile();
+  void RunMain();
+  // Runs the handler named `handler`, if the script has it, with `sender` as its Sender.
+  void Fire(const std::string& handler, const std::string& sender);
+
+  std::optional<script::ScriptValue> Get(const std::string& path,
+                                         const script::ScriptValue* index) override;
+  bool Set(const std::string& path, const script::ScriptValue* index,
+           const script::ScriptValue& value) override;
+  std::optional<script::ScriptValue> Call(const std::string& path,
+                                          const std::vector<script::ScriptValue>& args) override;
+  script::ScriptValue Lookup(const std::string& reference) override;
+  void ShowMessage(const std::string& text) override;
+  double Now() override;
+
+ private:
+  struct Target {
+    View* view = nullptr;
+    Band* band = nullptr;
+    Page* page = nullptr;
+    std::string name;  // as the template writes it
+  };
+  Target Find(std::string_view name);
+  void TakeProblems();
+
+  Engine& engine_;
+  std::vector<std::string>& problems_;
+  script::Program program_;
+  std::unique_ptr<script::Interpreter> interpreter_;
+  std::vector<std::pair<std::string, script::ScriptValue>> variables_;  // Report.Variables
+};
+
+}  // namespace quenlap::report

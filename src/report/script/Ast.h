@@ -1,0 +1,101 @@
+// The tree a Pascal script is parsed into.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "report/script/ScriptValue.h"
+
+namespace quenlap::report::script {
+
+struct Expr {
+  enum class Kind {
+    Literal,    // value
+    Name,       // name
+    Reference,  // name: the text of <...>
+    Unary,      // op, args[0]
+    Binary,     // op, args[0], args[1]
+    Member,     // args[0].name
+    Index,      // args[0][args[1..]]
+    Call,       // args[0](args[1..])
+    SetOf,      // [args...]; a range a..b is a Binary ".."
+  };
+  Kind kind = Kind::Literal;
+  int line = 0, column = 0;
+  ScriptValue value;
+  std::string name;
+  std::string op;  // lower case: "+", "<=", "and", "div", "not", ...
+  std::vector<std::unique_ptr<Expr>> args;
+};
+using ExprPtr = std::unique_ptr<Expr>;
+
+struct Stmt;
+using StmtPtr = std::unique_ptr<Stmt>;
+
+struct CaseArm {
+  std::vector<ExprPtr> labels;  // values, or Binary ".." ranges
+  StmtPtr body;
+};
+
+struct Stmt {
+  enum class Kind {
+    Empty,
+    Block,   // body
+    Assign,  // exprs[0] := exprs[1]
+    Call,    // exprs[0], a designator evaluated for its effect
+    If,      // exprs[0]; body[0] then, body[1] else (may be null)
+    Case,    // exprs[0]; arms; body[0] else (may be null)
+    For,     // name := exprs[0] to/downto exprs[1] do body[0]
+    While,   // exprs[0], body[0]
+    Repeat,  // body..., until exprs[0]
+    With,    // exprs (objects), body[0]
+    Try,     // body[0] try block; body[1] its except or finally block
+    Exit,
+    Break,
+    Continue,
+  };
+  Kind kind = Kind::Empty;
+  int line = 0;
+  std::string name;
+  bool downto = false;
+  bool except = false;  // Try: an except block, not a finally block
+  std::vector<ExprPtr> exprs;
+  std::vector<StmtPtr> body;
+  std::vector<CaseArm> arms;
+};
+
+struct VarDecl {
+  std::string name;
+  std::string type;  // lower case, as written ("integer", "string", "tfrxmemoview", "array")
+  ExprPtr initial;   // may be null
+};
+
+struct ConstDecl {
+  std::string name;
+  ExprPtr value;
+};
+
+struct Routine {
+  std::string name;
+  bool isFunction = false;
+  struct Param {
+    std::string name;
+    std::string type;
+    bool byRef = false;
+  };
+  std::vector<Param> params;
+  std::vector<VarDecl> vars;
+  std::vector<ConstDecl> consts;
+  StmtPtr body;
+  int line = 0;
+};
+
+struct Program {
+  std::vector<VarDecl> vars;
+  std::vector<ConstDecl> consts;
+  std::vector<Routine> routines;
+  StmtPtr main;  // the main block; null when the script has none
+};
+
+}  // namespace quenlap::report::script

@@ -1,0 +1,525 @@
+#include "report/script/Interpreter.h"
+
+#include <utility>
+
+#include "report/script/InterpreterImpl.h"
+#include "rtl/StrUtils.h"
+#include "rtl/Utf8.h"
+
+namespace quenlap::report::script {
+
+namespace {
+
+// Exec and Eval nest at most this deep, calls included: the stack stays small whatever the
+// script does.
+constexpr int kMaxRunDepth = 1500;
+
+// Increments a counter for the life of a scope, also when an exception leaves it.
+struct Nested {
+  Nested(int& counter, int limit) : counter(counter) {
+    if (++counter > limit) {
+      --counter;
+      throw RuntimeError("Nesting too deep");
+    }
+  }
+  ~Nested() { --counter; }
+  int& counter;
+};
+
+}  // namespace
+
+Interpreter::Impl::Impl(const Program& program, ScriptHost& host, const FormatSettings& fs,
+                        Limits limits)
+    : program_(program), host_(host), fs_(fs), limits_(limits) {}
+
+void Interpreter::Impl::Problem(std::string text) {
+  if (problems_.size() < 50) problems_.push_back(std::move(text));
+}
+
+void Interpreter::Impl::Report(const Unsupported& u) {
+  if (reported_.insert("?" + rtl::LowerAscii(u.name)).second) {
+    Problem("The script uses " + u.name + " (line " + std::to_string(line_) +
+            "), which is not supported; the statement was left out.");
+  }
+}
+
+void Interpreter::Impl::Report(const Refused& r) {
+  if (reported_.insert("!" + rtl::LowerAscii(r.name)).second) {
+    Problem("The script calls " + r.name + " (line " + std::to_string(line_) +
+            "): a template may not use files, processes or the network; the call was refused.");
+  }
+}
+
+void Interpreter::Impl::Step() {
+  if (++steps_ > limits_.steps) {
+    throw Stopped{"The script was stopped in line " + std::to_string(line_) + " after " +
+                  std::to_string(limits_.steps) + " steps: it does not seem to end."};
+  }
+}
+
+void Interpreter::Impl::Initialize() {
+  if (initialized_) return;
+  initialized_ = true;
+  for (const ConstDecl& c : program_.consts) {
+    globals_[rtl::LowerAscii(c.name)] = Slot{Eval(*c.value), {}, nullptr};
+  }
+  for (const VarDecl& v : program_.vars) {
+    Slot& slot = globals_[rtl::LowerAscii(v.name)];
+    slot = Slot{InitialValue(v.type), v.type, nullptr};
+    if (v.initial) Assign(slot, Eval(*v.initial));
+  }
+}
+
+template <typename Body>
+void Guard(Interpreter::Impl& in, Body body) {
+  if (in.stopped_) return;
+  try {
+    body();
+  } catch (const RuntimeError& e) {
+    in.Problem("Script error in line " + std::to_string(in.line_) + ": " + e.what());
+  } catch (const Unsupported& u) {
+    in.Report(u);
+  } catch (const Refused& r) {
+    in.Report(r);
+  } catch (const Stopped& s) {
+    in.Problem(s.message);
+    in.stopped_ = true;
+  }
+  in.frames_.clear();
+  in.routines_.clear();
+  in.with_.clear();
+}
+
+void Interpreter::Impl::RunMain() {
+  Guard(*this, [&] {
+    Initialize();
+    if (program_.main) Exec(*program_.main);
+  });
+}
+
+void Interpreter::Impl::RunHandler(const std::string& name, const std::string& sender) {
+  const Routine* r = FindRoutine(name);
+  if (!r) return;
+  Guard(*this, [&] {
+    Initialize();
+    std::vector<ScriptValue> args;
+    if (!r->params.empty()) args.push_back(ScriptValue::Object(sender));
+    CallRoutine(*r, nullptr, 0, args);
+  });
+}
+
+const Routine* Interpreter::Impl::FindRoutine(const std::string& name) const {
+  for (const Routine& r : program_.routines) {
+    if (rtl::SameText(r.name, name)) return &r;
+  }
+  return nullptr;
+}
+
+Interpreter::Impl::Slot* Interpreter::Impl::FindSlot(const std::string& lowerName) {
+  if (!frames_.empty()) {
+    Scope& locals = *frames_.back();
+    if (auto it = locals.find(lowerName); it != locals.end()) return &it->second;
+    // Inside a function its own name stands for its result.
+    const Routine* r = routines_.back();
+    if (r->isFunction && rtl::SameText(r->name, lowerName)) return &locals.at("result");
+  }
+  if (auto it = globals_.find(lowerName); it != globals_.end()) return &it->second;
+  return nullptr;
+}
+
+ScriptValue& Interpreter::Impl::Variable(const Expr& e) {
+  if (e.kind == Expr::Kind::Name) {
+    if (Slot* slot = FindSlot(rtl::LowerAscii(e.name))) return slot->Value();
+  }
+  throw RuntimeError("A variable is needed here");
+}
+
+void Interpreter::Impl::Assign(Slot& slot, const ScriptValue& value) {
+  slot.Value() = slot.type.empty() ? value : ConvertTo(slot.type, value, fs_);
+}
+
+ScriptValue Interpreter::Impl::CallRoutine(const Routine& r, const Expr* call, std::size_t firstArg,
+                                           const std::vector<ScriptValue>& given) {
+  const std::size_t count = call ? call->args.size() - firstArg : given.size();
+  if (count != r.params.size()) {
+    throw RuntimeError("Wrong number of arguments for " + r.name + ": " +
+                       std::to_string(r.params.size()) + " expected, " + std::to_string(count) +
+                       " given");
+  }
+  if (static_cast<int>(routines_.size()) >= limits_.callDepth) {
+    throw RuntimeError("Too many nested calls (" + std::to_string(limits_.callDepth) + ") in " +
+                       r.name);
+  }
+  Step();
+  // Arguments are taken in the caller's scope.
+  auto scope = std::make_unique<Scope>();
+  for (std::size_t i = 0; i < count; ++i) {
+    const Routine::Param& p = r.params[i];
+    Slot slot{{}, p.type, nullptr};
+    if (p.byRef && call) {
+      slot.ref = &Variable(*call->args[firstArg + i]);
+    } else {
+      Assign(slot, call ? Eval(*call->args[firstArg + i]) : given[i]);
+    }
+    (*scope)[rtl::LowerAscii(p.name)] = std::move(slot);
+  }
+  const int callerLine = line_;
+  frames_.push_back(std::move(scope));
+  routines_.push_back(&r);
+  struct Pop {
+    ~Pop() {
+      in.frames_.pop_back();
+      in.routines_.pop_back();
+    }
+    Impl& in;
+  } pop{*this};
+  Scope& locals = *frames_.back();
+  locals["result"] = Slot{};
+  for (const ConstDecl& c : r.consts)
+    locals[rtl::LowerAscii(c.name)] = Slot{Eval(*c.value), {}, nullptr};
+  for (const VarDecl& v : r.vars) {
+    Slot& slot = locals[rtl::LowerAscii(v.name)];
+    slot = Slot{InitialValue(v.type), v.type, nullptr};
+    if (v.initial) Assign(slot, Eval(*v.initial));
+  }
+  Exec(*r.body);
+  line_ = callerLine;
+  return locals["result"].value;
+}
+
+Interpreter::Impl::Flow Interpreter::Impl::Exec(const Stmt& s) {
+  const std::size_t withDepth = with_.size();
+  try {
+    return Run(s);
+  } catch (const Unsupported& u) {
+    Report(u);
+  } catch (const Refused& r) {
+    Report(r);
+  }
+  with_.resize(withDepth);
+  return Flow::Next;
+}
+
+Interpreter::Impl::Flow Interpreter::Impl::Run(const Stmt& s) {
+  Nested nested(depth_, kMaxRunDepth);
+  line_ = s.line;
+  Step();
+  switch (s.kind) {
+    case Stmt::Kind::Empty:
+      return Flow::Next;
+    case Stmt::Kind::Block:
+      for (const StmtPtr& child : s.body) {
+        if (const Flow f = Exec(*child); f != Flow::Next) return f;
+      }
+      return Flow::Next;
+    case Stmt::Kind::Assign:
+      AssignTo(*s.exprs[0], Eval(*s.exprs[1]));
+      return Flow::Next;
+    case Stmt::Kind::Call:
+      Eval(*s.exprs[0]);
+      return Flow::Next;
+    case Stmt::Kind::If:
+      if (ToBoolean(Eval(*s.exprs[0]))) return Exec(*s.body[0]);
+      return s.body.size() > 1 ? Exec(*s.body[1]) : Flow::Next;
+    case Stmt::Kind::Case: {
+      const ScriptValue selector = Eval(*s.exprs[0]);
+      for (const CaseArm& arm : s.arms) {
+        for (const ExprPtr& label : arm.labels) {
+          const bool match =
+              label->kind == Expr::Kind::Binary && label->op == ".."
+                  ? ToBoolean(ApplyBinary(">=", selector, Eval(*label->args[0]), fs_)) &&
+                        ToBoolean(ApplyBinary("<=", selector, Eval(*label->args[1]), fs_))
+                  : ToBoolean(ApplyBinary("=", selector, Eval(*label), fs_));
+          if (match) return Exec(*arm.body);
+        }
+      }
+      return s.body.empty() ? Flow::Next : Exec(*s.body[0]);
+    }
+    case Stmt::Kind::For: {
+      Slot* slot = FindSlot(rtl::LowerAscii(s.name));
+      if (!slot) throw RuntimeError("Unknown variable " + s.name);
+      const std::int64_t first = ToInteger(Eval(*s.exprs[0]), fs_);
+      const std::int64_t last = ToInteger(Eval(*s.exprs[1]), fs_);
+      if (s.downto ? first < last : first > last) return Flow::Next;
+      for (std::int64_t i = first;; i += s.downto ? -1 : 1) {
+        Assign(*slot, ScriptValue::Integer(i));
+        const Flow f = Exec(*s.body[0]);
+        if (f == Flow::Break) break;
+        if (f == Flow::Exit) return f;
+        if (i == last) break;
+        Step();
+      }
+      return Flow::Next;
+    }
+    case Stmt::Kind::While:
+      while (ToBoolean(Eval(*s.exprs[0]))) {
+        const Flow f = Exec(*s.body[0]);
+        if (f == Flow::Break) break;
+        if (f == Flow::Exit) return f;
+        Step();
+      }
+      return Flow::Next;
+    case Stmt::Kind::Repeat:
+      for (;;) {
+        Flow f = Flow::Next;
+        for (const StmtPtr& child : s.body) {
+          f = Exec(*child);
+          if (f != Flow::Next) break;
+        }
+        if (f == Flow::Break) break;
+        if (f == Flow::Exit) return f;
+        line_ = s.exprs[0]->line;
+        if (ToBoolean(Eval(*s.exprs[0]))) break;
+        Step();
+      }
+      return Flow::Next;
+    case Stmt::Kind::With: {
+      const std::size_t depth = with_.size();
+      for (const ExprPtr& e : s.exprs) {
+        ScriptValue object = Eval(*e);
+        if (!object.Is(ScriptValue::Type::Object)) throw RuntimeError("'with' needs an object");
+        with_.push_back(std::move(object));
+      }
+      const Flow f = Exec(*s.body[0]);
+      with_.resize(depth);
+      return f;
+    }
+    case Stmt::Kind::Try: {
+      Flow f = Flow::Next;
+      if (s.except) {
+        // A run-time error in the try block runs the except block instead of ending the handler.
+        try {
+          f = Exec(*s.body[0]);
+        } catch (const RuntimeError&) {
+          return Exec(*s.body[1]);
+        }
+        return f;
+      }
+      try {
+        f = Exec(*s.body[0]);
+      } catch (const RuntimeError&) {
+        Exec(*s.body[1]);
+        throw;
+      }
+      const Flow after = Exec(*s.body[1]);
+      return after != Flow::Next ? after : f;
+    }
+    case Stmt::Kind::Exit:
+      return Flow::Exit;
+    case Stmt::Kind::Break:
+      return Flow::Break;
+    case Stmt::Kind::Continue:
+      return Flow::Continue;
+  }
+  return Flow::Next;
+}
+
+void Interpreter::Impl::AssignTo(const Expr& target, const ScriptValue& value) {
+  if (target.kind == Expr::Kind::Name) {
+    if (Slot* slot = FindSlot(rtl::LowerAscii(target.name))) {
+      Assign(*slot, value);
+      return;
+    }
+    for (auto w = with_.rbegin(); w != with_.rend(); ++w) {
+      if (host_.Set(w->text + "." + target.name, nullptr, value)) return;
+    }
+    throw Unsupported{target.name};
+  }
+  if (target.kind == Expr::Kind::Member) {
+    const ScriptValue base = Eval(*target.args[0]);
+    if (!base.Is(ScriptValue::Type::Object))
+      throw RuntimeError("'" + target.name + "' of a value that is no object");
+    const std::string path = base.text + "." + target.name;
+    if (!host_.Set(path, nullptr, value)) throw Unsupported{path};
+    return;
+  }
+  // Index: a character of a text variable, or an indexed property.
+  const Expr& baseExpr = *target.args[0];
+  if (target.args.size() != 2) throw RuntimeError("One index expected");
+  if (baseExpr.kind == Expr::Kind::Name) {
+    if (Slot* slot = FindSlot(rtl::LowerAscii(baseExpr.name));
+        slot && slot->Value().Is(ScriptValue::Type::String)) {
+      std::string& text = slot->Value().text;
+      const std::int64_t index = ToInteger(Eval(*target.args[1]), fs_);
+      std::vector<std::size_t> starts;
+      for (std::size_t pos = 0; pos < text.size();) {
+        starts.push_back(pos);
+        rtl::NextCharacter(text, pos);
+      }
+      if (index < 1 || index > static_cast<std::int64_t>(starts.size())) {
+        throw RuntimeError("Index " + std::to_string(index) + " is out of range");
+      }
+      const std::size_t at = starts[index - 1];
+      std::size_t next = at;
+      rtl::NextCharacter(text, next);
+      std::string ch = ToText(value, fs_);
+      if (ch.empty()) throw RuntimeError("A character is needed");
+      std::size_t one = 0;
+      rtl::NextCharacter(ch, one);
+      text.replace(at, next - at, ch.substr(0, one));
+      return;
+    }
+  }
+  const ScriptValue base = Eval(baseExpr);
+  const ScriptValue index = Eval(*target.args[1]);
+  if (!base.Is(ScriptValue::Type::Object)) throw RuntimeError("This value cannot be indexed");
+  if (!host_.Set(base.text, &index, value)) throw Unsupported{base.text + "[]"};
+}
+
+ScriptValue Interpreter::Impl::Eval(const Expr& e) {
+  Nested nested(depth_, kMaxRunDepth);
+  switch (e.kind) {
+    case Expr::Kind::Literal:
+      return e.value;
+    case Expr::Kind::Reference:
+      return host_.Lookup(e.name);
+    case Expr::Kind::Name:
+      return EvalName(e);
+    case Expr::Kind::Unary:
+      return ApplyUnary(e.op, Eval(*e.args[0]), fs_);
+    case Expr::Kind::Binary: {
+      const ScriptValue a = Eval(*e.args[0]);
+      // Boolean and/or stop at the first operand that decides.
+      if (a.Is(ScriptValue::Type::Boolean) &&
+          ((e.op == "and" && !a.integer) || (e.op == "or" && a.integer))) {
+        return a;
+      }
+      if (e.op == "..") throw RuntimeError("A range is allowed in sets and case labels only");
+      return ApplyBinary(e.op, a, Eval(*e.args[1]), fs_);
+    }
+    case Expr::Kind::Member:
+      return EvalMember(e);
+    case Expr::Kind::Index:
+      return EvalIndex(e);
+    case Expr::Kind::Call:
+      return EvalCall(e);
+    case Expr::Kind::SetOf: {
+      ScriptValue set = ScriptValue::EmptySet();
+      auto ordinal = [&](const ScriptValue& v) {
+        std::int64_t o = 0;
+        if (v.Is(ScriptValue::Type::String)) {
+          std::size_t pos = 0;
+          o = v.text.empty() ? -1 : static_cast<std::int64_t>(rtl::NextCharacter(v.text, pos));
+        } else {
+          o = ToInteger(v, fs_);
+        }
+        if (o < 0 || o > 255) throw RuntimeError("Set element out of range (0 to 255)");
+        return static_cast<int>(o);
+      };
+      for (const ExprPtr& item : e.args) {
+        if (item->kind == Expr::Kind::Binary && item->op == "..") {
+          const int lo = ordinal(Eval(*item->args[0])), hi = ordinal(Eval(*item->args[1]));
+          for (int o = lo; o <= hi; ++o) set.AddElement(o);
+        } else {
+          set.AddElement(ordinal(Eval(*item)));
+        }
+      }
+      return set;
+    }
+  }
+  return {};
+}
+
+ScriptValue Interpreter::Impl::EvalName(const Expr& e) {
+  const std::string lower = rtl::LowerAscii(e.name);
+  if (Slot* slot = FindSlot(lower)) return slot->Value();
+  for (auto w = with_.rbegin(); w != with_.rend(); ++w) {
+    if (auto v = host_.Get(w->text + "." + e.name, nullptr)) return *v;
+  }
+  if (const Routine* r = FindRoutine(e.name)) return CallRoutine(*r, nullptr, 0, {});
+  if (IsRefused(lower)) throw Refused{e.name};
+  if (auto v = CallBuiltin(lower, e, 0)) return *v;
+  if (auto v = Constant(lower)) return *v;
+  if (auto v = host_.Get(e.name, nullptr)) return *v;
+  throw Unsupported{e.name};
+}
+
+ScriptValue Interpreter::Impl::EvalMember(const Expr& e) {
+  const ScriptValue base = Eval(*e.args[0]);
+  if (IsRefused(rtl::LowerAscii(e.name))) throw Refused{e.name};
+  if (!base.Is(ScriptValue::Type::Object)) throw Unsupported{"'." + e.name + "' of a value"};
+  const std::string path = base.text + "." + e.name;
+  if (auto v = host_.Get(path, nullptr)) return *v;
+  if (auto v = host_.Call(path, {})) return *v;
+  throw Unsupported{path};
+}
+
+ScriptValue Interpreter::Impl::EvalIndex(const Expr& e) {
+  const ScriptValue base = Eval(*e.args[0]);
+  if (e.args.size() != 2) throw RuntimeError("One index expected");
+  const ScriptValue index = Eval(*e.args[1]);
+  if (base.Is(ScriptValue::Type::String)) {
+    const std::int64_t i = ToInteger(index, fs_);
+    std::size_t pos = 0;
+    for (std::int64_t n = 1; pos < base.text.size(); ++n) {
+      const std::size_t start = pos;
+      rtl::NextCharacter(base.text, pos);
+      if (n == i) return ScriptValue::String(base.text.substr(start, pos - start));
+    }
+    throw RuntimeError("Index " + std::to_string(i) + " is out of range");
+  }
+  if (!base.Is(ScriptValue::Type::Object)) throw RuntimeError("This value cannot be indexed");
+  if (auto v = host_.Get(base.text, &index)) return *v;
+  throw Unsupported{base.text + "[]"};
+}
+
+ScriptValue Interpreter::Impl::EvalCall(const Expr& e) {
+  const Expr& callee = *e.args[0];
+  if (callee.kind == Expr::Kind::Member) {
+    if (IsRefused(rtl::LowerAscii(callee.name))) throw Refused{callee.name};
+    const ScriptValue base = Eval(*callee.args[0]);
+    if (!base.Is(ScriptValue::Type::Object)) throw Unsupported{"'." + callee.name + "' of a value"};
+    std::vector<ScriptValue> args;
+    for (std::size_t i = 1; i < e.args.size(); ++i) args.push_back(Eval(*e.args[i]));
+    const std::string path = base.text + "." + callee.name;
+    if (auto v = host_.Call(path, args)) return *v;
+    throw Unsupported{path};
+  }
+  if (callee.kind != Expr::Kind::Name) throw RuntimeError("This value cannot be called");
+  const std::string lower = rtl::LowerAscii(callee.name);
+  if (const Routine* r = FindRoutine(callee.name)) return CallRoutine(*r, &e, 1, {});
+  if (IsRefused(lower)) throw Refused{callee.name};
+  if (auto v = CallBuiltin(lower, e, 1)) return *v;
+  if (!with_.empty()) {
+    std::vector<ScriptValue> args;
+    for (std::size_t i = 1; i < e.args.size(); ++i) args.push_back(Eval(*e.args[i]));
+    for (auto w = with_.rbegin(); w != with_.rend(); ++w) {
+      if (auto v = host_.Call(w->text + "." + callee.name, args)) return *v;
+    }
+  }
+  // A typecast: TfrxMemoView(Sender), Integer(x), String(x).
+  const bool objectType = lower.starts_with("tfrx") || lower == "tobject" || lower == "tcomponent";
+  if (e.args.size() == 2 && (objectType || !InitialValue(lower).IsNull())) {
+    return ConvertTo(lower, Eval(*e.args[1]), fs_);
+  }
+  throw Unsupported{callee.name};
+}
+
+Interpreter::Interpreter(const Program& program, ScriptHost& host, const FormatSettings& fs,
+                         Limits limits)
+    : impl_(std::make_unique<Impl>(program, host, fs, limits)) {}
+Interpreter::~Interpreter() = default;
+
+void Interpreter::RunMain() {
+  impl_->RunMain();
+}
+
+bool Interpreter::HasRoutine(const std::string& name) const {
+  return impl_->FindRoutine(name) != nullptr;
+}
+
+void Interpreter::RunHandler(const std::string& name, const std::string& sender) {
+  impl_->RunHandler(name, sender);
+}
+
+std::optional<ScriptValue> Interpreter::Global(const std::string& name) const {
+  const auto it = impl_->globals_.find(rtl::LowerAscii(name));
+  if (it == impl_->globals_.end()) return std::nullopt;
+  return it->second.value;
+}
+
+std::vector<std::string> Interpreter::TakeProblems() {
+  return std::exchange(impl_->problems_, {});
+}
+
+}  // namespace quenlap::report::script

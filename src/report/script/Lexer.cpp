@@ -1,0 +1,255 @@
+#include "report/script/Lexer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "rtl/StrUtils.h"
+#include "rtl/Utf8.h"
+
+namespace quenlap::report::script {
+
+namespace {
+
+constexpr std::string_view kKeywords[] = {
+    "and",    "array",   "begin",     "case",     "const",   "div",  "do",    "downto",
+    "else",   "end",     "for",       "function", "if",      "in",   "mod",   "not",
+    "of",     "or",      "procedure", "repeat",   "record",  "shl",  "shr",   "then",
+    "to",     "type",    "until",     "var",      "while",   "with", "xor",   "try",
+    "except", "finally", "uses",      "program",  "is",      "as",   "label", "goto",
+    "raise",  "class",   "object",    "out",      "forward", "nil"};
+
+bool IsIdentStart(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool IsIdentChar(char c) {
+  return IsIdentStart(c) || IsDigit(c);
+}
+
+class Lexer {
+ public:
+  explicit Lexer(std::string_view text) : s_(text) {}
+
+  std::vector<Token> Run() {
+    std::vector<Token> tokens;
+    for (;;) {
+      SkipBlanks();
+      Token t;
+      t.line = line_;
+      t.column = Column();
+      if (pos_ >= s_.size()) {
+        tokens.push_back(t);
+        return tokens;
+      }
+      const char c = s_[pos_];
+      if (IsIdentStart(c)) {
+        const std::size_t start = pos_;
+        while (pos_ < s_.size() && IsIdentChar(s_[pos_])) ++pos_;
+        t.text = std::string(s_.substr(start, pos_ - start));
+        const std::string lower = rtl::LowerAscii(t.text);
+        t.kind = std::find(std::begin(kKeywords), std::end(kKeywords), lower) != std::end(kKeywords)
+                     ? Token::Kind::Keyword
+                     : Token::Kind::Identifier;
+        if (t.kind == Token::Kind::Keyword) t.text = lower;
+      } else if (IsDigit(c) ||
+                 (c == '$' && pos_ + 1 < s_.size() && rtl::HexDigitValue(s_[pos_ + 1]) >= 0)) {
+        ReadNumber(t);
+      } else if (c == '\'' || c == '#') {
+        ReadString(t);
+      } else if (c == '<' && ReadReference(t)) {
+      } else {
+        ReadSymbol(t);
+      }
+      tokens.push_back(std::move(t));
+    }
+  }
+
+ private:
+  int Column() const { return static_cast<int>(pos_ - lineStart_) + 1; }
+
+  [[noreturn]] void Fail(const std::string& message) const {
+    throw CompileError(line_, Column(), message);
+  }
+
+  void NewLineAt(std::size_t i) {
+    ++line_;
+    lineStart_ = i + 1;
+  }
+
+  void SkipBlanks() {
+    while (pos_ < s_.size()) {
+      const char c = s_[pos_];
+      if (c == '\n') {
+        NewLineAt(pos_);
+        ++pos_;
+      } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f') {
+        ++pos_;
+      } else if (c == '/' && pos_ + 1 < s_.size() && s_[pos_ + 1] == '/') {
+        while (pos_ < s_.size() && s_[pos_] != '\n') ++pos_;
+      } else if (c == '{') {
+        SkipComment("}");
+      } else if (c == '(' && pos_ + 1 < s_.size() && s_[pos_ + 1] == '*') {
+        SkipComment("*)");
+      } else {
+        break;
+      }
+    }
+  }
+
+  void SkipComment(std::string_view close) {
+    const int line = line_, column = Column();
+    const std::size_t end = s_.find(close, pos_ + 1);
+    if (end == std::string_view::npos) throw CompileError(line, column, "Unterminated comment");
+    for (std::size_t i = pos_; i < end; ++i) {
+      if (s_[i] == '\n') NewLineAt(i);
+    }
+    pos_ = end + close.size();
+  }
+
+  void ReadNumber(Token& t) {
+    const std::size_t start = pos_;
+    if (s_[pos_] == '$') {
+      ++pos_;
+      std::uint64_t v = 0;
+      while (pos_ < s_.size() && rtl::HexDigitValue(s_[pos_]) >= 0) {
+        if (v > (std::uint64_t{1} << 59)) Fail("Number too large");
+        v = v * 16 + static_cast<unsigned>(rtl::HexDigitValue(s_[pos_++]));
+      }
+      t.kind = Token::Kind::Integer;
+      t.integer = static_cast<std::int64_t>(v);
+      return;
+    }
+    while (pos_ < s_.size() && IsDigit(s_[pos_])) ++pos_;
+    bool real = false;
+    // "1..5" is a range, not a number with a fraction.
+    if (pos_ + 1 < s_.size() && s_[pos_] == '.' && IsDigit(s_[pos_ + 1])) {
+      real = true;
+      ++pos_;
+      while (pos_ < s_.size() && IsDigit(s_[pos_])) ++pos_;
+    }
+    if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
+      std::size_t e = pos_ + 1;
+      if (e < s_.size() && (s_[e] == '+' || s_[e] == '-')) ++e;
+      if (e < s_.size() && IsDigit(s_[e])) {
+        real = true;
+        pos_ = e;
+        while (pos_ < s_.size() && IsDigit(s_[pos_])) ++pos_;
+      }
+    }
+    const char* first = s_.data() + start;
+    const char* last = s_.data() + pos_;
+    if (real) {
+      t.kind = Token::Kind::Float;
+      const auto r = std::from_chars(first, last, t.number);
+      if (r.ec != std::errc() || !std::isfinite(t.number)) Fail("Invalid number");
+    } else {
+      t.kind = Token::Kind::Integer;
+      const auto r = std::from_chars(first, last, t.integer);
+      if (r.ec != std::errc()) Fail("Number too large");
+    }
+  }
+
+  // 'abc', 'it''s', #13#10, and any run of them joined: 'a'#9'b'.
+  void ReadString(Token& t) {
+    t.kind = Token::Kind::String;
+    while (pos_ < s_.size() && (s_[pos_] == '\'' || s_[pos_] == '#')) {
+      if (s_[pos_] == '#') {
+        ++pos_;
+        std::uint32_t code = 0;
+        bool hex = pos_ < s_.size() && s_[pos_] == '$';
+        if (hex) ++pos_;
+        const std::size_t digits = pos_;
+        while (pos_ < s_.size() && (hex ? rtl::HexDigitValue(s_[pos_]) >= 0 : IsDigit(s_[pos_]))) {
+          code = code * (hex ? 16 : 10) +
+                 static_cast<std::uint32_t>(hex ? rtl::HexDigitValue(s_[pos_]) : s_[pos_] - '0');
+          if (code > 0x10FFFF) Fail("Character code too large");
+          ++pos_;
+        }
+        if (pos_ == digits) Fail("Character code expected after #");
+        rtl::AppendUtf8(t.text, code);
+        continue;
+      }
+      const int column = Column();
+      ++pos_;
+      for (;;) {
+        if (pos_ >= s_.size() || s_[pos_] == '\n') {
+          throw CompileError(line_, column, "Unterminated string");
+        }
+        if (s_[pos_] == '\'') {
+          if (pos_ + 1 < s_.size() && s_[pos_ + 1] == '\'') {
+            t.text += '\'';
+            pos_ += 2;
+            continue;
+          }
+          ++pos_;
+          break;
+        }
+        t.text += s_[pos_++];
+      }
+    }
+  }
+
+  // <Name>, <Line#>, <DS."Field name">: a name, dots and quoted parts up to the closing bracket,
+  // with no blank outside the quotes. Anything else is the "<" operator.
+  bool ReadReference(Token& t) {
+    std::size_t i = pos_ + 1;
+    if (i >= s_.size() || !IsIdentStart(s_[i])) return false;
+    while (i < s_.size() && s_[i] != '>') {
+      const char c = s_[i];
+      if (c == '"') {
+        const std::size_t close = s_.find('"', i + 1);
+        if (close == std::string_view::npos || s_.substr(i, close - i).find('\n') != s_.npos) {
+          return false;
+        }
+        i = close + 1;
+      } else if (IsIdentChar(c) || c == '.' || c == '#') {
+        ++i;
+      } else {
+        return false;
+      }
+    }
+    if (i >= s_.size()) return false;
+    t.kind = Token::Kind::Reference;
+    t.text = std::string(s_.substr(pos_ + 1, i - pos_ - 1));
+    pos_ = i + 1;
+    return true;
+  }
+
+  void ReadSymbol(Token& t) {
+    static constexpr std::string_view kTwo[] = {":=", "<=", ">=", "<>", ".."};
+    t.kind = Token::Kind::Symbol;
+    for (std::string_view two : kTwo) {
+      if (s_.substr(pos_, 2) == two) {
+        t.text = std::string(two);
+        pos_ += 2;
+        return;
+      }
+    }
+    static constexpr std::string_view kOne = "+-*/=<>()[],;:.^@";
+    if (kOne.find(s_[pos_]) == std::string_view::npos) {
+      std::size_t next = pos_;
+      const char32_t code = rtl::NextCharacter(s_, next);
+      std::string shown;
+      rtl::AppendUtf8(shown, code);
+      Fail("Unexpected character '" + shown + "'");
+    }
+    t.text = std::string(1, s_[pos_++]);
+  }
+
+  std::string_view s_;
+  std::size_t pos_ = 0;
+  std::size_t lineStart_ = 0;
+  int line_ = 1;
+};
+
+}  // namespace
+
+std::vector<Token> Tokenize(std::string_view text) {
+  return Lexer(text).Run();
+}
+
+}  // namespace quenlap::report::script

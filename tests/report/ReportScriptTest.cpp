@@ -1,0 +1,236 @@
+// The template's script run by the engine: what it does to the prepared page, and the problems
+// it reports.
+#include "report/ReportScript.h"
+
+#include <gtest/gtest.h>
+
+#include "report/GlobalVariables.h"
+
+#include "EngineFixture.h"
+
+namespace quenlap::report::test {
+namespace {
+
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '"':
+        out += "&#34;";
+        break;
+      case '<':
+        out += "&#60;";
+        break;
+      case '>':
+        out += "&#62;";
+        break;
+      case '&':
+        out += "&#38;";
+        break;
+      case '\n':
+        out += "&#13;&#10;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+// A label with a page handler, a data band of three rows with its handlers, and objects on both.
+std::string Scripted(const std::string& script, const std::string& language = "PascalScript") {
+  return Template(
+      Memo("Title", "title", R"(OnBeforePrint="TitleBefore")") +
+          R"(<TfrxBarCodeView Name="Code" Left="0" Top="60" Width="100" Height="20" )"
+          R"(BarType="bcCode128" Text="12345" Expression="&#60;FR1.&#34;MEDRECNO&#34;&#62;"/>)" +
+          R"(<TfrxMasterData Name="Rows" Height="20" Top="30" Width="180" RowCount="3" )"
+          R"(OnBeforePrint="RowsBefore" OnAfterPrint="RowsAfter">)" +
+          Memo("Row", "[Line#]", R"(OnBeforePrint="RowBefore" OnAfterData="RowData")") +
+          "</TfrxMasterData>",
+      R"(PaperWidth="100" PaperHeight="80" LeftMargin="0" RightMargin="0" TopMargin="0" )"
+      R"(BottomMargin="0" OnBeforePrint="PageBefore")",
+      "ScriptLanguage=\"" + language + "\" ScriptText.Text=\"" + Escaped(script) + "\"");
+}
+
+std::vector<std::string> Texts(const Engine& engine, const std::string& name) {
+  std::vector<std::string> texts;
+  for (const PreparedPage& page : engine.PreparedPages()) {
+    for (const PreparedObject& o : page.objects) {
+      if (o.view.name == name) texts.push_back(o.text);
+    }
+  }
+  return texts;
+}
+
+std::string Joined(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& t : texts) out += (out.empty() ? "" : "|") + t;
+  return out;
+}
+
+// Each row: a script, the texts `Title`, `Row` (every row, joined by |) and `Code` print, and
+// the message shown (empty: none).
+TEST(ReportScriptTest, ScriptsChangeWhatPrints) {
+  struct Row {
+    std::string script;
+    std::string title, rows, code;
+    std::string message;
+  } rows[] = {
+      {"begin end.", "title", "1|2|3", "HC-7", ""},
+      {"begin Title.Text := 'main block' end.", "main block", "1|2|3", "HC-7", ""},
+      {"begin Title.Memo.Text := 'Hola ' + <FR1.\"FNAME\"> end.", "Hola José", "1|2|3", "HC-7", ""},
+      // Set before the object is prepared: its brackets are still the value lookup's.
+      {"begin Title.Text := '[FR1.\"LNAME\"] [IDMEDICO]' end.", "Núñez 0000", "1|2|3", "HC-7", ""},
+      {"procedure TitleBefore(Sender: TfrxComponent);\nbegin\n  TfrxMemoView(Sender).Memo.Add("
+       "'second');\nend;\nbegin end.",
+       "title\r\nsecond", "1|2|3", "HC-7", ""},
+      {"begin Title.Visible := False end.", "", "1|2|3", "HC-7", ""},
+      {"procedure RowBefore(Sender: TfrxComponent);\nbegin\n  Row.Text := 'row ' + IntToStr("
+       "<Line#>) + ' of page ' + IntToStr(Engine.PageNo)\nend;\nbegin end.",
+       "title", "row 1 of page 1|row 2 of page 1|row 3 of page 1", "HC-7", ""},
+      // A band that hides itself on one row shows again on the next.
+      {"procedure RowsBefore(Sender: TfrxComponent);\nbegin\n  Rows.Visible := <Line#> <> 2\n"
+       "end;\nbegin end.",
+       "title", "1|3", "HC-7", ""},
+      // After its data each row counts itself; the next row, before printing, shows the count.
+      {"var n: Integer;\nprocedure RowData(Sender: TfrxComponent);\nbegin\n  Inc(n)\nend;\n"
+       "procedure RowBefore(Sender: TfrxComponent);\nbegin\n  Row.Text := IntToStr(n)\nend;\n"
+       "procedure RowsAfter(Sender: TfrxComponent);\nbegin\n  n := n * 10\nend;\nbegin end.",
+       "title", "0|10|110", "HC-7", ""},
+      {"procedure PageBefore(Sender: TfrxComponent);\nbegin\n  Code.Text := 'ABC';\n"
+       "  Title.Font.Style := [fsBold]; Title.Font.Color := clRed\nend;\nbegin end.",
+       "title", "1|2|3", "ABC", ""},
+      {"begin\n  Report.Variables['x'] := 'via variable';\n  Title.Text := Get('X')\nend.",
+       "via variable", "1|2|3", "HC-7", ""},
+      {"begin\n  with Title do begin Text := 'with'; Left := 50 end\nend.", "with", "1|2|3", "HC-7",
+       ""},
+      {"begin\n  Title.Text := 'a';\n  Title.Text := 1 div 0;\n  Code.Text := 'ran on'\nend.", "a",
+       "1|2|3", "HC-7", "Script error in line 3: Division by zero"},
+      {"begin\n  Engine.NewPage;\n  Title.Text := 'ran on'\nend.", "ran on", "1|2|3", "HC-7",
+       "The script uses Engine.NewPage (line 2), which is not supported; the statement was left "
+       "out."},
+      {"begin\n  Title.Picture.LoadFromFile('/etc/hostname');\n  Title.Text := 'ran on'\nend.",
+       "ran on", "1|2|3", "HC-7",
+       "The script calls LoadFromFile (line 2): a template may not use files, processes or the "
+       "network; the call was refused."},
+      {"begin\n  ShowMessage('Hola')\nend.", "title", "1|2|3", "HC-7", "Hola"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.script);
+    EngineFixture f;
+    f.Prepare(Scripted(row.script));
+    ASSERT_EQ(f.engine.PreparedPages().size(), 1u);
+    EXPECT_EQ(Joined(Texts(f.engine, "Title")), row.title);
+    EXPECT_EQ(Joined(Texts(f.engine, "Row")), row.rows);
+    EXPECT_EQ(Joined(Texts(f.engine, "Code")), row.code);
+    EXPECT_EQ(Joined(f.ui.messages), row.message);
+  }
+}
+
+TEST(ReportScriptTest, ObjectPropertiesReachThePreparedPage) {
+  EngineFixture f;
+  f.Prepare(
+      Scripted("begin\n  with Title do begin\n    Left := 50; Top := 7; Width := 20; Height := 9;\n"
+               "    Font.Style := Font.Style + [fsItalic, fsBold]; Font.Color := clRed;\n"
+               "    Font.Size := 12; Font.Name := 'Calibri'; Color := clYellow;\n"
+               "    Frame.Typ := [ftLeft, ftBottom]; Frame.Color := clBlue\n  end\nend."));
+  ASSERT_TRUE(f.ui.messages.empty()) << f.ui.messages.front();
+  const View& v = f.Object("Title").view;
+  EXPECT_DOUBLE_EQ(v.left, 50);
+  EXPECT_DOUBLE_EQ(v.top, 7);
+  EXPECT_DOUBLE_EQ(v.width, 20);
+  EXPECT_DOUBLE_EQ(v.height, 9);
+  EXPECT_EQ(v.font.style, kBold | kItalic);
+  EXPECT_EQ(v.font.color, Color::Rgb(0xFF0000));
+  EXPECT_DOUBLE_EQ(v.font.height, -16);
+  EXPECT_EQ(v.font.name, "Calibri");
+  EXPECT_EQ(v.fill, Color::Rgb(0xFFFF00));
+  EXPECT_EQ(v.frame.typ, kFrameLeft | kFrameBottom);
+  EXPECT_EQ(v.frame.bottom.color, Color::Rgb(0x0000FF));
+}
+
+TEST(ReportScriptTest, ChangesLastOnePreparation) {
+  EngineFixture f;
+  f.Prepare(Scripted("begin\n  Title.Memo.Add('again')\nend."));
+  f.engine.PrepareReport();
+  EXPECT_EQ(Joined(Texts(f.engine, "Title")), "title\r\nagain")
+      << "the second preparation starts from the template, not from the first one's changes";
+}
+
+TEST(ReportScriptTest, ScriptsThatDoNotCompileMakeNoPages) {
+  struct Row {
+    std::string script, language;
+    std::size_t pages;
+    std::string message;
+  } rows[] = {
+      {"begin\n  Title.Text := 'a'\n  Code.Text := 'b'\nend.", "PascalScript", 0,
+       "The report's script does not compile: line 3, column 3: ';' expected but 'Code' "
+       "found."},
+      {"procedure P;\nbegin\n  x := 'open\nend;\nbegin end.", "PascalScript", 0,
+       "The report's script does not compile: line 3, column 8: Unterminated string."},
+      {"void main() { Title.Text = \"x\"; }", "C++Script", 1,
+       "Scripts in C++Script are not supported; the report's script was not run."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.script);
+    EngineFixture f;
+    f.Prepare(Scripted(row.script, row.language));
+    EXPECT_EQ(f.engine.PreparedPages().size(), row.pages);
+    EXPECT_EQ(Joined(f.ui.messages), row.message);
+    if (row.pages) {
+      EXPECT_EQ(Joined(Texts(f.engine, "Title")), "title");
+    }
+  }
+}
+
+TEST(ReportScriptTest, RunawayScriptsAreStoppedAndTheLabelStillPrints) {
+  EngineFixture f;
+  f.Prepare(
+      Scripted("procedure RowBefore(Sender: TfrxComponent);\nbegin\n  RowBefore(Sender)\n"
+               "end;\nbegin\n  while True do Title.Text := 'loop'\nend."));
+  ASSERT_EQ(f.engine.PreparedPages().size(), 1u);
+  ASSERT_EQ(f.ui.messages.size(), 1u);
+  EXPECT_NE(f.ui.messages[0].find("The script was stopped in line 6 after 1000000 steps"),
+            std::string::npos)
+      << f.ui.messages[0];
+  EXPECT_EQ(Joined(Texts(f.engine, "Row")), "1|2|3") << "a stopped script runs no handler";
+}
+
+TEST(ReportScriptTest, DeepRecursionIsAnErrorInItsLine) {
+  EngineFixture f;
+  f.Prepare(
+      Scripted("function Deep(n: Integer): Integer;\nbegin\n  Result := Deep(n + 1)\n"
+               "end;\nbegin\n  Title.Text := Deep(0)\nend."));
+  ASSERT_EQ(f.engine.PreparedPages().size(), 1u);
+  EXPECT_EQ(Joined(f.ui.messages), "Script error in line 3: Too many nested calls (100) in Deep");
+}
+
+TEST(ReportScriptTest, GlobalVariablesOutliveTheReport) {
+  // The copy names as the small built-in layout's page script sets them.
+  const std::string script =
+      "procedure PageBefore(Sender: TfrxComponent);\nvar\n  i: Integer;\n  copyName: string;\n"
+      "begin\n  frxGlobalVariables['Copyname0'] := 1;\n  for i := 1 to 50 do\n  begin\n"
+      "    copyName := 'CopyName' + IntToStr(i);\n"
+      "    frxGlobalVariables[copyName] := IntToStr(i - 1);\n  end;\nend;\n\nbegin\n\nend.";
+  {
+    EngineFixture f;
+    f.Prepare(Scripted(script));
+    EXPECT_TRUE(f.ui.messages.empty());
+  }
+  const auto zero = frxGlobalVariables().Get("COPYNAME0");
+  ASSERT_TRUE(zero);
+  EXPECT_EQ(zero->type, Value::Type::Number);
+  EXPECT_EQ(zero->number, 1);
+  for (int i = 1; i <= 50; ++i) {
+    const auto v = frxGlobalVariables().Get("copyname" + std::to_string(i));
+    ASSERT_TRUE(v) << i;
+    EXPECT_EQ(v->text, std::to_string(i - 1));
+  }
+  EXPECT_FALSE(frxGlobalVariables().Get("CopyName51"));
+  EngineFixture other;
+  other.Prepare(Scripted("begin Title.Text := frxGlobalVariables['copyname50'] end."));
+  EXPECT_EQ(Joined(Texts(other.engine, "Title")), "49") << "another report reads them";
+}
+
+}  // namespace
+}  // namespace quenlap::report::test

@@ -1,0 +1,81 @@
+#include "report/script/Lexer.h"
+
+#include <gtest/gtest.h>
+
+namespace quenlap::report::script {
+namespace {
+
+using K = Token::Kind;
+
+std::string Kinds(const std::vector<Token>& tokens) {
+  std::string out;
+  for (const Token& t : tokens) {
+    static const char* const kNames[] = {"id", "kw", "int", "float", "str", "ref", "sym", "end"};
+    out += std::string(kNames[static_cast<int>(t.kind)]) + ":" + t.text + " ";
+  }
+  return out;
+}
+
+TEST(ScriptLexerTest, Tokens) {
+  struct Row {
+    const char* script;
+    const char* tokens;
+  } rows[] = {
+      {"BEGIN x := 1; End.", "kw:begin id:x sym::= int: sym:; kw:end sym:. end: "},
+      {"'it''s'#13#10'x'", "str:it's\r\nx end: "},
+      {"#$41'b'", "str:Ab end: "},
+      {"a<=b<>c", "id:a sym:<= id:b sym:<> id:c end: "},
+      {"<FR1.\"F NAME\"> + <Date>", "ref:FR1.\"F NAME\" sym:+ ref:Date end: "},
+      // A comparison is not a reference: blanks and operators break it.
+      {"if a<b then x>y", "kw:if id:a sym:< id:b kw:then id:x sym:> id:y end: "},
+      {"<Line#>", "ref:Line# end: "},
+      {"{ a } (* b\n *) // c\nx", "id:x end: "},
+      {"1..5", "int: sym:.. int: end: "},
+      {"Memo1.Font.Color", "id:Memo1 sym:. id:Font sym:. id:Color end: "},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(Kinds(Tokenize(row.script)), row.tokens) << row.script;
+  }
+}
+
+TEST(ScriptLexerTest, NumbersAreReadWithoutTheLocale) {
+  const auto tokens = Tokenize("12 $1F 2.5 1e3 1.5E-2");
+  ASSERT_EQ(tokens.size(), 6u);
+  EXPECT_EQ(tokens[0].integer, 12);
+  EXPECT_EQ(tokens[1].integer, 31);
+  EXPECT_EQ(tokens[2].kind, K::Float);
+  EXPECT_DOUBLE_EQ(tokens[2].number, 2.5);
+  EXPECT_DOUBLE_EQ(tokens[3].number, 1000);
+  EXPECT_DOUBLE_EQ(tokens[4].number, 0.015);
+}
+
+TEST(ScriptLexerTest, PositionsAndErrors) {
+  const auto tokens = Tokenize("begin\n  x := 'a';\nend.");
+  EXPECT_EQ(tokens[1].line, 2);
+  EXPECT_EQ(tokens[1].column, 3);
+  EXPECT_EQ(tokens[3].column, 8);
+  struct Bad {
+    const char* script;
+    int line, column;
+    const char* message;
+  } bad[] = {
+      {"x := 'abc", 1, 6, "Unterminated string"},
+      {"begin\n { never closed", 2, 2, "Unterminated comment"},
+      {"a := 1 ? 2", 1, 8, "Unexpected character '?'"},
+      {"x := 99999999999999999999", 1, 26, "Number too large"},
+      {"x := #", 1, 7, "Character code expected after #"},
+  };
+  for (const Bad& b : bad) {
+    try {
+      Tokenize(b.script);
+      ADD_FAILURE() << b.script << " was read";
+    } catch (const CompileError& e) {
+      EXPECT_EQ(e.line, b.line) << b.script;
+      EXPECT_EQ(e.column, b.column) << b.script;
+      EXPECT_STREQ(e.what(), b.message) << b.script;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quenlap::report::script
