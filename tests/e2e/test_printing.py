@@ -115,6 +115,17 @@ class PrintingTest(unittest.TestCase):
         self.assertIn("quenlap: 'abc' is not a valid integer value.\n", err)
         self.assertEqual(self.cups.jobs(), [])
 
+    def test_copy_name_is_drawn_per_copy(self):
+        script = ("begin&#13;&#10;frxGlobalVariables['CopyName1'] := 'first';&#13;&#10;"
+                  "frxGlobalVariables['copyname2'] := 'second';&#13;&#10;end.")
+        copy = ('<TfrxMemoView Name="Copy" Left="0" Top="30" Width="180" Height="16" '
+                'Text="copy [COPYNAME#]."/>')
+        code, err = self.print_label(label('ScriptText.Text="%s"' % script, copy), "copies=3")
+        self.assertEqual(code, 0, err)
+        pages = self.texts(self.cups.jobs()[0][0])
+        self.assertEqual([p.splitlines()[-1].strip() for p in pages],
+                         ["copy first.", "copy second.", "copy ."], "the third has no name")
+
     def test_escape_prints_nothing(self):
         code, err = self.print_label(label(), key="Escape")
         self.assertEqual(code, 2, err)
