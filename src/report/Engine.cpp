@@ -73,9 +73,9 @@ bool Engine::LoadFromBytes(std::string_view bytes) {
     dataSets_.push_back(entry);
   }
   if (!result.problems.empty()) {
-    std::string message;
-    for (const std::string& p : result.problems) message += (message.empty() ? "" : "\n") + p;
-    ui_.ShowMessage(message);
+    ProblemList problems;
+    for (const std::string& p : result.problems) problems.push_back(p);
+    ui_.ShowMessage(problems.Message());
   }
   return result.loaded;
 }
@@ -137,7 +137,7 @@ Value Engine::Calc(std::string_view expression) {
 
 bool Engine::PrepareReport() {
   pages_.clear();
-  std::vector<std::string> problems;
+  ProblemList problems;
   run_ = RunState{Now(), 0, 0, &problems};
   for (const DataSetEntry& entry : dataSets_) {
     if (!entry.dataSet) {
@@ -149,11 +149,7 @@ bool Engine::PrepareReport() {
   }
   Preparation(*this, pages_, problems).Run();
   run_.problems = nullptr;
-  if (!problems.empty()) {
-    std::string message;
-    for (const std::string& p : problems) message += (message.empty() ? "" : "\n") + p;
-    ui_.ShowMessage(message);
-  }
+  if (!problems.empty()) ui_.ShowMessage(problems.Message());
   return problems.empty();
 }
 
