@@ -57,10 +57,13 @@ cairo_status_t Discard(void*, const unsigned char*, unsigned int) {
 void Render(const std::vector<report::PreparedPage>& pages) {
   render::UniqueSurface pdf(cairo_pdf_surface_create_for_stream(Discard, nullptr, 100, 100));
   render::UniqueCairo cr(cairo_create(pdf.get()));
+  render::PictureCache pictures;
+  render::RenderOptions shared;
+  shared.pictures = &pictures;
   for (const report::PreparedPage& page : pages) {
     cairo_save(cr.get());
     cairo_scale(cr.get(), 0.75, 0.75);  // points per report unit
-    render::DrawPage(cr.get(), page);
+    render::DrawPage(cr.get(), page, shared);
     cairo_restore(cr.get());
     cairo_show_page(cr.get());
   }
@@ -72,6 +75,7 @@ void Render(const std::vector<report::PreparedPage>& pages) {
   cairo_scale(cr.get(), 0.25, 0.25);
   render::RenderOptions options;
   options.pixelsPerUnit = 0.25;
+  options.pictures = &pictures;
   render::DrawPage(cr.get(), pages.front(), options);
   cr.reset();
   cairo_surface_write_to_png_stream(png.get(), Discard, nullptr);
