@@ -3,7 +3,9 @@
 // output back.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 
@@ -17,7 +19,7 @@ constexpr const char* kUsage =
     "Fills the label record table from RECORD.json as the label job does, prepares the\n"
     "template twice and writes the pages. PNG and SVG write one file per page (OUT-2.png...).\n"
     "Exit codes: 0 written, 1 the record was refused, 2 bad usage or output, 3 the template\n"
-    "could not be read.\n";
+    "could not be read, 4 any other failure (such as running out of memory).\n";
 
 bool ReadFile(const std::string& path, std::string& bytes) {
   std::ifstream in(path, std::ios::binary);
@@ -45,9 +47,7 @@ int Fail(int code, const std::string& message) {
   return code;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   std::string templatePath, recordPath, outPath;
   double dpi = 300;
   for (int i = 1; i < argc; ++i) {
@@ -108,4 +108,16 @@ int main(int argc, char** argv) {
   }
   if (!error.empty()) return Fail(2, "cannot write " + outPath + ": " + error);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return Fail(4, "out of memory");
+  } catch (const std::exception& failure) {
+    return Fail(4, failure.what());
+  }
 }
