@@ -96,8 +96,7 @@ Output DrawToPng(const std::string& bytes) {
   const int stride = cairo_image_surface_get_stride(image.get());
   const int x[] = {20, 120};
   for (int i = 0; i < 2; ++i) {
-    output.at[i] =
-        *reinterpret_cast<const std::uint32_t*>(data + 5 * stride + x[i] * 4) & 0xFFFFFF;
+    output.at[i] = *reinterpret_cast<const std::uint32_t*>(data + 5 * stride + x[i] * 4) & 0xFFFFFF;
   }
   return output;
 }
