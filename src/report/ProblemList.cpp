@@ -38,7 +38,8 @@ std::string CutQuoted(std::string_view text, std::size_t limit) {
 
 void ProblemList::push_back(std::string problem) {
   ++total_;
-  std::string text = Cut(CutQuoted(problem, kMaxQuoted), kMaxLength);
+  // Names and data come from the template as bytes; a message box shows only valid UTF-8.
+  std::string text = rtl::DecodeUtf8(Cut(CutQuoted(problem, kMaxQuoted), kMaxLength));
   const auto same = std::find_if(shown_.begin(), shown_.end(),
                                  [&](const Entry& entry) { return entry.text == text; });
   if (same != shown_.end()) {
