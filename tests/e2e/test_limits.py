@@ -5,9 +5,11 @@ import pathlib
 import resource
 import shutil
 import tempfile
+import struct
 import unittest
+import zlib
 
-from quenlap_e2e import render
+from quenlap_e2e import read_png, render
 
 RECORD = {"pat_firstname": "Ana", "pat_lastname": "Ruiz", "age": "45", "study_date": "2023-05-17",
           "usr_firstname": "Eva", "usr_lastname": "Sanz", "proc_desc": "RM", "rep_euid": "R-1",
@@ -19,6 +21,18 @@ def template(content, page='PaperWidth="50" PaperHeight="25"'):
             '<Datasets><item DataSetName="FR1"/></Datasets><TfrxDataPage Name="Data"/>'
             '<TfrxReportPage Name="Page1" %s>%s</TfrxReportPage></TfrxReport>'
             % (page, content)).encode("utf-8")
+
+
+def png_bomb(side):
+    """A black 1-bit PNG `side` pixels square: a few kilobytes that decode to side² × 4 bytes."""
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body
+                + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+    packer = zlib.compressobj(9)
+    row = bytes(1 + (side + 7) // 8)
+    data = b"".join(packer.compress(row) for _ in range(side)) + packer.flush()
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 1, 0, 0, 0, 0))
+            + chunk(b"IDAT", data) + chunk(b"IEND", b""))
 
 
 def memo(name, text):
@@ -50,6 +64,19 @@ class LimitsTest(unittest.TestCase):
         # The largest child so far; the children before this one drew small labels.
         peak_mb = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
         self.assertLess(peak_mb, 1500, "bounded work keeps a preparation's memory small")
+
+    def test_a_picture_bomb_is_refused_before_it_is_decoded(self):
+        # 20,000 pixels square, on three objects: once 3.1 GB and 30 s, decoded for each object.
+        graphic = b"\x09TPngImage" + png_bomb(20000)
+        prop = (b"\x04Data\x0a" + len(graphic).to_bytes(4, "little") + graphic).hex().upper()
+        pictures = "".join('<TfrxPictureView Name="P%d" Left="%d" Top="0" Width="60" Height="60" '
+                           'Picture.PropData="%s"/>' % (i, 60 * i, prop) for i in range(3))
+        code, err = self.render(template(pictures), "out.png", "--dpi", "96")
+        self.assertEqual(code, 0, err)
+        _, _, pixels = read_png(self.folder / "out.png")
+        self.assertEqual(pixels[30][30], (255, 255, 255), "the picture is left out")
+        peak_mb = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
+        self.assertLess(peak_mb, 1500)
 
     def test_problems_make_one_short_message(self):
         # 25 missing fields read on each of 2,000 rows: 50,000 problems in each preparation.
