@@ -28,16 +28,14 @@ const std::string kRecord = QUENLAP_SOURCE_DIR "/tools/sample/records/1001.json"
 void BM_LabelWarm(benchmark::State& state) {
   quenlap::app::StderrUi ui;
   quenlap::app::Application application("/tmp/quenlap-bench", {"quenlap-bench"}, ui);
-  quenlap::TForm1 form(application, quenlap::TForm1::Creation::ComponentsOnly);
+  quenlap::print::HeadlessPrintUi printUi;
+  quenlap::TForm1 form(application, printUi, quenlap::TForm1::Creation::ComponentsOnly);
   const std::string bytes = Slurp(kTemplate);
-  const auto record = quenlap::json::Record::ParseString(Slurp(kRecord));
-  form.FillLabelRecordTable(record);
+  const std::string record = Slurp(kRecord);
   const std::string out = "/tmp/quenlap-bench-" + std::to_string(getpid()) + ".pdf";
   for (auto _ : state) {
-    form.frxReport1.LoadFromBytes(bytes);
-    form.frxReport1.AddDataSet(form.FR1);
-    form.frxReport1.PrepareReport();
-    form.frxReport1.PrepareReport();
+    form.PrepareLabel(
+        bytes, [&] { return record; }, "1");
     const std::string error = quenlap::render::WritePdf(form.frxReport1.PreparedPages(), out);
     if (!error.empty()) state.SkipWithError(error.c_str());
   }

@@ -12,7 +12,7 @@
 #include "UnitMain.h"
 #include "app/Application.h"
 #include "app/Ui.h"
-#include "json/Record.h"
+#include "print/PrintUi.h"
 #include "render/Handles.h"
 #include "render/Renderer.h"
 #include "rtl/Utf8.h"
@@ -39,26 +39,25 @@ class CheckingUi final : public app::Ui {
 struct Job {
   CheckingUi ui;
   app::Application application{"/nonexistent/quenlap", {"quenlap"}, ui};
-  TForm1 form{application, TForm1::Creation::ComponentsOnly};
-
-  Job() {
-    const auto record = json::Record::ParseString(
-        R"({"pat_firstname":"José","pat_lastname":"Núñez","age":"45","study_date":"2026-12-11",)"
-        R"("usr_firstname":"Ana","usr_lastname":"Gómez","proc_desc":"RODILLA","rep_euid":"R-1",)"
-        R"("pat_iuid":"HC-7","rep_modality":"MR"})");
-    form.FillLabelRecordTable(record);
-  }
+  print::HeadlessPrintUi printUi;
+  TForm1 form{application, printUi, TForm1::Creation::ComponentsOnly};
 };
+
+constexpr const char* kRecord =
+    R"({"pat_firstname":"José","pat_lastname":"Núñez","age":"45","study_date":"2026-12-11",)"
+    R"("usr_firstname":"Ana","usr_lastname":"Gómez","proc_desc":"RODILLA","rep_euid":"R-1",)"
+    R"("pat_iuid":"HC-7","rep_modality":"MR"})";
 
 cairo_status_t Discard(void*, const unsigned char*, unsigned int) {
   return CAIRO_STATUS_SUCCESS;
 }
 
-void Render(const std::vector<report::PreparedPage>& pages) {
+void Render(const std::vector<report::PreparedPage>& pages, const std::string& copyName) {
   render::UniqueSurface pdf(cairo_pdf_surface_create_for_stream(Discard, nullptr, 100, 100));
   render::UniqueCairo cr(cairo_create(pdf.get()));
   render::PictureCache pictures;
   render::RenderOptions shared;
+  shared.copyName = copyName;
   shared.pictures = &pictures;
   for (const report::PreparedPage& page : pages) {
     cairo_save(cr.get());
@@ -75,6 +74,7 @@ void Render(const std::vector<report::PreparedPage>& pages) {
   cairo_scale(cr.get(), 0.25, 0.25);
   render::RenderOptions options;
   options.pixelsPerUnit = 0.25;
+  options.copyName = copyName;
   options.pictures = &pictures;
   render::DrawPage(cr.get(), pages.front(), options);
   cr.reset();
@@ -85,13 +85,12 @@ void Render(const std::vector<report::PreparedPage>& pages) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Job& job = *new Job;
-  report::Engine& report = job.form.frxReport1;
-  if (!report.LoadFromBytes(std::string_view(reinterpret_cast<const char*>(data), size))) {
+  // The job's own steps: load, fill the table from the record, prepare twice.
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  if (!job.form.PrepareLabel(
+          bytes, [] { return std::string(kRecord); }, "2"))
     return 0;
-  }
-  report.AddDataSet(job.form.FR1);
-  report.PrepareReport();
-  report.PrepareReport();
-  if (!report.PreparedPages().empty()) Render(report.PreparedPages());
+  const auto& pages = job.form.frxReport1.PreparedPages();
+  if (!pages.empty()) Render(pages, job.form.frxReport1.CopyName(1));
   return 0;
 }

@@ -13,6 +13,7 @@
 #include "UnitMain.h"
 #include "app/Application.h"
 #include "app/GtkUi.h"
+#include "print/GtkPrintUi.h"
 
 namespace {
 
@@ -40,19 +41,27 @@ int main(int argc, char** argv) {
   for (int i = first; i < argc; ++i) params.emplace_back(argv[i]);
 
   // GTK reads no options from our command line: a link is never a GTK option.
+  const bool display = gtk_init_check(nullptr, nullptr);
   std::unique_ptr<quenlap::app::Ui> ui;
-  if (gtk_init_check(nullptr, nullptr)) {
+  if (display) {
     ui = std::make_unique<quenlap::app::GtkUi>();
   } else {
     ui = std::make_unique<quenlap::app::StderrUi>();
   }
   quenlap::app::Application Application(quenlap::app::RunningExecutablePath(argv[0]),
                                         std::move(params), *ui);
+  std::unique_ptr<quenlap::print::PrintUi> printUi;
+  if (display) {
+    printUi = std::make_unique<quenlap::print::GtkPrintUi>(*ui, Application.Title());
+  } else {
+    printUi = std::make_unique<quenlap::print::HeadlessPrintUi>();
+  }
   try {
-    quenlap::TForm1 Form1(Application);
+    const quenlap::TForm1 Form1(Application, *printUi);
+    // The after-print event ends the process; only a label that reached a printer counts.
+    return Application.Terminated() && Form1.Printed() ? 0 : 2;
   } catch (const std::exception& failure) {
     Application.ShowException(failure);
     return 1;
   }
-  return Application.Terminated() ? 0 : 2;
 }

@@ -1,8 +1,7 @@
 #include "UnitMain.h"
 
-#include <stdexcept>
-
 #include "http/HttpClient.h"
+#include "print/Print.h"
 #include "rtl/FileStream.h"
 #include "rtl/StrUtils.h"
 #include "uri/Uri.h"
@@ -59,8 +58,9 @@ rtl::TDateTime StudyDateToDate(std::string_view text) {
   return rtl::EncodeDate(year, month, day);
 }
 
-TForm1::TForm1(app::Application& application, Creation creation)
+TForm1::TForm1(app::Application& application, print::PrintUi& printUi, Creation creation)
     : Application(application),
+      printUi_(printUi),
       frxReport1_OLD(engineUi_, {&FR1}, report::FormatSettings::FromSystem()),
       frxReport1(engineUi_, {&FR1}, frxReport1_OLD.Settings()) {
   for (report::Engine* report : {&frxReport1_OLD, &frxReport1}) {
@@ -112,11 +112,20 @@ void TForm1::FormCreate(TForm1* /*Sender*/) {
       rtl::FileStream::Create(ExeFolder(Application.ExeName()) + "/" + TemplateDocument);
   IdHTTP.Get(templateAddress, [&](std::string_view bytes) { TemplateStream.Write(bytes); });
   TemplateStream.Rewind();
-  frxReport1.LoadFromBytes(TemplateStream.ReadToEnd());
 
   const std::string recordAddress = "http://" + ServerHost + ":" + ServerPort + kLabelPath +
                                     "?userid=" + userid + "&id=" + LabelId;
-  const json::Record record = json::Record::ParseString(IdHTTP.Get(recordAddress));
+  PrepareLabel(
+      TemplateStream.ReadToEnd(), [&] { return IdHTTP.Get(recordAddress); }, CopiesText);
+  frxReport1.Options().showDialog = true;
+  printed_ = print::Print(frxReport1, printUi_, "label-" + LabelId, "label-" + LabelId + ".pdf");
+}
+
+bool TForm1::PrepareLabel(std::string_view templateBytes,
+                          const std::function<std::string()>& fetchRecordBody,
+                          const std::string& CopiesText) {
+  const bool loaded = frxReport1.LoadFromBytes(templateBytes);
+  const json::Record record = json::Record::ParseString(fetchRecordBody());
   CheckPatientNames(record);
   FillLabelRecordTable(record);
 
@@ -124,11 +133,7 @@ void TForm1::FormCreate(TForm1* /*Sender*/) {
   frxReport1.Options().copies = rtl::StrToInt(CopiesText);
   frxReport1.PrepareReport();
   frxReport1.PrepareReport();
-  frxReport1.Options().showDialog = true;
-
-  throw std::runtime_error("This build prepares the label (" +
-                           std::to_string(frxReport1.PreparedPages().size()) +
-                           " pages) but cannot print it yet");
+  return loaded;
 }
 
 void TForm1::CheckPatientNames(const json::Record& record) {

@@ -1,12 +1,14 @@
 // The main form: its components, the label job (FormCreate) and the report's event handlers.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "app/Application.h"
 #include "json/Record.h"
 #include "memtable/MemTable.h"
+#include "print/PrintUi.h"
 #include "render/Text.h"
 #include "report/DataSet.h"
 #include "report/Engine.h"
@@ -49,16 +51,29 @@ class TForm1 {
   };
 
   // A failure of the job leaves the constructor as an exception carrying the message to show.
-  explicit TForm1(app::Application& application, Creation creation = Creation::RunJob);
+  // The print dialog and the sending of pages go through `printUi`.
+  TForm1(app::Application& application, print::PrintUi& printUi,
+         Creation creation = Creation::RunJob);
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
 
   void FormCreate(TForm1* Sender);
 
+  // The job's steps from loading the template to the second preparation, shared with the tools
+  // that preview its label so the preview is the label that prints: load the template, fetch and
+  // read the record, check the names, fill the table, attach FR1, set the copies, prepare twice.
+  // Returns whether the template loaded.
+  bool PrepareLabel(std::string_view templateBytes,
+                    const std::function<std::string()>& fetchRecordBody,
+                    const std::string& CopiesText);
+
   // The job's steps between fetching the record and printing: the patient's names must be there,
   // then the table gets the record as its one row.
   void CheckPatientNames(const json::Record& record);
   void FillLabelRecordTable(const json::Record& record);
+
+  // Whether the last job sent its label to a printer.
+  bool Printed() const { return printed_; }
 
   // The report engine's events, for both reports.
   void frxReport1_OLDGetValue(const std::string& VarName, report::Value& Value);
@@ -78,6 +93,8 @@ class TForm1 {
     app::Application& application_;
   };
   app::Application& Application;
+  print::PrintUi& printUi_;
+  bool printed_ = false;
   EngineUi engineUi_{Application};
   render::PangoTextMeasurer textMeasurer_;
 

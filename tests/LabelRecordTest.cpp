@@ -3,6 +3,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "CLocale.h"
 #include "UnitMain.h"
 
 namespace quenlap {
@@ -23,6 +24,16 @@ std::string With(std::map<std::string, Json> changes, std::vector<std::string> a
   for (auto& [name, value] : changes) record[name] = value;
   for (const auto& name : absent) record.erase(name);
   return record.dump();
+}
+
+// The base record with `member` (raw JSON text: `"name":value`) written first.
+std::string WithFirst(const std::string& member) {
+  return "{" + member + "," + With({}).substr(1);
+}
+
+// A value nested `depth` arrays deep.
+std::string Nested(std::size_t depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
 }
 
 struct Row {
@@ -48,6 +59,7 @@ class LabelRecordTest : public testing::Test {
 
   app::StderrUi ui_;
   app::Application app_{"/opt/quenlap/quenlap", {"quenlap"}, ui_};
+  print::HeadlessPrintUi printUi_;
 };
 
 TEST_F(LabelRecordTest, RecordsGiveTheirRowOrTheirFailure) {
@@ -186,11 +198,58 @@ TEST_F(LabelRecordTest, RecordsGiveTheirRowOrTheirFailure) {
        {},
        "The label record is not a JSON object."},
       {"cut short", With({}).substr(0, 40), {}, "The label record is not a JSON object."},
+      // Members the job does not read never sink the record.
+      {"unread number out of range", WithFirst(R"("x":1e400)"), {{"AGE", "45"}}, ""},
+      {"unread string with a raw tab", WithFirst("\"x\":\"a\tb\""), {{"AGE", "45"}}, ""},
+      {"unread string with a bad escape", WithFirst(R"("x":"a\qb")"), {{"AGE", "45"}}, ""},
+      {"unread bare word", WithFirst(R"("x":NaN)"), {{"AGE", "45"}}, ""},
+      {"unread value nested 63 deep: the record is 64 deep",
+       WithFirst("\"x\":" + Nested(63)),
+       {{"AGE", "45"}},
+       ""},
+      {"unread member nested badly", WithFirst(R"("x":[1e400,{"a":'b'}])"), {{"AGE", "45"}}, ""},
+      {"a bad first occurrence of a member read later",
+       WithFirst(R"("age":1e400)"),
+       {{"AGE", "45"}},
+       ""},
+      {"escaped member name",
+       R"({"pat_i\u0075id":"x",)" + With({}, {"pat_iuid"}).substr(1),
+       {{"MEDRECNO", "x"}},
+       ""},
+      // ...but the record's own shape still counts.
+      {"unread string never closed", "{\"x\":\"abc", {}, "The label record is not a JSON object."},
+      {"unread brackets that do not match",
+       WithFirst(R"("x":[1})"),
+       {},
+       "The label record is not a JSON object."},
+      // A member the job reads must be sound JSON.
+      {"read number out of range",
+       R"({"age":1e400,)" + With({}, {"age"}).substr(1),
+       {},
+       "The label record member \"age\" is not valid JSON."},
+      {"read string with a raw tab",
+       "{\"proc_desc\":\"RM\tRODILLA\"," + With({}, {"proc_desc"}).substr(1),
+       {},
+       "The label record member \"proc_desc\" is not valid JSON."},
+      {"read array holding a bad number",
+       R"({"proc_desc":[1,1e400],)" + With({}, {"proc_desc"}).substr(1),
+       {},
+       "The label record member \"proc_desc\" is not valid JSON."},
+      // Nesting is bounded while parsing, wherever it is.
+      {"read member nested 70,000 deep",
+       "{\"pat_firstname\":" + Nested(70000) + "," + With({}, {"pat_firstname"}).substr(1),
+       {},
+       "The label record is nested deeper than 64 levels."},
+      {"unread member nested 64 deep: the record is 65 deep",
+       WithFirst("\"x\":" + Nested(64)),
+       {},
+       "The label record is nested deeper than 64 levels."},
+      {"deep nesting after the record is ignored", With({}) + Nested(70000), {{"AGE", "45"}}, ""},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const Row& r = rows[i];
     SCOPED_TRACE(testing::Message() << "row " << i << ": " << r.why);
-    TForm1 form(app_, TForm1::Creation::ComponentsOnly);
+    TForm1 form(app_, printUi_, TForm1::Creation::ComponentsOnly);
     EXPECT_EQ(Fill(form, r.body), r.failure);
     if (!r.failure.empty()) {
       EXPECT_EQ(form.kbmMemTable1.RecordCount(), 0u) << "nothing stored";
@@ -204,8 +263,31 @@ TEST_F(LabelRecordTest, RecordsGiveTheirRowOrTheirFailure) {
   }
 }
 
+TEST_F(LabelRecordTest, NumbersReadTheSameUnderACommaDecimalLocale) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"4.5", "4.5"},
+      {"-1234.5", "-1234.5"},
+      {"0.1", "0.1"},
+      {"1e-5", "1e-05"},
+      {"12345678901234567890123", "1.23456789012346e+22"},
+      {"[1.5,-2]", "[1.5,-2]"},
+  };
+  for (const char* name : kCommaDecimalLocales) {
+    ScopedCLocale locale(name);
+    ASSERT_TRUE(locale.CommaDecimal()) << name << " is missing: scripts/locales makes it";
+    for (const auto& [json, text] : rows) {
+      SCOPED_TRACE(testing::Message() << name << ": " << json);
+      TForm1 form(app_, TForm1::Creation::ComponentsOnly);
+      ASSERT_EQ(Fill(form, "{\"proc_desc\":" + std::string(json) + "," +
+                               With({}, {"proc_desc"}).substr(1)),
+                "");
+      EXPECT_EQ(form.kbmMemTable1.FieldByName("DESCRIPTION").AsString(), text);
+    }
+  }
+}
+
 TEST_F(LabelRecordTest, TableHasItsNineFieldsInOrderAndIsRefilledEachTime) {
-  TForm1 form(app_, TForm1::Creation::ComponentsOnly);
+  TForm1 form(app_, printUi_, TForm1::Creation::ComponentsOnly);
   std::vector<std::string> names;
   for (const memtable::Field* f : form.kbmMemTable1.Fields()) names.push_back(f->FieldName());
   EXPECT_EQ(names,

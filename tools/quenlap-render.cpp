@@ -1,6 +1,7 @@
 // quenlap-render: a label template and a label record in, the label as PDF, PNG or SVG out, laid
 // out exactly as the label job lays it out. For template authors, and for tests that read the
 // output back.
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -8,9 +9,11 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "UnitMain.h"
 #include "render/Renderer.h"
+#include "rtl/Numbers.h"
 
 namespace {
 
@@ -48,6 +51,8 @@ int Fail(int code, const std::string& message) {
 }
 
 int Run(int argc, char** argv) {
+  // The desk's locale, as quenlap has it once GTK has started, so both print the same label.
+  std::setlocale(LC_ALL, "");
   std::string templatePath, recordPath, outPath;
   double dpi = 300;
   for (int i = 1; i < argc; ++i) {
@@ -58,7 +63,7 @@ int Run(int argc, char** argv) {
     } else if (arg == "-o" && i + 1 < argc) {
       outPath = argv[++i];
     } else if (arg == "--dpi" && i + 1 < argc) {
-      dpi = std::atof(argv[++i]);
+      dpi = quenlap::rtl::TextToFloat(argv[++i]).value_or(0);
     } else if (templatePath.empty()) {
       templatePath = arg;
     } else if (recordPath.empty()) {
@@ -80,32 +85,36 @@ int Run(int argc, char** argv) {
   quenlap::app::StderrUi ui;
   quenlap::app::Application application(quenlap::app::RunningExecutablePath(argv[0]), {argv[0]},
                                         ui);
-  quenlap::TForm1 form(application, quenlap::TForm1::Creation::ComponentsOnly);
-  if (!form.frxReport1.LoadFromBytes(templateBytes)) return 3;
+  quenlap::print::HeadlessPrintUi printUi;
+  quenlap::TForm1 form(application, printUi, quenlap::TForm1::Creation::ComponentsOnly);
+  bool loaded = false;
   try {
-    const auto record = quenlap::json::Record::ParseString(recordText);
-    form.CheckPatientNames(record);
-    form.FillLabelRecordTable(record);
+    loaded = form.PrepareLabel(
+        templateBytes, [&] { return recordText; }, "1");
   } catch (const std::exception& failure) {
     application.ShowException(failure);
     return 1;
   }
-  form.frxReport1.AddDataSet(form.FR1);
-  form.frxReport1.PrepareReport();
-  form.frxReport1.PrepareReport();
+  if (!loaded) return 3;
 
   const auto& pages = form.frxReport1.PreparedPages();
   if (pages.empty()) return Fail(2, "the template prepared no page");
+  // The preview shows the first printed copy.
+  const std::string copyName = form.frxReport1.CopyName(1);
   std::string error;
+  std::vector<std::string> problems;  // what the drawing left out
   if (EndsWith(outPath, ".pdf")) {
-    error = quenlap::render::WritePdf(pages, outPath);
+    error = quenlap::render::WritePdf(pages, outPath, copyName, &problems);
   } else {
     for (std::size_t i = 0; i < pages.size() && error.empty(); ++i) {
-      error = EndsWith(outPath, ".png")
-                  ? quenlap::render::WritePng(pages[i], PagePath(outPath, i), dpi)
-                  : quenlap::render::WriteSvg(pages[i], PagePath(outPath, i));
+      error =
+          EndsWith(outPath, ".png")
+              ? quenlap::render::WritePng(pages[i], PagePath(outPath, i), dpi, copyName, &problems)
+              : quenlap::render::WriteSvg(pages[i], PagePath(outPath, i), copyName, &problems);
     }
   }
+  for (const std::string& problem : problems)
+    std::fprintf(stderr, "quenlap-render: %s\n", problem.c_str());
   if (!error.empty()) return Fail(2, "cannot write " + outPath + ": " + error);
   return 0;
 }

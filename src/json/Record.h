@@ -15,8 +15,10 @@ class RecordError : public std::runtime_error {
 
 class Record {
  public:
-  // Skips leading whitespace, reads one JSON value and ignores whatever follows it. Never fails:
-  // a text that holds no JSON object gives a record whose every read fails.
+  // Skips leading whitespace, reads one JSON value and ignores whatever follows it. Members are
+  // only delimited here; each is parsed strictly when it is read, so a member the job never reads
+  // cannot make the record unreadable. Never fails: a text that holds no JSON object, or one
+  // nested deeper than 64 levels, gives a record whose every read fails with the reason.
   static Record ParseString(std::string_view text);
 
   Record(Record&&) noexcept;
@@ -24,7 +26,8 @@ class Record {
 
   // The member's value as text: strings as they are, null as "null", true and false, integers as
   // their digits, other numbers with at most 15 significant digits, objects and arrays as compact
-  // JSON. Fails with RecordError when the record is no object or has no member of that exact name.
+  // JSON. Fails with RecordError when the record is no object, has no member of that exact name
+  // (the last of several counts), or that member's value is not sound JSON.
   std::string GetAsString(std::string_view name) const;
 
  private:

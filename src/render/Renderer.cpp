@@ -9,6 +9,7 @@
 #include "render/Handles.h"
 #include "render/PictureCache.h"
 #include "render/Text.h"
+#include "rtl/StrUtils.h"
 
 namespace quenlap::render {
 
@@ -246,9 +247,14 @@ void DrawBarcode(cairo_t* cr, TextContext& texts, const PreparedObject& object,
   double start = 0;
   if (ppu > 0) {
     module = std::max(1.0, std::round(module * ppu)) / ppu;
+    // The symbol's left edge on a whole device pixel. The surface's own units may be other than
+    // the device's pixels (points on a printer's PDF): go through pixels.
+    double sx = 1, sy = 0;
+    cairo_user_to_device_distance(cr, &sx, &sy);
+    const double pixelsPerSurfaceUnit = ppu / std::hypot(sx, sy);
     double ux = 0, uy = 0;
     cairo_user_to_device(cr, &ux, &uy);
-    double dx = std::round(ux), dy = uy;  // the symbol's left edge on a whole device pixel
+    double dx = std::round(ux * pixelsPerSurfaceUnit) / pixelsPerSurfaceUnit, dy = uy;
     cairo_device_to_user(cr, &dx, &dy);
     start = dx;
   }
@@ -286,7 +292,11 @@ void DrawPage(cairo_t* cr, const report::PreparedPage& page, const RenderOptions
       case report::ViewKind::Memo:
       case report::ViewKind::SysMemo:
         DrawFill(cr, v);
-        texts.DrawText(v, object.text);
+        if (object.text.find(report::kCopyNameMark) == std::string::npos) {
+          texts.DrawText(v, object.text);
+        } else {
+          texts.DrawText(v, rtl::ReplaceAll(object.text, report::kCopyNameMark, options.copyName));
+        }
         DrawFrame(cr, v);
         break;
       case report::ViewKind::Shape:
@@ -331,7 +341,7 @@ void TakeProblems(const PictureCache& pictures, std::vector<std::string>* proble
 }  // namespace
 
 std::string WritePdf(const std::vector<report::PreparedPage>& pages, const std::string& path,
-                     std::vector<std::string>* problems) {
+                     const std::string& copyName, std::vector<std::string>* problems) {
   const double w = pages.empty() ? 1 : PointsOf(pages[0].paperWidth);
   const double h = pages.empty() ? 1 : PointsOf(pages[0].paperHeight);
   UniqueSurface surface(cairo_pdf_surface_create(path.c_str(), w, h));
@@ -339,6 +349,7 @@ std::string WritePdf(const std::vector<report::PreparedPage>& pages, const std::
   UniqueCairo cr(cairo_create(surface.get()));
   PictureCache pictures;
   RenderOptions options;
+  options.copyName = copyName;
   options.pictures = &pictures;
   for (const report::PreparedPage& page : pages) {
     cairo_pdf_surface_set_size(surface.get(), PointsOf(page.paperWidth),
@@ -355,13 +366,14 @@ std::string WritePdf(const std::vector<report::PreparedPage>& pages, const std::
 }
 
 std::string WriteSvg(const report::PreparedPage& page, const std::string& path,
-                     std::vector<std::string>* problems) {
+                     const std::string& copyName, std::vector<std::string>* problems) {
   UniqueSurface surface(cairo_svg_surface_create(path.c_str(), PointsOf(page.paperWidth),
                                                  PointsOf(page.paperHeight)));
   UniqueCairo cr(cairo_create(surface.get()));
   cairo_scale(cr.get(), kPointsPerUnit, kPointsPerUnit);
   PictureCache pictures;
   RenderOptions options;
+  options.copyName = copyName;
   options.pictures = &pictures;
   DrawPage(cr.get(), page, options);
   cr.reset();
@@ -370,7 +382,7 @@ std::string WriteSvg(const report::PreparedPage& page, const std::string& path,
 }
 
 std::string WritePng(const report::PreparedPage& page, const std::string& path, double dpi,
-                     std::vector<std::string>* problems) {
+                     const std::string& copyName, std::vector<std::string>* problems) {
   const double ppu = dpi / 96.0;
   // The paper comes from the template: a few bytes can ask for a page metres wide.
   const double width = std::round(page.paperWidth / 25.4 * dpi);
@@ -391,6 +403,7 @@ std::string WritePng(const report::PreparedPage& page, const std::string& path, 
   PictureCache pictures;
   RenderOptions options;
   options.pixelsPerUnit = ppu;
+  options.copyName = copyName;
   options.pictures = &pictures;
   DrawPage(cr.get(), page, options);
   cr.reset();

@@ -15,6 +15,8 @@ struct RenderOptions {
   // Device pixels per report unit on a raster device (a PNG, a label printer): barcode modules
   // then start and end on whole pixels, so narrow and wide elements keep their ratio. 0: vector.
   double pixelsPerUnit = 0;
+  // What texts print for the copy name on this copy.
+  std::string copyName;
   // Pictures decoded for the whole page set; null: decoded for this page alone.
   PictureCache* pictures = nullptr;
 };
@@ -23,15 +25,18 @@ struct RenderOptions {
 // top-left corner. Leaves `cr`'s state as it found it.
 void DrawPage(cairo_t* cr, const report::PreparedPage& page, const RenderOptions& options = {});
 
-// Output files. Each returns an empty text on success, else what went wrong; what was left out
-// of the drawing (a picture too large) goes to `problems` when given.
+// Output files, as copy `copyName` of the label. Each returns an empty text on success, else what
+// went wrong; what was left out of the drawing (a picture too large) goes to `problems` when given.
 std::string WritePdf(const std::vector<report::PreparedPage>& pages, const std::string& path,
+                     const std::string& copyName = "",
                      std::vector<std::string>* problems = nullptr);
 std::string WriteSvg(const report::PreparedPage& page, const std::string& path,
+                     const std::string& copyName = "",
                      std::vector<std::string>* problems = nullptr);
 // Refuses a page of more than kMaxPngPixels at `dpi`.
 inline constexpr double kMaxPngPixels = 100e6;
 std::string WritePng(const report::PreparedPage& page, const std::string& path, double dpi,
+                     const std::string& copyName = "",
                      std::vector<std::string>* problems = nullptr);
 
 }  // namespace quenlap::render

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "report/Expressions.h"
+#include "report/GlobalVariables.h"
 #include "report/Preparation.h"
 #include "rtl/StrUtils.h"
 
@@ -124,7 +125,8 @@ Value Engine::Calc(std::string_view expression) {
     case SystemName::Line:
       return Value::Number(run_.line);
     case SystemName::CopyName:
-      return Value::Text("");
+      // While preparing, the copy name is the first copy's: what the variable "CopyName0" holds.
+      return frxGlobalVariables().Get("CopyName0").value_or(Value::Text(""));
     case SystemName::Table:
       return Value::Number(0);
     case SystemName::None:
@@ -133,6 +135,11 @@ Value Engine::Calc(std::string_view expression) {
   Value value;
   if (OnGetValue) OnGetValue(std::string(expression), value);
   return value.IsNull() ? Value::Text("") : value;
+}
+
+std::string Engine::CopyName(int copy) const {
+  const auto value = frxGlobalVariables().Get("CopyName" + std::to_string(copy));
+  return value ? FormatValue(*value, DisplayFormat{}, settings_) : "";
 }
 
 bool Engine::PrepareReport() {

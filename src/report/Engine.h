@@ -62,6 +62,10 @@ class Engine {
   // The value of one expression, as the value lookup gives it.
   Value Calc(std::string_view expression);
 
+  // What [COPYNAME#] prints on copy number `copy` (from 1) of a print job: the text of the
+  // global variable "CopyName" followed by the copy's number, or nothing.
+  std::string CopyName(int copy) const;
+
   PrintOptions& Options() { return report_.printOptions; }
   const FormatSettings& Settings() const { return settings_; }
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 
+#include "rtl/Numbers.h"
 #include "rtl/StrUtils.h"
 #include "rtl/Utf8.h"
 
@@ -15,14 +15,10 @@ namespace quenlap::report {
 
 namespace {
 
+using rtl::IntToText;
+
 char Lower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
-
-std::string Digits(long long value, int width) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%0*lld", width, value);
-  return buffer;
 }
 
 std::string Utf8(char32_t c) {
@@ -83,7 +79,7 @@ void AppendDateTime(std::string& out, std::string_view p, const DateParts& t,
     switch (lc) {
       case 'd':
         if (run <= 2) {
-          out += Digits(t.day, static_cast<int>(run));
+          out += IntToText(t.day, static_cast<int>(run));
         } else if (run == 3) {
           out += fs.shortDayNames[t.weekday];
         } else if (run == 4) {
@@ -94,9 +90,9 @@ void AppendDateTime(std::string& out, std::string_view p, const DateParts& t,
         break;
       case 'm':
         if (lastToken == 'h' && run <= 2) {
-          out += Digits(t.minute, static_cast<int>(run));
+          out += IntToText(t.minute, static_cast<int>(run));
         } else if (run <= 2) {
-          out += Digits(t.month, static_cast<int>(run));
+          out += IntToText(t.month, static_cast<int>(run));
         } else if (run == 3) {
           out += fs.shortMonthNames[t.month - 1];
         } else {
@@ -104,22 +100,22 @@ void AppendDateTime(std::string& out, std::string_view p, const DateParts& t,
         }
         break;
       case 'y':
-        out += run <= 2 ? Digits(t.year % 100, 2) : Digits(t.year, 4);
+        out += run <= 2 ? IntToText(t.year % 100, 2) : IntToText(t.year, 4);
         break;
       case 'h': {
         int hour = t.hour;
         if (twelveHour) hour = hour % 12 == 0 ? 12 : hour % 12;
-        out += Digits(hour, run >= 2 ? 2 : 1);
+        out += IntToText(hour, run >= 2 ? 2 : 1);
         break;
       }
       case 'n':
-        out += Digits(t.minute, run >= 2 ? 2 : 1);
+        out += IntToText(t.minute, run >= 2 ? 2 : 1);
         break;
       case 's':
-        out += Digits(t.second, run >= 2 ? 2 : 1);
+        out += IntToText(t.second, run >= 2 ? 2 : 1);
         break;
       case 'z':
-        out += run >= 3 ? Digits(t.millisecond, 3) : std::to_string(t.millisecond);
+        out += run >= 3 ? IntToText(t.millisecond, 3) : IntToText(t.millisecond);
         break;
       case 't':
         AppendDateTime(out, fs.longTimeFormat, t, fs, depth + 1);
@@ -190,9 +186,8 @@ std::string Group(const std::string& digits, const std::string& separator) {
 // `value` (not negative) with `decimals` decimals; integer digits grouped when asked.
 std::string Fixed(double value, int decimals, bool grouped, const FormatSettings& fs,
                   int minInteger = 1) {
-  char buffer[512];
-  std::snprintf(buffer, sizeof buffer, "%.*f", std::clamp(decimals, 0, 18), value);
-  std::string text = buffer;
+  const std::string text =
+      rtl::FloatToText(value, rtl::FloatStyle::Fixed, std::clamp(decimals, 0, 18));
   const std::size_t dot = text.find('.');
   std::string integer = text.substr(0, dot);
   const std::string fraction = dot == std::string::npos ? "" : text.substr(dot + 1);
@@ -206,9 +201,8 @@ std::string Fixed(double value, int decimals, bool grouped, const FormatSettings
 
 // Up to 15 significant digits, no exponent for everyday magnitudes.
 std::string General(double value, int precision, const FormatSettings& fs) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*G", std::clamp(precision, 1, 17), value);
-  std::string text = buffer;
+  std::string text =
+      rtl::FloatToText(value, rtl::FloatStyle::General, std::clamp(precision, 1, 17));
   if (const std::size_t dot = text.find('.'); dot != std::string::npos) {
     text.replace(dot, 1, fs.decimalSeparator);
   }
@@ -411,7 +405,7 @@ std::string FormatFloat(std::string_view pattern, double value, const FormatSett
     const int e = magnitude == 0 ? 0 : static_cast<int>(std::floor(std::log10(magnitude)));
     const double mantissa = magnitude / std::pow(10.0, e);
     number = Fixed(mantissa, maxDecimals, false, fs, std::max(integerZeros, 1));
-    const std::string expText = Digits(std::abs(e), std::max(expDigits, 1));
+    const std::string expText = IntToText(std::abs(e), std::max(expDigits, 1));
     number += std::string("E") + (e < 0 ? "-" : (expPlus ? "+" : "")) + expText;
   } else {
     number = Fixed(magnitude, maxDecimals, grouped, fs, integerZeros);
@@ -459,7 +453,8 @@ std::string FormatNumber(std::string_view format, double value, const FormatSett
   std::string text;
   switch (type) {
     case 'd':
-      text = sign + Digits(static_cast<long long>(std::trunc(magnitude)), std::max(precision, 1));
+      text =
+          sign + IntToText(static_cast<long long>(std::trunc(magnitude)), std::max(precision, 1));
       break;
     case 'f':
       text = sign + Fixed(magnitude, precision < 0 ? 2 : precision, false, fs);
@@ -474,10 +469,8 @@ std::string FormatNumber(std::string_view format, double value, const FormatSett
       break;
     }
     case 'e': {
-      char buffer[64];
-      std::snprintf(buffer, sizeof buffer, "%.*E",
-                    std::clamp(precision < 0 ? 15 : precision - 1, 0, 17), value);
-      text = buffer;
+      text = rtl::FloatToText(value, rtl::FloatStyle::Scientific,
+                              std::clamp(precision < 0 ? 15 : precision - 1, 0, 17));
       if (const std::size_t dot = text.find('.'); dot != std::string::npos) {
         text.replace(dot, 1, fs.decimalSeparator);
       }

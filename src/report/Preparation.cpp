@@ -383,7 +383,14 @@ PreparedObject Preparation::Prepare(const View& view, double bandWidth, double b
   switch (v.kind) {
     case ViewKind::Memo:
     case ViewKind::SysMemo:
-      object.text = ExpandExpressions(v.memo, calc, engine_.settings_);
+      // A text's copy name differs per printed copy: it is put in when the copy is drawn.
+      object.text = ExpandExpressions(
+          v.memo,
+          [this](std::string_view expression) {
+            return rtl::SameText(expression, "CopyName#") ? Value::Text(std::string(kCopyNameMark))
+                                                          : engine_.Calc(expression);
+          },
+          engine_.settings_);
       break;
     case ViewKind::Barcode:
     case ViewKind::Barcode2D: {

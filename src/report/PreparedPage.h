@@ -4,12 +4,16 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "report/Barcode.h"
 #include "report/Model.h"
 
 namespace quenlap::report {
+
+// Stands in a prepared text for the copy name, which is known only when a copy is drawn.
+inline constexpr std::string_view kCopyNameMark = "\x01CopyName\x01";
 
 struct PreparedObject {
   View view;                             // left and top on the paper; width and height as laid out

@@ -7,6 +7,7 @@
 
 #include "report/TemplateValues.h"
 #include "rtl/Charset.h"
+#include "rtl/StrUtils.h"
 #include "rtl/Utf8.h"
 
 namespace quenlap::report {
@@ -31,15 +32,14 @@ std::string EscapeStrayAmpersands(std::string_view text) {
       const bool hex = j < text.size() && (text[j] == 'x' || text[j] == 'X');
       if (hex) ++j;
       const std::size_t digits = j;
-      while (j < text.size() && (hex ? std::isxdigit(static_cast<unsigned char>(text[j]))
-                                     : std::isdigit(static_cast<unsigned char>(text[j])))) {
+      while (j < text.size() &&
+             (hex ? rtl::HexDigitValue(text[j]) >= 0 : rtl::IsAsciiDigit(text[j]))) {
         ++j;
       }
       if (j > digits && j < text.size() && text[j] == ';') continue;
     } else {
       const std::size_t letters = j;
-      while (j < text.size() && j - letters < 10 &&
-             std::isalpha(static_cast<unsigned char>(text[j]))) {
+      while (j < text.size() && j - letters < 10 && rtl::IsAsciiLetter(text[j])) {
         ++j;
       }
       if (j > letters && j < text.size() && text[j] == ';') continue;

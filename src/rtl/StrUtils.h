@@ -21,6 +21,16 @@ std::string_view TrimBlanks(std::string_view text);
 // The value of a hexadecimal digit, or -1.
 int HexDigitValue(char c);
 
+// ASCII tests for bytes of text. The C library's <cctype> tests follow the process's locale,
+// which a desk program takes from the user: under a single-byte locale they call bytes above 127
+// letters, and those bytes are parts of UTF-8 or code-page characters here.
+constexpr bool IsAsciiDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+constexpr bool IsAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 // Every occurrence of `from` replaced, scanning left to right; replaced text is not scanned again.
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
 

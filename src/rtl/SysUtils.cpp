@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 
+#include "rtl/Numbers.h"
 #include "rtl/StrUtils.h"
 #include "rtl/Utf8.h"
 
@@ -85,10 +85,9 @@ TDateTime EncodeDate(std::uint16_t year, std::uint16_t month, std::uint16_t day)
 std::string DateToIso(TDateTime value) {
   const auto day = kDayZero + std::chrono::days(static_cast<long long>(std::floor(value)));
   const std::chrono::year_month_day date(day);
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-  return text;
+  return IntToText(static_cast<int>(date.year()), 4) + "-" +
+         IntToText(static_cast<unsigned>(date.month()), 2) + "-" +
+         IntToText(static_cast<unsigned>(date.day()), 2);
 }
 
 }  // namespace quenlap::rtl

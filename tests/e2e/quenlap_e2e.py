@@ -6,7 +6,6 @@ import shutil
 import subprocess
 import tempfile
 import time
-import unittest
 
 QUENLAP_BIN = pathlib.Path(os.environ.get("QUENLAP_BIN", ""))
 SOURCE_DIR = pathlib.Path(os.environ.get("QUENLAP_SOURCE_DIR", pathlib.Path(__file__).parents[2]))
@@ -17,7 +16,7 @@ class Installed:
 
     def __init__(self, name="quenlap"):
         if not QUENLAP_BIN.is_file():
-            raise unittest.SkipTest("QUENLAP_BIN does not name the built program")
+            raise AssertionError("QUENLAP_BIN does not name the built program")
         self.folder = pathlib.Path(tempfile.mkdtemp(prefix="quenlap-e2e-"))
         self.exe = self.folder / name
         shutil.copy2(QUENLAP_BIN, self.exe)
@@ -50,10 +49,13 @@ class Xvfb:
 
     def __init__(self):
         if not shutil.which("Xvfb"):
-            raise unittest.SkipTest("Xvfb is not installed")
+            raise AssertionError("Xvfb is not installed (scripts/setup installs it)")
         read, write = os.pipe()
+        # -noreset: without it the server resets whenever its last client leaves, and a program
+        # connecting during the reset finds no display now and then.
         self.process = subprocess.Popen(
-            ["Xvfb", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-displayfd", str(write)],
+            ["Xvfb", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
+             "-displayfd", str(write)],
             pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as f:
@@ -98,12 +100,13 @@ class Xvfb:
 RENDER_BIN = pathlib.Path(os.environ.get("QUENLAP_RENDER_BIN", ""))
 
 
-def render(template, record, out, *args):
-    """Runs quenlap-render; returns its exit code and standard error."""
+def render(template, record, out, *args, env=None):
+    """Runs quenlap-render, with `env` added to the environment; returns its exit code and
+    standard error."""
     if not RENDER_BIN.is_file():
-        raise unittest.SkipTest("QUENLAP_RENDER_BIN does not name quenlap-render")
+        raise AssertionError("QUENLAP_RENDER_BIN does not name quenlap-render")
     result = subprocess.run([str(RENDER_BIN), str(template), str(record), "-o", str(out), *args],
-                            capture_output=True, timeout=60)
+                            capture_output=True, timeout=60, env={**os.environ, **(env or {})})
     return result.returncode, result.stderr.decode("utf-8", "replace")
 
 
@@ -163,3 +166,71 @@ def write_png(path, width, height, rgb):
             + chunk(b"IDAT", zlib.compress(row * height)) + chunk(b"IEND", b""))
     pathlib.Path(path).write_bytes(data)
     return data
+
+
+class PrintSystem:
+    """cupsd with queues that keep what they are sent (capture-backend), as root. Starts cupsd
+    when it is not running and stops it again; each queue writes into a folder of its own."""
+
+    BACKEND = pathlib.Path("/usr/lib/cups/backend/quenlapcapture")
+
+    def __init__(self, queues=("TestLabel", "Zebra_Thermal"), default="TestLabel",
+                 resolutions=None):
+        """`resolutions`: queue name to the dots per inch it reports, as a label printer does."""
+        self.cupsd = None
+        if "is running" not in self._lpstat("-r"):
+            self.log = tempfile.TemporaryFile()
+            self.cupsd = subprocess.Popen(["cupsd", "-f"], stdout=self.log, stderr=self.log,
+                                          start_new_session=True)
+            deadline = time.monotonic() + 20
+            while "is running" not in self._lpstat("-r"):
+                if time.monotonic() > deadline or self.cupsd.poll() is not None:
+                    raise RuntimeError("cupsd did not start")
+                time.sleep(0.1)
+        # CUPS runs a backend as root only when nobody else may write it.
+        shutil.copyfile(SOURCE_DIR / "tools" / "capture-backend", self.BACKEND)
+        os.chmod(self.BACKEND, 0o700)
+        self.root = pathlib.Path(tempfile.mkdtemp(prefix="quenlap-spool-"))
+        self.queues = {}
+        for name in queues:
+            folder = self.root / name
+            folder.mkdir()
+            subprocess.run(["lpadmin", "-p", name, "-E", "-v", "quenlapcapture:%s" % folder,
+                            "-m", "raw"], check=True, capture_output=True)
+            self.queues[name] = folder
+            if (resolutions or {}).get(name):
+                subprocess.run(["lpadmin", "-p", name, "-o",
+                                "printer-resolution-default=%ddpi" % resolutions[name]],
+                               check=True, capture_output=True)
+        if default:
+            subprocess.run(["lpadmin", "-d", default], check=True, capture_output=True)
+
+    @staticmethod
+    def _lpstat(*args):
+        return subprocess.run(["lpstat", *args], capture_output=True, text=True).stdout
+
+    def stop(self):
+        for name in self.queues:
+            subprocess.run(["lpadmin", "-x", name], capture_output=True)
+        shutil.rmtree(self.root, ignore_errors=True)
+        if self.cupsd:
+            self.cupsd.terminate()
+            self.cupsd.wait(timeout=20)
+
+    def jobs(self, queue="TestLabel", timeout=20):
+        """The jobs a queue has captured once CUPS has nothing pending: (pdf path, meta dict)."""
+        deadline = time.monotonic() + timeout
+        while self._lpstat("-o").strip() and time.monotonic() < deadline:
+            time.sleep(0.1)
+        found = []
+        for pdf in sorted(self.queues[queue].glob("job-*.pdf")):
+            meta = dict(line.split("=", 1) for line in
+                        pdf.with_suffix(".meta").read_text().splitlines() if "=" in line)
+            found.append((pdf, meta))
+        return found
+
+    def clear(self):
+        subprocess.run(["cancel", "-a", "-x"], capture_output=True)
+        for folder in self.queues.values():
+            for f in folder.iterdir():
+                f.unlink()

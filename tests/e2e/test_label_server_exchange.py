@@ -75,7 +75,7 @@ class ExchangeTest(unittest.TestCase):
         try:
             server = self.serve(host="127.0.0.2", port=80)
         except OSError as e:
-            self.skipTest("cannot listen on port 80 here: %s" % e)
+            self.fail("cannot listen on port 80 (the tests run as root): %s" % e)
         for link in ("lbl://127.0.0.2/123/label.fr3", "lbl://127.0.0.2:80/123/label.fr3"):
             with self.subTest(link=link):
                 server.requests.clear()
@@ -198,8 +198,7 @@ class ExchangeTest(unittest.TestCase):
         link = self.link(server, "1/label.fr3")
         if os.geteuid() == 0:
             # root writes anywhere: run the job as an ordinary user, as at a reception desk.
-            if not shutil.which("setpriv"):
-                self.skipTest("setpriv is not installed")
+            self.assertTrue(shutil.which("setpriv"), "util-linux provides setpriv")
             os.chmod(self.app.folder.parent, os.stat(self.app.folder.parent).st_mode | 0o011)
             result = finish(subprocess.Popen(
                 ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",

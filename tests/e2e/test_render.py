@@ -7,7 +7,7 @@ import subprocess
 import tempfile
 import unittest
 
-from quenlap_e2e import read_png, render, write_png
+from quenlap_e2e import SOURCE_DIR, read_png, render, write_png
 
 UNIT_PT = 72 / 96  # one report unit in PDF points
 MM = 96 / 25.4     # report units per millimetre
@@ -90,8 +90,7 @@ class RenderTest(unittest.TestCase):
             self.assertLessEqual(word[3], 120 + 0.5, word)
 
     def test_barcodes_scan_at_label_printer_resolutions(self):
-        if not shutil.which("zbarimg"):
-            self.skipTest("zbarimg is not installed")
+        self.assertTrue(shutil.which("zbarimg"), "scripts/setup installs zbar-tools")
         rows = [
             ("bcCode93", "RM-2026-004517", "RM-2026-004517"),
             ("bcCode93Extended", "Case-1a", "Case-1a"),
@@ -116,8 +115,7 @@ class RenderTest(unittest.TestCase):
                     self.assertEqual(out, [decoded])
 
     def test_two_dimensional_barcodes_scan(self):
-        if not shutil.which("zbarimg"):
-            self.skipTest("zbarimg is not installed")
+        self.assertTrue(shutil.which("zbarimg"), "scripts/setup installs zbar-tools")
         rows = [
             ("bcCodeQR", "[FR1.&#34;ID_DOCUMENT&#34;] [FR1.&#34;LNAME&#34;]", 120,
              "RM-2026-004517 N\u00fa\u00f1ez"),
@@ -184,23 +182,58 @@ class RenderTest(unittest.TestCase):
         self.assertEqual(px[45][140], (255, 255, 255), "below the picture")
 
 
-if __name__ == "__main__":
-    unittest.main()
-
-
 class PublicTemplatesTest(unittest.TestCase):
     def test_every_public_template_renders(self):
-        import os
-        samples = pathlib.Path(os.environ.get("QUENLAP_SOURCE_DIR", ".")).parent / "shared" / "fr3-samples"
-        if not samples.is_dir():
-            self.skipTest("no public templates at %s" % samples)
+        samples = SOURCE_DIR / "tests" / "data" / "fr3-samples"
+        names = [line.split("\t")[0] for line in
+                 (samples / "SOURCES.tsv").read_text(encoding="utf-8").splitlines()[1:]]
+        self.assertEqual(sorted(names), sorted(p.name for p in samples.glob("*.fr3")),
+                         "every sample names its source")
         folder = pathlib.Path(tempfile.mkdtemp(prefix="quenlap-samples-"))
         self.addCleanup(shutil.rmtree, folder, True)
         record = folder / "record.json"
         record.write_text(json.dumps(RECORD), encoding="utf-8")
-        for sample in sorted(samples.glob("*.fr3")):
-            with self.subTest(sample=sample.name):
-                out = folder / (sample.stem + ".pdf")
-                code, err = render(sample, record, out)
+        for name in names:
+            with self.subTest(sample=name):
+                out = folder / (pathlib.Path(name).stem + ".pdf")
+                code, err = render(samples / name, record, out)
                 self.assertEqual(code, 0, err)
                 self.assertTrue(out.read_bytes().startswith(b"%PDF"))
+
+
+class DeskLocaleTest(unittest.TestCase):
+    """The label's numbers under the desk's locale, as quenlap prints them once GTK has set it."""
+
+    def test_numbers_follow_the_desk_settings_only_where_a_format_asks(self):
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="quenlap-locale-"))
+        self.addCleanup(shutil.rmtree, folder, True)
+        record = folder / "record.json"
+        record.write_text(json.dumps(dict(RECORD, age=4.5)), encoding="utf-8")
+        path = folder / "t.fr3"
+        # 17 May 2023 is day 45063; a display format prints the day number with separators.
+        path.write_bytes(template([
+            memo("A", "[FR1.&#34;AGE&#34;]", 10, 10, 300, 30),
+            memo("F", "[FR1.&#34;DOCDATE&#34;]", 10, 50, 300, 30,
+                 'DisplayFormat.FormatStr="#,##0.00" DisplayFormat.Kind="fkNumeric"'),
+            memo("N", "[FR1.&#34;DOCDATE&#34; #n%2.2n]", 10, 90, 300, 30),
+        ], 120, 40))
+        rows = [
+            # LC_ALL, the age as read, "#,##0.00", "%2.2n"
+            ("C.UTF-8", "4.5", "45063.00", "45063.00"),  # the C locale groups no digits
+            ("de_DE.UTF-8", "4.5", "45.063,00", "45.063,00"),
+            ("es_ES.UTF-8", "4.5", "45.063,00", "45.063,00"),
+        ]
+        present = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()
+        for desk, age, float_format, number_format in rows:
+            with self.subTest(desk=desk):
+                self.assertIn(desk.replace("UTF-8", "utf8"), present, "scripts/locales makes it")
+                out = folder / "out.pdf"
+                code, err = render(path, record, out, env={"LC_ALL": desk})
+                self.assertEqual(code, 0, err)
+                lines = subprocess.run(["pdftotext", "-layout", str(out), "-"],
+                                       capture_output=True, text=True, check=True).stdout.split()
+                self.assertEqual(lines, [age, float_format, number_format])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -42,6 +42,12 @@ class ReportLoadingTest(unittest.TestCase):
         self.assertEqual(err.count(line), 2, err)
         self.assertEqual(len(server.requests), 2)
 
+    def test_without_a_display_the_job_stops_at_the_print_dialog(self):
+        code, err, server = self.run_with_template(WRONG_DATA_SET.replace(b"Clientes", b"FR1"))
+        self.assertEqual(code, 2, "nothing printed")
+        self.assertTrue(err.endswith("Cannot show the print dialog without a display.\n"), err)
+        self.assertEqual(len(server.requests), 2)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -88,7 +88,7 @@ Output DrawToPng(const std::string& bytes) {
   page.objects.push_back(Picture("Red", Png(4, 4, std::string("\xff\0\0", 3)), 100));
   const std::string path = testing::TempDir() + "picture-" + std::to_string(getpid()) + ".png";
   Output output;
-  output.error = WritePng(page, path, 96, &output.problems);
+  output.error = WritePng(page, path, 96, "", &output.problems);
   UniqueSurface image(cairo_image_surface_create_from_png(path.c_str()));
   std::filesystem::remove(path);
   if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) return output;
@@ -146,7 +146,7 @@ TEST(PictureCacheTest, DecodesEachPictureOncePerPageSetWithinOneBudget) {
   }
   const std::string path = testing::TempDir() + "pictures-" + std::to_string(getpid()) + ".pdf";
   std::vector<std::string> problems;
-  EXPECT_EQ(WritePdf(pages, path, &problems), "");
+  EXPECT_EQ(WritePdf(pages, path, "", &problems), "");
   std::filesystem::remove(path);
   EXPECT_EQ(problems.size(), 1u);
 

@@ -32,14 +32,9 @@ class StandIn final : public DataSet {
   int row_ = 0;
 };
 
-fs::path SamplesFolder() {
-  const char* source = std::getenv("QUENLAP_SOURCE_DIR");
-  return fs::path(source ? source : QUENLAP_SOURCE_DIR).parent_path() / "shared" / "fr3-samples";
-}
-
 TEST(CompatibilityTest, PublicTemplatesLoadAndPrepare) {
-  const fs::path folder = SamplesFolder();
-  if (!fs::is_directory(folder)) GTEST_SKIP() << "no samples at " << folder;
+  const fs::path folder = fs::path(QUENLAP_SOURCE_DIR) / "tests" / "data" / "fr3-samples";
+  ASSERT_TRUE(fs::is_directory(folder)) << folder;
   // Pages each prepares with one row of data.
   const std::map<std::string, std::size_t> expectedPages = {
       {"04-WordDocument.fr3", 1},

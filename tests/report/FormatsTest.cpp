@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+#include <optional>
+
+#include "CLocale.h"
 #include "EngineFixture.h"
 
 namespace quenlap::report::test {
@@ -91,6 +96,84 @@ TEST(FormatsTest, ValuesUnderDisplayFormats) {
   EXPECT_EQ(FormatValue(Value::Date(45356), none, fs), "05-03-2024") << "the short date";
   EXPECT_EQ(FormatValue(Value::Boolean(true), yesNo, fs), "Si");
   EXPECT_EQ(FormatValue(Value::Boolean(false), none, fs), "False");
+}
+
+// Only the desk's settings place separators: the C library's locale (GTK sets it from the
+// environment) never reaches a label.
+TEST(FormatsTest, SeparatorsComeFromTheSettingsNotTheCLocale) {
+  FormatSettings point;  // a desk that writes 1,234.50
+  point.decimalSeparator = ".";
+  point.thousandSeparator = ",";
+  const FormatSettings comma = TestSettings();  // and one that writes 1.234,50
+  DisplayFormat none;
+  struct Row {
+    std::function<std::string(const FormatSettings&)> format;
+    const char* underPoint;
+    const char* underComma;
+  };
+  const Row rows[] = {
+      {[](auto& fs) { return FormatFloat("#,##0.00", 1234.5, fs); }, "1,234.50", "1.234,50"},
+      {[](auto& fs) { return FormatFloat("#.##", 3.1, fs); }, "3.1", "3,1"},
+      {[](auto& fs) { return FormatFloat("0.00E+00", 12345, fs); }, "1.23E+04", "1,23E+04"},
+      {[](auto& fs) { return FormatFloat("", -2.5, fs); }, "-2.5", "-2,5"},
+      {[](auto& fs) { return FormatNumber("%2.2n", 1234.5, fs); }, "1,234.50", "1.234,50"},
+      {[](auto& fs) { return FormatNumber("%2.2f", 1234.5, fs); }, "1234.50", "1234,50"},
+      {[](auto& fs) { return FormatNumber("%.3e", 1234.5, fs); }, "1.23E+03", "1,23E+03"},
+      {[](auto& fs) { return FormatNumber("%g", 0.1, fs); }, "0.1", "0,1"},
+      {[&](auto& fs) { return FormatValue(Value::Number(4.5), none, fs); }, "4.5", "4,5"},
+  };
+  for (const char* name : {"C", kCommaDecimalLocales[0], kCommaDecimalLocales[1]}) {
+    ScopedCLocale locale(name);
+    ASSERT_TRUE(std::string(name) == "C" || locale.CommaDecimal())
+        << name << " is missing: scripts/locales makes it";
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+      EXPECT_EQ(rows[i].format(point), rows[i].underPoint) << name << " row " << i;
+      EXPECT_EQ(rows[i].format(comma), rows[i].underComma) << name << " row " << i;
+    }
+  }
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) previous_ = old;
+    setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (previous_) {
+      setenv(name_, previous_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> previous_;
+};
+
+// The desk's settings come from the environment, the same whatever locale the process has set:
+// quenlap (after GTK) and quenlap-render read the same ones. A comma-decimal desk groups
+// thousands with its own separator: "#,##0.00" prints 1.234,50.
+TEST(FormatsTest, DeskSettingsComeFromTheEnvironmentWhateverTheProcessLocale) {
+  const std::tuple<const char*, const char*, const char*, const char*> desks[] = {
+      // LC_ALL, decimal, thousands, "#,##0.00" of 1234.5
+      {"de_DE.UTF-8", ",", ".", "1.234,50"},
+      {"es_ES.UTF-8", ",", ".", "1.234,50"},
+      {"C.UTF-8", ".", "", "1234.50"},  // the C locale groups no digits
+  };
+  for (const auto& [desk, decimal, thousands, text] : desks) {
+    ScopedEnv env("LC_ALL", desk);
+    for (const char* process : {"C", kCommaDecimalLocales[0]}) {
+      SCOPED_TRACE(testing::Message() << "desk " << desk << ", process locale " << process);
+      ScopedCLocale locale(process);
+      const FormatSettings fs = FormatSettings::FromSystem();
+      EXPECT_EQ(fs.decimalSeparator, decimal);
+      EXPECT_EQ(fs.thousandSeparator, thousands);
+      EXPECT_EQ(FormatFloat("#,##0.00", 1234.5, fs), text);
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,20 @@
+// The printers CUPS knows, for preselecting the template's printer by name.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quenlap::print {
+
+struct PrinterList {
+  std::vector<std::string> names;
+  std::string defaultName;  // empty when there is no default printer
+};
+
+// Empty when CUPS cannot be reached.
+PrinterList CupsPrinters();
+
+// The printer's default resolution in dots per inch as CUPS reports it; 0 when it says none.
+int CupsResolution(const std::string& printer);
+
+}  // namespace quenlap::print

@@ -1,0 +1,321 @@
+#include "print/GtkPrintUi.h"
+
+#include <cairo-pdf.h>
+#include <cairo-ps.h>
+#include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
+
+#include <cmath>
+#include <memory>
+
+#include "print/CupsPrinters.h"
+#include "print/Print.h"
+#include "render/Renderer.h"
+
+namespace quenlap::print {
+
+namespace {
+
+struct GObjectDeleter {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+struct CairoDeleter {
+  void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+};
+struct GErrorDeleter {
+  void operator()(GError* error) const { g_error_free(error); }
+};
+template <typename T>
+using GRef = std::unique_ptr<T, GObjectDeleter>;
+using UniqueError = std::unique_ptr<GError, GErrorDeleter>;
+
+constexpr double kPointsPerUnit = 72.0 / 96.0;
+constexpr double kPointsPerMm = 72.0 / 25.4;
+
+// GTK names its file printer in the desk's language; the settings must name it the same way.
+std::string PrintToFileName() {
+  return g_dgettext("gtk30", "Print to File");
+}
+
+// The user's documents folder, else the home folder.
+std::string DocumentsFolder() {
+  const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+  if (documents && g_file_test(documents, G_FILE_TEST_IS_DIR)) return documents;
+  return g_get_home_dir();
+}
+
+std::string FileUri(const std::string& path) {
+  char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  std::string text = uri ? uri : "";
+  g_free(uri);
+  return text;
+}
+
+void SetPageRanges(GtkPrintSettings* settings, const std::vector<std::size_t>& pages) {
+  std::vector<GtkPageRange> ranges;
+  for (const std::size_t page : pages) {
+    const int p = static_cast<int>(page);
+    if (!ranges.empty() && ranges.back().end + 1 == p) {
+      ranges.back().end = p;
+    } else {
+      ranges.push_back({p, p});
+    }
+  }
+  gtk_print_settings_set_print_pages(settings, GTK_PRINT_PAGES_RANGES);
+  gtk_print_settings_set_page_ranges(settings, ranges.data(), static_cast<int>(ranges.size()));
+}
+
+std::vector<std::size_t> ConfirmedPages(GtkPrintSettings* settings, std::size_t pageCount) {
+  std::vector<std::size_t> pages;
+  if (gtk_print_settings_get_print_pages(settings) == GTK_PRINT_PAGES_RANGES) {
+    int count = 0;
+    GtkPageRange* ranges = gtk_print_settings_get_page_ranges(settings, &count);
+    for (int i = 0; i < count; ++i) {
+      for (int p = std::max(ranges[i].start, 0);
+           p <= ranges[i].end && static_cast<std::size_t>(p) < pageCount; ++p) {
+        pages.push_back(static_cast<std::size_t>(p));
+      }
+    }
+    g_free(ranges);
+    if (!pages.empty()) return pages;
+  }
+  for (std::size_t p = 0; p < pageCount; ++p) pages.push_back(p);
+  return pages;
+}
+
+// The progress window: which sheet is being drawn, and a Cancel that abandons the job.
+class Progress {
+ public:
+  Progress(const std::string& title, std::size_t total) : total_(total) {
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
+    gtk_window_set_keep_above(GTK_WINDOW(window_), TRUE);
+    gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+    gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
+    gtk_window_set_modal(GTK_WINDOW(window_), TRUE);
+    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+    gtk_container_set_border_width(GTK_CONTAINER(column), 12);
+    bar_ = gtk_progress_bar_new();
+    gtk_progress_bar_set_show_text(GTK_PROGRESS_BAR(bar_), TRUE);
+    gtk_widget_set_size_request(bar_, 280, -1);
+    gtk_box_pack_start(GTK_BOX(column), bar_, FALSE, FALSE, 0);
+    GtkWidget* cancel = gtk_button_new_with_mnemonic("_Cancel");
+    gtk_widget_set_halign(cancel, GTK_ALIGN_END);
+    g_signal_connect(cancel, "clicked", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                       static_cast<Progress*>(self)->cancelled_ = true;
+                     }),
+                     this);
+    g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) {
+                       static_cast<Progress*>(self)->cancelled_ = true;
+                       return TRUE;
+                     }),
+                     this);
+    gtk_box_pack_start(GTK_BOX(column), cancel, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(window_), column);
+    gtk_widget_show_all(window_);
+    Pump();
+  }
+  ~Progress() {
+    gtk_widget_destroy(window_);
+    Pump();
+  }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+  // Shows that sheet `done` of the total is being sent; false once Cancel was pressed.
+  bool Step(std::size_t done) {
+    char text[64];
+    g_snprintf(text, sizeof text, "Page %zu of %zu", done + 1, total_);
+    gtk_progress_bar_set_text(GTK_PROGRESS_BAR(bar_), text);
+    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(bar_),
+                                  static_cast<double>(done) / static_cast<double>(total_));
+    Pump();
+    return !cancelled_;
+  }
+
+ private:
+  static void Pump() {
+    while (gtk_events_pending()) gtk_main_iteration();
+  }
+
+  std::size_t total_;
+  GtkWidget* window_ = nullptr;
+  GtkWidget* bar_ = nullptr;
+  bool cancelled_ = false;
+};
+
+void SetSurfaceSize(cairo_surface_t* surface, double widthPt, double heightPt) {
+  switch (cairo_surface_get_type(surface)) {
+    case CAIRO_SURFACE_TYPE_PDF:
+      cairo_pdf_surface_set_size(surface, widthPt, heightPt);
+      break;
+    case CAIRO_SURFACE_TYPE_PS:
+      cairo_ps_surface_set_size(surface, widthPt, heightPt);
+      break;
+    default:  // SVG and the like keep the job's paper size
+      break;
+  }
+}
+
+}  // namespace
+
+GtkPrintUi::GtkPrintUi(app::Ui& ui, std::string caption) : ui_(ui), caption_(std::move(caption)) {}
+
+GtkPrintUi::~GtkPrintUi() {
+  Forget();
+}
+
+void GtkPrintUi::Forget() {
+  if (printer_) g_object_unref(printer_);
+  if (settings_) g_object_unref(settings_);
+  if (pageSetup_) g_object_unref(pageSetup_);
+  printer_ = nullptr;
+  settings_ = nullptr;
+  pageSetup_ = nullptr;
+}
+
+std::optional<Choice> GtkPrintUi::ShowDialog(const DialogRequest& request, std::size_t pageCount) {
+  Forget();
+  const PrinterList printers = CupsPrinters();
+  std::string printer = ChoosePrinter(request.printer, printers.names, printers.defaultName);
+  if (printer.empty()) printer = PrintToFileName();
+
+  GRef<GtkPrintSettings> settings(gtk_print_settings_new());
+  gtk_print_settings_set_printer(settings.get(), printer.c_str());
+  gtk_print_settings_set_n_copies(settings.get(), request.copies);
+  gtk_print_settings_set_collate(settings.get(), request.collate);
+  if (!request.pageNumbers.empty()) {
+    SetPageRanges(settings.get(), PageList(request.pageNumbers, pageCount));
+  }
+  // Print to File: a PDF named after the label, in the documents folder.
+  const std::string folder = DocumentsFolder();
+  const std::string base = request.fileName.substr(0, request.fileName.rfind('.'));
+  gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+  gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_DIR, FileUri(folder).c_str());
+  gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_BASENAME, base.c_str());
+  gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI,
+                         FileUri(folder + "/" + request.fileName).c_str());
+
+  // The paper is the label's, without margins, so nothing is scaled or moved.
+  GRef<GtkPageSetup> pageSetup(gtk_page_setup_new());
+  if (request.paperWidth > 0 && request.paperHeight > 0) {
+    GtkPaperSize* paper = gtk_paper_size_new_custom("quenlap-label", "Label", request.paperWidth,
+                                                    request.paperHeight, GTK_UNIT_MM);
+    gtk_page_setup_set_paper_size(pageSetup.get(), paper);
+    gtk_paper_size_free(paper);
+  }
+  for (auto set : {gtk_page_setup_set_top_margin, gtk_page_setup_set_bottom_margin,
+                   gtk_page_setup_set_left_margin, gtk_page_setup_set_right_margin}) {
+    set(pageSetup.get(), 0, GTK_UNIT_MM);
+  }
+
+  GtkWidget* dialog = gtk_print_unix_dialog_new("Print label", nullptr);
+  GtkPrintUnixDialog* unix = GTK_PRINT_UNIX_DIALOG(dialog);
+  gtk_print_unix_dialog_set_settings(unix, settings.get());
+  gtk_print_unix_dialog_set_page_setup(unix, pageSetup.get());
+  gtk_print_unix_dialog_set_embed_page_setup(unix, FALSE);
+  // Copies and collation are ours: every copy is drawn, so each can carry its own copy name and
+  // printers that ignore a copy count still print them all.
+  gtk_print_unix_dialog_set_manual_capabilities(
+      unix,
+      static_cast<GtkPrintCapabilities>(GTK_PRINT_CAPABILITY_COPIES | GTK_PRINT_CAPABILITY_COLLATE |
+                                        GTK_PRINT_CAPABILITY_GENERATE_PDF));
+  gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+
+  const int response = gtk_dialog_run(GTK_DIALOG(dialog));
+  std::optional<Choice> choice;
+  if (response == GTK_RESPONSE_OK) {
+    printer_ = gtk_print_unix_dialog_get_selected_printer(unix);
+    if (printer_) g_object_ref(printer_);
+    settings_ = gtk_print_unix_dialog_get_settings(unix);
+    pageSetup_ = gtk_print_unix_dialog_get_page_setup(unix);
+    if (pageSetup_) g_object_ref(pageSetup_);
+    if (printer_ && settings_ && pageSetup_) {
+      choice.emplace();
+      choice->copies = std::max(gtk_print_settings_get_n_copies(settings_), 1);
+      choice->collate = gtk_print_settings_get_collate(settings_);
+      choice->pages = ConfirmedPages(settings_, pageCount);
+      // The printer's dots: from its driver's settings, else what CUPS says of the queue. A file
+      // or a printer that tells nothing gets exact vectors.
+      int dpi = 0;
+      if (gtk_print_settings_has_key(settings_, GTK_PRINT_SETTINGS_RESOLUTION)) {
+        dpi = gtk_print_settings_get_resolution(settings_);
+      } else if (!gtk_printer_is_virtual(printer_)) {
+        dpi = CupsResolution(gtk_printer_get_name(printer_));
+      }
+      choice->pixelsPerUnit = dpi > 0 ? dpi / 96.0 : 0;
+    }
+  }
+  gtk_widget_destroy(dialog);
+  while (gtk_events_pending()) gtk_main_iteration();
+  return choice;
+}
+
+SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& sheets,
+                            const Choice& choice) {
+  if (!printer_ || !settings_ || !pageSetup_) return SendResult::Failed;
+  // The document holds every copy already: the printer is asked for one.
+  GRef<GtkPrintSettings> settings(gtk_print_settings_copy(settings_));
+  gtk_print_settings_set_n_copies(settings.get(), 1);
+  gtk_print_settings_set_collate(settings.get(), FALSE);
+  gtk_print_settings_set_print_pages(settings.get(), GTK_PRINT_PAGES_ALL);
+  GRef<GtkPrintJob> job(gtk_print_job_new(title.c_str(), printer_, settings.get(), pageSetup_));
+
+  GError* rawError = nullptr;
+  cairo_surface_t* surface = gtk_print_job_get_surface(job.get(), &rawError);
+  UniqueError error(rawError);
+  if (!surface) {
+    ui_.ShowMessage(caption_, std::string("The printer cannot take the label: ") +
+                                  (error ? error->message : "no drawing surface") + ".");
+    return SendResult::Failed;
+  }
+  {
+    Progress progress(title, sheets.size());
+    std::unique_ptr<cairo_t, CairoDeleter> cr(cairo_create(surface));
+    render::PictureCache pictures;  // each picture decoded once for every sheet
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+      if (!progress.Step(i)) return SendResult::Cancelled;  // the job is dropped unsent
+      const report::PreparedPage& page = *sheets[i].page;
+      SetSurfaceSize(surface, page.paperWidth * kPointsPerMm, page.paperHeight * kPointsPerMm);
+      cairo_save(cr.get());
+      cairo_scale(cr.get(), kPointsPerUnit, kPointsPerUnit);
+      render::DrawPage(cr.get(), page, {choice.pixelsPerUnit, sheets[i].copyName, &pictures});
+      cairo_restore(cr.get());
+      cairo_show_page(cr.get());
+    }
+    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
+      ui_.ShowMessage(caption_, std::string("The label could not be drawn for the printer: ") +
+                                    cairo_status_to_string(cairo_status(cr.get())) + ".");
+      return SendResult::Failed;
+    }
+    if (!pictures.Problems().empty()) {
+      std::string message;
+      for (const std::string& p : pictures.Problems()) message += (message.empty() ? "" : "\n") + p;
+      ui_.ShowMessage(caption_, message);
+    }
+  }
+  cairo_surface_finish(surface);
+
+  struct Outcome {
+    GMainLoop* loop;
+    std::string error;
+  } outcome{g_main_loop_new(nullptr, FALSE), {}};
+  gtk_print_job_send(
+      job.get(),
+      +[](GtkPrintJob*, gpointer data, const GError* sendError) {
+        auto* outcome = static_cast<Outcome*>(data);
+        if (sendError) outcome->error = sendError->message;
+        g_main_loop_quit(outcome->loop);
+      },
+      &outcome, nullptr);
+  g_main_loop_run(outcome.loop);
+  g_main_loop_unref(outcome.loop);
+  if (!outcome.error.empty()) {
+    ui_.ShowMessage(caption_, "The printer refused the label: " + outcome.error + ".");
+    return SendResult::Failed;
+  }
+  return SendResult::Sent;
+}
+
+}  // namespace quenlap::print

@@ -1,0 +1,39 @@
+// GTK's print dialog, and one print job sent to the chosen printer through GTK's print backends
+// (CUPS, or Print to File) with a progress window. Only valid after gtk_init_check() succeeded.
+#pragma once
+
+#include <string>
+
+#include "app/Ui.h"
+#include "print/PrintUi.h"
+
+typedef struct _GtkPrinter GtkPrinter;
+typedef struct _GtkPrintSettings GtkPrintSettings;
+typedef struct _GtkPageSetup GtkPageSetup;
+
+namespace quenlap::print {
+
+class GtkPrintUi final : public PrintUi {
+ public:
+  // Messages (a printer that refuses the job) go to `ui` under `caption`.
+  GtkPrintUi(app::Ui& ui, std::string caption);
+  ~GtkPrintUi() override;
+  GtkPrintUi(const GtkPrintUi&) = delete;
+  GtkPrintUi& operator=(const GtkPrintUi&) = delete;
+
+  std::optional<Choice> ShowDialog(const DialogRequest& request, std::size_t pageCount) override;
+  SendResult Send(const std::string& title, const std::vector<Sheet>& sheets,
+                  const Choice& choice) override;
+
+ private:
+  void Forget();
+
+  app::Ui& ui_;
+  std::string caption_;
+  // What the last dialog confirmed.
+  GtkPrinter* printer_ = nullptr;
+  GtkPrintSettings* settings_ = nullptr;
+  GtkPageSetup* pageSetup_ = nullptr;
+};
+
+}  // namespace quenlap::print

@@ -1,0 +1,208 @@
+"""The whole label job on a desktop: a real X server, GTK's print dialog answered with keys, a CUPS
+queue that keeps what it was sent, read back with pdftotext and pdfinfo."""
+import json
+import pathlib
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from label_server import Answer, LabelServer
+from quenlap_e2e import Installed, PrintSystem, Xvfb, finish, read_png
+
+RECORD = json.dumps({"pat_firstname": "Jos\u00e9", "pat_lastname": "N\u00fa\u00f1ez",
+                     "age": "45", "study_date": "2026-12-11", "usr_firstname": "Ana",
+                     "usr_lastname": "G\u00f3mez", "proc_desc": "RM RODILLA",
+                     "rep_euid": "RM-1", "pat_iuid": "HC-7", "rep_modality": "MR"}).encode()
+
+
+def label(print_options="", objects=""):
+    """A 50.8 by 25.4 mm label with the patient's names."""
+    return ('<?xml version="1.0" encoding="utf-8"?>\n<TfrxReport Version="6.9.12" %s>'
+            '<Datasets><item DataSetName="FR1"/></Datasets>'
+            '<TfrxReportPage Name="Page1" PaperWidth="50.8" PaperHeight="25.4" PaperSize="256" '
+            'LeftMargin="2" RightMargin="2" TopMargin="2" BottomMargin="2">'
+            '<TfrxMasterData Name="MasterData1" Height="80" Top="0" Width="180" '
+            'DataSetName="FR1" RowCount="0">'
+            '<TfrxMemoView Name="Name" Left="0" Top="0" Width="180" Height="20" '
+            'Font.Name="Arial" Font.Height="-13" ParentFont="False" '
+            'Text="[FR1.&#34;FNAME&#34;] [FR1.&#34;LNAME&#34;]"/>%s'
+            '</TfrxMasterData></TfrxReportPage></TfrxReport>'
+            % (print_options, objects)).encode("utf-8")
+
+
+class PrintingTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.x = Xvfb()
+        try:
+            cls.cups = PrintSystem(("TestLabel", "Zebra_Thermal", "Thermal203"),
+                                   resolutions={"Thermal203": 203})
+        except Exception:
+            cls.x.stop()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.cups.stop()
+        cls.x.stop()
+
+    def setUp(self):
+        self.cups.clear()
+        self.app = Installed()
+        self.addCleanup(self.app.remove)
+
+    def serve(self, template):
+        def answer(request):
+            if request.target.endswith(".fr3"):
+                return Answer(body=template)
+            return Answer(headers=(("Content-Type", "application/json"),), body=RECORD)
+        server = LabelServer(answer)
+        self.addCleanup(server.stop)
+        return server
+
+    def print_label(self, template, query="userid=jdoe", key="Return", env=None):
+        """Runs the job, answers the print dialog with `key`; exit code and standard error."""
+        server = self.serve(template)
+        process = self.app.start("--", "lbl://127.0.0.1:%d/77/label.fr3?%s" % (server.port, query),
+                                 display=self.x.display, env=env)
+        wid = self.x.find_window("Print label")
+        if wid is None:
+            process.kill()
+            _, _, err = finish(process)
+            self.fail("no print dialog; standard error: " + err)
+        self.x.press_until_exit(wid, key, process)
+        code, _, err = finish(process, timeout=30)
+        return code, err
+
+    def texts(self, pdf):
+        """The text of each page of a captured job."""
+        out = subprocess.run(["pdftotext", "-layout", str(pdf), "-"], capture_output=True,
+                             text=True, check=True).stdout
+        return [page.strip() for page in out.split("\f") if page.strip()]
+
+    def page_size(self, pdf):
+        info = subprocess.run(["pdfinfo", str(pdf)], capture_output=True, text=True).stdout
+        return next(l.split(":", 1)[1].split("pts")[0].strip() for l in info.splitlines()
+                    if l.startswith("Page size"))
+
+    def test_copies_reach_the_queue_as_one_job_of_the_label(self):
+        code, err = self.print_label(label(), "userid=jdoe&copies=3")
+        self.assertEqual(code, 0, err)
+        jobs = self.cups.jobs()
+        self.assertEqual(len(jobs), 1, "one print job")
+        pdf, meta = jobs[0]
+        self.assertEqual(self.texts(pdf), ["Jos\u00e9 N\u00fa\u00f1ez"] * 3, "set after set")
+        self.assertEqual(meta["copies"], "1", "every copy is in the document itself")
+        self.assertEqual(self.page_size(pdf), "144 x 72", "the template's paper, 50.8 x 25.4 mm")
+        self.assertIn("PageSize=Custom.144.00x72.00", meta["options"])
+
+    def test_copies_below_one_print_one(self):
+        for copies in ("0", "-2"):
+            with self.subTest(copies=copies):
+                self.cups.clear()
+                code, err = self.print_label(label(), "copies=" + copies)
+                self.assertEqual(code, 0, err)
+                jobs = self.cups.jobs()
+                self.assertEqual(len(jobs), 1)
+                self.assertEqual(len(self.texts(jobs[0][0])), 1)
+
+    def test_copies_not_a_number_end_the_job_before_any_dialog(self):
+        server = self.serve(label())
+        code, _, err = self.app.run("--", "lbl://127.0.0.1:%d/77/label.fr3?copies=abc"
+                                    % server.port)
+        self.assertEqual(code, 1)
+        self.assertIn("quenlap: 'abc' is not a valid integer value.\n", err)
+        self.assertEqual(self.cups.jobs(), [])
+
+    def test_escape_prints_nothing(self):
+        code, err = self.print_label(label(), key="Escape")
+        self.assertEqual(code, 2, err)
+        self.assertEqual(self.cups.jobs(), [])
+
+    def test_template_printer_is_preselected_without_regard_to_case(self):
+        rows = (('PrintOptions.Printer="zebra_THERMAL"', "Zebra_Thermal"),
+                ('PrintOptions.Printer="No Such Printer"', "TestLabel"),
+                ('', "TestLabel"))
+        for options, queue in rows:
+            with self.subTest(options=options):
+                self.cups.clear()
+                code, err = self.print_label(label(options))
+                self.assertEqual(code, 0, err)
+                self.assertEqual(len(self.cups.jobs(queue)), 1, "printed on " + queue)
+                other = next(q for q in self.cups.queues if q != queue)
+                self.assertEqual(self.cups.jobs(other), [])
+
+    def test_template_copies_and_dialog_switched_off_still_show_the_dialog_with_one_copy(self):
+        code, err = self.print_label(
+            label('PrintOptions.Copies="2" PrintOptions.ShowDialog="False"'))
+        self.assertEqual(code, 0, err)
+        jobs = self.cups.jobs()
+        self.assertEqual(len(jobs), 1)
+        self.assertEqual(len(self.texts(jobs[0][0])), 1, "the link's copies, not the template's")
+
+    def test_unreadable_template_still_shows_the_dialog_and_prints_nothing(self):
+        # Headless the engine's message goes to standard error; here it is a box to acknowledge
+        # first, then the dialog comes.
+        server = self.serve(b"<html><body>Login required</body></html>")
+        process = self.app.start("--", "lbl://127.0.0.1:%d/77/label.fr3" % server.port,
+                                 display=self.x.display)
+        box = self.x.find_window("quenlap")
+        self.assertIsNotNone(box, "the engine's message box")
+        subprocess.run(["xdotool", "windowfocus", "--sync", box, "key", "--clearmodifiers",
+                        "Return"], env={"DISPLAY": self.x.display}, capture_output=True)
+        wid = self.x.find_window("Print label")
+        self.assertIsNotNone(wid, "the print dialog still comes")
+        code = self.x.press_until_exit(wid, "Return", process)
+        finish(process)
+        self.assertEqual(code, 2, "nothing printed")
+        self.assertEqual(self.cups.jobs(), [])
+
+    def test_print_to_file_when_no_printer_is_known(self):
+        # No CUPS to ask: GTK's own "Print to File" is preselected, a PDF named after the label in
+        # the user's documents folder.
+        home = pathlib.Path(tempfile.mkdtemp(prefix="quenlap-home-"))
+        self.addCleanup(shutil.rmtree, home, True)
+        (home / ".config").mkdir()
+        (home / ".config" / "user-dirs.dirs").write_text('XDG_DOCUMENTS_DIR="$HOME/Dokumente"\n')
+        (home / "Dokumente").mkdir()
+        code, err = self.print_label(label(), env={"HOME": str(home),
+                                                   "CUPS_SERVER": str(home / "no-cups.sock")})
+        self.assertEqual(code, 0, err)
+        pdf = home / "Dokumente" / "label-77.pdf"
+        self.assertTrue(pdf.is_file(), list(home.rglob("*.pdf")))
+        self.assertEqual(self.texts(pdf), ["Jos\u00e9 N\u00fa\u00f1ez"])
+        self.assertEqual(self.page_size(pdf), "144 x 72")
+        self.assertEqual(self.cups.jobs(), [])
+
+    def test_barcode_bars_land_on_the_printers_dots(self):
+        # A 203 dpi queue gets bars on whole dots: read back at 203 dpi (by cairo, which shades
+        # by exact coverage), the bar row is black and white and scans. A queue that reports no resolution gets exact vectors, which fall
+        # between dots (the check can tell them apart).
+        barcode = ('<TfrxBarCodeView Name="Code" Left="4" Top="24" Width="150" Height="40" '
+                   'BarType="bcCode128" Rotation="0" ShowText="False" Zoom="1" '
+                   'Text="[FR1.&#34;MEDRECNO&#34;]-2026"/>')
+        greys = {}
+        for printer in ("Thermal203", "TestLabel"):
+            with self.subTest(printer=printer):
+                self.cups.clear()
+                code, err = self.print_label(
+                    label('PrintOptions.Printer="%s"' % printer, barcode))
+                self.assertEqual(code, 0, err)
+                pdf = self.cups.jobs(printer)[0][0]
+                subprocess.run(["pdftocairo", "-png", "-r", "203", "-singlefile", str(pdf),
+                                str(pdf.with_suffix(""))], check=True)
+                png = pdf.with_suffix(".png")
+                _, _, rows = read_png(png)
+                y = round((2 + 45 * 25.4 / 96) * 203 / 25.4)  # mid-height of the bars, in dots
+                # PDF coordinates carry a few digits: an edge on a dot may be a shade off.
+                greys[printer] = sum(1 for r, _, _ in rows[y] if 16 < r < 240)
+                scan = subprocess.run(["zbarimg", "-q", "--raw", str(png)],
+                                      capture_output=True, text=True).stdout.strip()
+                self.assertEqual(scan, "HC-7-2026")
+        self.assertEqual(greys["Thermal203"], 0, "whole dots")
+        self.assertGreater(greys["TestLabel"], 0, "exact vectors fall between dots")
+
+
+if __name__ == "__main__":
+    unittest.main()
