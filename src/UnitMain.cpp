@@ -18,6 +18,11 @@ namespace {
 // The label server keeps its templates and records under one path.
 const std::string kLabelPath = "/morvik/tools/label/";
 
+// Far above any real label's template or record; a server that sends without end fills neither
+// the disk nor memory.
+const http::BodyLimit kTemplateLimit{16 * 1024 * 1024, "The label template"};
+const http::BodyLimit kRecordLimit{1024 * 1024, "The label record"};
+
 std::string ExeFolder(const std::string& exeName) {
   return exeName.substr(0, exeName.rfind('/'));
 }
@@ -110,13 +115,16 @@ void TForm1::FormCreate(TForm1* /*Sender*/) {
       "http://" + ServerHost + ":" + ServerPort + kLabelPath + TemplateDocument;
   rtl::FileStream TemplateStream =
       rtl::FileStream::Create(ExeFolder(Application.ExeName()) + "/" + TemplateDocument);
-  IdHTTP.Get(templateAddress, [&](std::string_view bytes) { TemplateStream.Write(bytes); });
+  IdHTTP.Get(
+      templateAddress, [&](std::string_view bytes) { TemplateStream.Write(bytes); },
+      kTemplateLimit);
   TemplateStream.Rewind();
 
   const std::string recordAddress = "http://" + ServerHost + ":" + ServerPort + kLabelPath +
                                     "?userid=" + userid + "&id=" + LabelId;
   PrepareLabel(
-      TemplateStream.ReadToEnd(), [&] { return IdHTTP.Get(recordAddress); }, CopiesText);
+      TemplateStream.ReadToEnd(), [&] { return IdHTTP.Get(recordAddress, kRecordLimit); },
+      CopiesText);
   frxReport1.Options().showDialog = true;
   printed_ = print::Print(frxReport1, printUi_, "label-" + LabelId, "label-" + LabelId + ".pdf");
 }

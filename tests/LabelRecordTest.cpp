@@ -277,7 +277,7 @@ TEST_F(LabelRecordTest, NumbersReadTheSameUnderACommaDecimalLocale) {
     ASSERT_TRUE(locale.CommaDecimal()) << name << " is missing: scripts/locales makes it";
     for (const auto& [json, text] : rows) {
       SCOPED_TRACE(testing::Message() << name << ": " << json);
-      TForm1 form(app_, TForm1::Creation::ComponentsOnly);
+      TForm1 form(app_, printUi_, TForm1::Creation::ComponentsOnly);
       ASSERT_EQ(Fill(form, "{\"proc_desc\":" + std::string(json) + "," +
                                With({}, {"proc_desc"}).substr(1)),
                 "");

@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdio>
 
+#include "rtl/Utf8.h"
+
 namespace quenlap::app {
 
 std::string TitleFromExeName(std::string_view exeName) {
@@ -46,7 +48,7 @@ std::string RunningExecutablePath(const char* argv0) {
 }
 
 void StderrUi::ShowError(const std::string& caption, const std::string& text) {
-  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  std::fprintf(stderr, "%s: %s\n", rtl::ShownText(caption).c_str(), rtl::ShownText(text).c_str());
   std::fflush(stderr);
 }
 

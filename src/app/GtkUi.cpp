@@ -2,15 +2,18 @@
 
 #include <gtk/gtk.h>
 
+#include "rtl/Utf8.h"
+
 namespace quenlap::app {
 
 namespace {
 
 // A plain dialog rather than GtkMessageDialog: GTK 3 no longer shows a message dialog's icon, and
-// a failed label must be recognisable as an error at a glance.
+// a failed label must be recognisable as an error at a glance. GTK shows nothing of a text that
+// is not valid UTF-8, so every text goes through rtl::ShownText.
 void ShowBox(const std::string& caption, const std::string& text, const char* icon) {
-  GtkWidget* box = gtk_dialog_new_with_buttons(caption.c_str(), nullptr, GTK_DIALOG_MODAL, "_OK",
-                                               GTK_RESPONSE_OK, nullptr);
+  GtkWidget* box = gtk_dialog_new_with_buttons(rtl::ShownText(caption).c_str(), nullptr,
+                                               GTK_DIALOG_MODAL, "_OK", GTK_RESPONSE_OK, nullptr);
   gtk_window_set_resizable(GTK_WINDOW(box), FALSE);
   // No window manager may be running (kiosk sessions): keep the box in front on its own.
   gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
@@ -20,7 +23,7 @@ void ShowBox(const std::string& caption, const std::string& text, const char* ic
   gtk_container_set_border_width(GTK_CONTAINER(row), 12);
   gtk_box_pack_start(GTK_BOX(row), gtk_image_new_from_icon_name(icon, GTK_ICON_SIZE_DIALOG), FALSE,
                      FALSE, 0);
-  GtkWidget* label = gtk_label_new(text.c_str());
+  GtkWidget* label = gtk_label_new(rtl::ShownText(text).c_str());
   gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
   gtk_label_set_max_width_chars(GTK_LABEL(label), 60);
   gtk_label_set_selectable(GTK_LABEL(label), TRUE);  // so support can copy the exact message
@@ -49,13 +52,14 @@ void GtkUi::ShowMessage(const std::string& caption, const std::string& text) {
 std::optional<std::string> GtkUi::AskPassword(const std::string& caption,
                                               const std::string& prompt) {
   GtkWidget* box =
-      gtk_dialog_new_with_buttons(caption.c_str(), nullptr, GTK_DIALOG_MODAL, "_Cancel",
-                                  GTK_RESPONSE_CANCEL, "_OK", GTK_RESPONSE_OK, nullptr);
+      gtk_dialog_new_with_buttons(rtl::ShownText(caption).c_str(), nullptr, GTK_DIALOG_MODAL,
+                                  "_Cancel", GTK_RESPONSE_CANCEL, "_OK", GTK_RESPONSE_OK, nullptr);
   gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
   gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER);
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
   gtk_container_set_border_width(GTK_CONTAINER(column), 12);
-  gtk_box_pack_start(GTK_BOX(column), gtk_label_new(prompt.c_str()), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(column), gtk_label_new(rtl::ShownText(prompt).c_str()), FALSE, FALSE,
+                     0);
   GtkWidget* entry = gtk_entry_new();
   gtk_entry_set_visibility(GTK_ENTRY(entry), FALSE);
   gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);

@@ -15,6 +15,8 @@ namespace {
 // keep a broken one from filling memory.
 constexpr std::size_t kMaxLineLength = 64 * 1024;
 constexpr std::size_t kMaxFields = 500;
+// A stray CR LF after a body is tolerated (RFC 9112 2.2); a stream of them is not an answer.
+constexpr int kMaxEmptyLinesBeforeStatus = 8;
 
 using rtl::TrimBlanks;
 
@@ -28,10 +30,6 @@ int StatusOf(std::string_view statusLine) {
     return -1;
   }
   return std::stoi(std::string(rest));
-}
-
-[[noreturn]] void ThrowMalformed(const char* what) {
-  throw HttpError(std::string("The label server's answer is malformed: ") + what);
 }
 
 }  // namespace
@@ -49,6 +47,27 @@ std::vector<std::string> AnswerHead::Fields(std::string_view name) const {
     if (rtl::SameText(n, name)) values.push_back(v);
   }
   return values;
+}
+
+std::optional<std::uint64_t> AnswerHead::ContentLength() const {
+  // "Content-Length: 5, 5" and repeated fields with one value are one length.
+  std::optional<std::string> value;
+  for (const std::string& field : Fields("Content-Length")) {
+    std::string_view rest = field;
+    while (true) {
+      const std::size_t comma = rest.find(',');
+      const std::string_view item = TrimBlanks(rest.substr(0, comma));
+      if (value && *value != item) ThrowMalformed("it has differing Content-Length fields");
+      value = std::string(item);
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
+  }
+  if (!value || value->empty() || value->size() > 18 ||
+      !std::all_of(value->begin(), value->end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  return std::stoull(*value);
 }
 
 bool AnswerHead::HasBody() const {
@@ -92,7 +111,11 @@ bool AnswerReader::Fill() {
 }
 
 void AnswerReader::Consume(std::size_t count, const BodySink* sink) {
-  if (sink && count > 0) (*sink)(Buffered().substr(0, count));
+  if (sink && count > 0) {
+    if (count > bodyRoom_) throw BodyTooLarge();
+    bodyRoom_ -= count;
+    (*sink)(Buffered().substr(0, count));
+  }
   pos_ += count;
 }
 
@@ -114,10 +137,12 @@ std::string AnswerReader::ReadLine() {
 
 AnswerHead AnswerReader::ReadHead() {
   AnswerHead head;
-  // Empty lines before a status line are leftovers of an earlier answer: skip them.
-  do {
-    head.statusLine = ReadLine();
-  } while (head.statusLine.empty());
+  // Empty lines before a status line are leftovers of an earlier answer: skip a few.
+  for (int empty = 0; (head.statusLine = ReadLine()).empty();) {
+    if (++empty > kMaxEmptyLinesBeforeStatus) {
+      ThrowMalformed("too many empty lines come before its status line");
+    }
+  }
   head.status = StatusOf(head.statusLine);
   for (std::string line; !(line = ReadLine()).empty();) {
     if ((line.front() == ' ' || line.front() == '\t') && !head.fields.empty()) {
@@ -134,20 +159,17 @@ AnswerHead AnswerReader::ReadHead() {
   return head;
 }
 
-bool AnswerReader::ReadBody(const AnswerHead& head, const BodySink& sink) {
+bool AnswerReader::ReadBody(const AnswerHead& head, const BodySink& sink, std::uint64_t maxBytes) {
   if (!head.HasBody()) return true;
+  bodyRoom_ = maxBytes;
   if (const auto coding = head.Field("Transfer-Encoding");
       coding && rtl::ContainsText(*coding, "chunked")) {
     ReadChunked(sink);
     return true;
   }
-  if (const auto length = head.Field("Content-Length")) {
-    const std::string digits(TrimBlanks(*length));
-    if (!digits.empty() && digits.size() <= 18 &&
-        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      ReadExactly(std::stoull(digits), sink);
-      return true;
-    }
+  if (const auto length = head.ContentLength()) {
+    ReadExactly(*length, sink);
+    return true;
   }
   if (const auto type = head.Field("Content-Type")) {
     const MediaType media = ParseMediaType(*type);
@@ -162,10 +184,12 @@ bool AnswerReader::ReadBody(const AnswerHead& head, const BodySink& sink) {
   return false;
 }
 
-void AnswerReader::ReadExactly(std::size_t count, const BodySink& sink) {
+void AnswerReader::ReadExactly(std::uint64_t count, const BodySink& sink) {
+  if (count > bodyRoom_) throw BodyTooLarge();  // announced too large: refuse before any byte
   while (count > 0) {
     if (Buffered().empty() && !Fill()) ThrowConnectionClosed();  // cut short: never half a body
-    const std::size_t take = std::min(count, Buffered().size());
+    const std::size_t take =
+        static_cast<std::size_t>(std::min<std::uint64_t>(count, Buffered().size()));
     Consume(take, &sink);
     count -= take;
   }

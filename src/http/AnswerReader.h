@@ -2,6 +2,7 @@
 // framing (chunked, Content-Length, multipart, or up to the close of the connection).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "http/ByteSource.h"
+#include "http/HttpError.h"
 
 namespace quenlap::http {
 
@@ -24,6 +26,9 @@ struct AnswerHead {
   std::vector<std::string> Fields(std::string_view name) const;
   // Whether the answer has a body at all (not for 1xx, 204 and 304).
   bool HasBody() const;
+  // The body's length by Content-Length; none when absent or not a number. Fields that differ
+  // are refused (RFC 9112 6.3): either one could be the truth, and the rest a smuggled answer.
+  std::optional<std::uint64_t> ContentLength() const;
 };
 
 struct MediaType {
@@ -34,19 +39,29 @@ MediaType ParseMediaType(std::string_view contentType);
 
 using BodySink = std::function<void(std::string_view)>;
 
+// A body would pass the limit its reader was given. No byte past the limit reached the sink.
+class BodyTooLarge : public HttpError {
+ public:
+  BodyTooLarge() : HttpError("The label server's answer is too large") {}
+};
+
 class AnswerReader {
  public:
   explicit AnswerReader(ByteSource& source) : source_(source) {}
 
   AnswerHead ReadHead();
-  // Passes the body of `head` to `sink` as it arrives. Returns false when the body was delimited by
-  // the close of the connection, so the connection cannot carry another request.
-  bool ReadBody(const AnswerHead& head, const BodySink& sink);
+  // Passes the body of `head` to `sink` as it arrives, at most `maxBytes` of it in any framing;
+  // throws BodyTooLarge before passing more, or as soon as a declared length is larger. Returns
+  // false when the body was delimited by the close of the connection, so the connection cannot
+  // carry another request.
+  bool ReadBody(const AnswerHead& head, const BodySink& sink, std::uint64_t maxBytes);
+  // Whether bytes after the last answer wait in the buffer: the connection is then out of step.
+  bool HasUnreadBytes() const { return pos_ < buffer_.size(); }
 
  private:
   bool Fill();
   std::string ReadLine();
-  void ReadExactly(std::size_t count, const BodySink& sink);
+  void ReadExactly(std::uint64_t count, const BodySink& sink);
   void ReadChunked(const BodySink& sink);
   void ReadMultipart(const std::string& boundary, const BodySink& sink);
   void ReadToClose(const BodySink& sink);
@@ -56,6 +71,7 @@ class AnswerReader {
   ByteSource& source_;
   std::string buffer_;
   std::size_t pos_ = 0;
+  std::uint64_t bodyRoom_ = 0;  // what the body being read may still pass to its sink
 };
 
 }  // namespace quenlap::http

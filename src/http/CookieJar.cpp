@@ -13,6 +13,26 @@ namespace {
 
 using rtl::LowerAscii;
 using rtl::TrimBlanks;
+using Seconds = std::chrono::sys_seconds;
+
+// RFC 6265 6.1 asks for at least these; as maximums they keep a server from growing the jar, and
+// the Cookie header sent back, without end.
+constexpr std::size_t kMaxCookieBytes = 4096;  // name, value and attributes
+constexpr std::size_t kMaxCookiesPerDomain = 50;
+constexpr std::size_t kMaxCookies = 3000;
+
+// The clock's range (about 1677 to 2262): dates outside it are held at its ends, before any
+// arithmetic (RFC 6265 5.2.1, 5.2.2), so "Expires=31 Dec 9999" means "never" and not the past.
+const Seconds kEarliest =
+    std::chrono::ceil<std::chrono::seconds>(CookieJar::Clock::time_point::min());
+const Seconds kLatest =
+    std::chrono::floor<std::chrono::seconds>(CookieJar::Clock::time_point::max());
+
+CookieJar::Clock::time_point ClampToClock(Seconds time) {
+  if (time <= kEarliest) return CookieJar::Clock::time_point::min();
+  if (time >= kLatest) return CookieJar::Clock::time_point::max();
+  return time;
+}
 
 bool IsIpAddress(const std::string& host) {
   unsigned char buffer[16];
@@ -110,12 +130,13 @@ std::optional<CookieJar::Clock::time_point> ParseCookieDate(std::string_view tex
                                          std::chrono::month(static_cast<unsigned>(*month)),
                                          std::chrono::day(static_cast<unsigned>(*day))};
   if (!date.ok()) return std::nullopt;
-  return std::chrono::sys_days(date) + std::chrono::hours(*hour) + std::chrono::minutes(*minute) +
-         std::chrono::seconds(*second);
+  return ClampToClock(Seconds(std::chrono::sys_days(date)) + std::chrono::hours(*hour) +
+                      std::chrono::minutes(*minute) + std::chrono::seconds(*second));
 }
 
 void CookieJar::Store(std::string_view setCookie, const std::string& requestHost,
                       const std::string& requestPath, Clock::time_point now) {
+  if (setCookie.size() > kMaxCookieBytes) return;
   const std::size_t semi = setCookie.find(';');
   const std::string_view pair = setCookie.substr(0, semi);
   const std::size_t eq = pair.find('=');
@@ -143,11 +164,17 @@ void CookieJar::Store(std::string_view setCookie, const std::string& requestHost
     } else if (name == "max-age") {
       const bool negative = value.starts_with('-');
       const std::string_view digits = negative ? value.substr(1) : value;
-      if (!digits.empty() && digits.size() <= 12 &&
+      if (!digits.empty() &&
           std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        const long long seconds = std::stoll(std::string(digits));
-        maxAgeExpiry = (negative || seconds == 0) ? Clock::time_point::min()
-                                                  : now + std::chrono::seconds(seconds);
+        // Counted up only as far as the clock reaches from now: "Max-Age=9999999999" is "never".
+        const auto room = std::chrono::floor<std::chrono::seconds>(Clock::time_point::max() - now);
+        std::chrono::seconds seconds{0};
+        for (const char c : digits) {
+          seconds = std::min(room, seconds * 10 + std::chrono::seconds(c - '0'));
+        }
+        maxAgeExpiry = (negative || seconds.count() == 0) ? Clock::time_point::min()
+                       : seconds == room                  ? Clock::time_point::max()
+                                                          : now + seconds;
       }
     } else if (name == "domain" && !value.empty()) {
       domain = LowerAscii(value.starts_with('.') ? value.substr(1) : value);
@@ -174,7 +201,24 @@ void CookieJar::Store(std::string_view setCookie, const std::string& requestHost
   cookie.created = same != cookies_.end() ? same->created : counter_++;
   if (same != cookies_.end()) cookies_.erase(same);
   if (cookie.expires && *cookie.expires <= now) return;  // an expiry in the past deletes it
+  const std::string cookieDomain = cookie.domain;
   cookies_.push_back(std::move(cookie));
+
+  // Past a bound, expired cookies go first, then the oldest (RFC 6265 5.3, step 12).
+  std::erase_if(cookies_, [&](const Cookie& c) { return c.expires && *c.expires <= now; });
+  const auto evictOldest = [this](auto&& among) {
+    auto oldest = cookies_.end();
+    for (auto c = cookies_.begin(); c != cookies_.end(); ++c) {
+      if (among(*c) && (oldest == cookies_.end() || c->created < oldest->created)) oldest = c;
+    }
+    cookies_.erase(oldest);
+  };
+  const auto sameDomain = [&](const Cookie& c) { return c.domain == cookieDomain; };
+  if (static_cast<std::size_t>(std::count_if(cookies_.begin(), cookies_.end(), sameDomain)) >
+      kMaxCookiesPerDomain) {
+    evictOldest(sameDomain);
+  }
+  if (cookies_.size() > kMaxCookies) evictOldest([](const Cookie&) { return true; });
 }
 
 std::string CookieJar::HeaderFor(const std::string& requestHost, const std::string& requestPath,

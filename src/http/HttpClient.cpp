@@ -1,5 +1,6 @@
 #include "http/HttpClient.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "http/BodyText.h"
@@ -14,6 +15,11 @@ namespace quenlap::http {
 namespace {
 
 constexpr std::uint16_t kDefaultPort = 80;
+// Informational answers before the real one: a server sends one or two (100 Continue, 103 Early
+// Hints); an endless series is no answer.
+constexpr int kMaxInformationalAnswers = 10;
+// A status line becomes the job's message: a real one is short, and a server's junk is cut.
+constexpr std::size_t kMaxStatusCharacters = 200;
 
 // Request text goes out as ASCII: every character above U+007F becomes "?". Control characters,
 // which would end the request line early and let a link write header lines of its own, go out
@@ -34,6 +40,30 @@ std::string ToRequestText(std::string_view text) {
     }
   }
   return out;
+}
+
+// "16 MiB" for whole mebibytes, else the bytes.
+std::string SizeText(std::uint64_t bytes) {
+  constexpr std::uint64_t kMiB = 1024 * 1024;
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+// "2 minutes", "5 seconds" or "300 ms".
+std::string DurationText(std::chrono::milliseconds duration) {
+  const auto count = duration.count();
+  const auto unit = [](long long n, const char* name) {
+    return std::to_string(n) + " " + name + (n == 1 ? "" : "s");
+  };
+  if (count > 0 && count % 60000 == 0) return unit(count / 60000, "minute");
+  if (count > 0 && count % 1000 == 0) return unit(count / 1000, "second");
+  return std::to_string(count) + " ms";
+}
+
+// The status line as the message of a failure: escaped here already, as a NUL would otherwise end
+// the message on its way to the user.
+HttpError StatusFailure(const AnswerHead& head) {
+  return HttpError(rtl::ShownText(rtl::CutText(head.statusLine, kMaxStatusCharacters)));
 }
 
 bool KeepsConnection(const AnswerHead& head) {
@@ -71,7 +101,9 @@ std::string BuildRequest(const std::string& target, const std::string& hostField
   return request + "\r\n";
 }
 
-std::optional<std::string> HttpClient::Execute(const std::string& address, const BodySink& sink) {
+std::optional<std::string> HttpClient::Execute(const std::string& address, const BodySink& sink,
+                                               const BodyLimit& limit) {
+  const auto deadline = std::chrono::steady_clock::now() + RequestDeadline;
   const uri::UriParts parts = uri::SplitUri(address);
   if (parts.Host.empty()) throw HttpError("A Host is required");
 
@@ -85,19 +117,23 @@ std::optional<std::string> HttpClient::Execute(const std::string& address, const
   const std::string target = parts.Params.empty() ? path : path + "?" + parts.Params;
 
   if (connection_ && (connection_->host != parts.Host || connection_->port != port ||
-                      connection_->socket.ClosedByPeer())) {
+                      !connection_->socket.Idle())) {
     Disconnect();
   }
-  if (!connection_) {
-    connection_ = std::make_unique<Connection>(
-        Socket::Connect(parts.Host, port, ConnectTimeout, ReadTimeout), parts.Host, port);
-  }
-
   try {
+    if (!connection_) {
+      connection_ = std::make_unique<Connection>(
+          Socket::Connect(parts.Host, port, std::min(ConnectTimeout, RequestDeadline), ReadTimeout),
+          parts.Host, port);
+    }
+    connection_->socket.SetDeadline(deadline);
     connection_->socket.SendAll(
         BuildRequest(target, hostField, cookies_.HeaderFor(parts.Host, path)));
     AnswerHead head;
-    for (;;) {
+    for (int informational = 0;; ++informational) {
+      if (informational > kMaxInformationalAnswers) {
+        ThrowMalformed("too many informational answers come before it");
+      }
       head = connection_->reader.ReadHead();
       for (const std::string& value : head.Fields("Set-Cookie")) {
         cookies_.Store(value, parts.Host, path);
@@ -110,10 +146,24 @@ std::optional<std::string> HttpClient::Execute(const std::string& address, const
     }
     const bool success = head.status >= 200 && head.status <= 299;
     const BodySink discard = [](std::string_view) {};
-    const bool delimited = connection_->reader.ReadBody(head, success ? sink : discard);
-    if (!delimited || !KeepsConnection(head)) Disconnect();
-    if (!success) throw HttpError(head.statusLine);
+    bool delimited;
+    try {
+      delimited = connection_->reader.ReadBody(head, success ? sink : discard, limit.bytes);
+    } catch (const BodyTooLarge&) {
+      // A failure's body is thrown away anyway: its status line stays the message.
+      if (!success) throw StatusFailure(head);
+      throw HttpError(limit.what + " is larger than " + SizeText(limit.bytes));
+    }
+    // Bytes beyond the answer mean the two sides disagree on where it ended: start afresh.
+    if (!delimited || !KeepsConnection(head) || connection_->reader.HasUnreadBytes()) {
+      Disconnect();
+    }
+    if (!success) throw StatusFailure(head);
     return head.Field("Content-Type");
+  } catch (const DeadlinePassed&) {
+    Disconnect();
+    throw HttpError("The label server took longer than " + DurationText(RequestDeadline) +
+                    " to answer");
   } catch (...) {
     // After a failure the connection's state is unknown: never reuse it.
     Disconnect();
@@ -121,13 +171,14 @@ std::optional<std::string> HttpClient::Execute(const std::string& address, const
   }
 }
 
-void HttpClient::Get(const std::string& address, const BodySink& sink) {
-  Execute(address, sink);
+void HttpClient::Get(const std::string& address, const BodySink& sink, const BodyLimit& limit) {
+  Execute(address, sink, limit);
 }
 
-std::string HttpClient::Get(const std::string& address) {
+std::string HttpClient::Get(const std::string& address, const BodyLimit& limit) {
   std::string body;
-  const auto contentType = Execute(address, [&](std::string_view bytes) { body.append(bytes); });
+  const auto contentType = Execute(
+      address, [&](std::string_view bytes) { body.append(bytes); }, limit);
   return BodyToText(body, contentType);
 }
 

@@ -14,24 +14,35 @@
 
 namespace quenlap::http {
 
+// The most a request's body may hold, and what the body is, for the message when it holds more:
+// "WHAT is larger than SIZE".
+struct BodyLimit {
+  std::uint64_t bytes;
+  std::string what;
+};
+
 class HttpClient {
  public:
   HttpClient();
   ~HttpClient();
 
-  // GETs `address` and passes the body of a successful answer to `sink`. Fails with HttpError:
-  // "A Host is required", a socket error, "Connection Closed Gracefully.", "Read timed out.", or
-  // the status line of an answer that is not a success.
-  void Get(const std::string& address, const BodySink& sink);
+  // GETs `address` and passes the body of a successful answer to `sink`, never more than
+  // `limit.bytes` of it. Fails with HttpError: "A Host is required", a socket error, "Connection
+  // Closed Gracefully.", "Read timed out.", the limit's or the deadline's message, or the status
+  // line of an answer that is not a success.
+  void Get(const std::string& address, const BodySink& sink, const BodyLimit& limit);
   // GETs `address` and returns the body as text (UTF-8).
-  std::string Get(const std::string& address);
+  std::string Get(const std::string& address, const BodyLimit& limit);
 
   std::chrono::milliseconds ConnectTimeout{30000};
   std::chrono::milliseconds ReadTimeout{60000};
+  // Everything one request takes, however the server paces its bytes.
+  std::chrono::milliseconds RequestDeadline{std::chrono::minutes(2)};
 
  private:
   // Returns the Content-Type of the successful answer.
-  std::optional<std::string> Execute(const std::string& address, const BodySink& sink);
+  std::optional<std::string> Execute(const std::string& address, const BodySink& sink,
+                                     const BodyLimit& limit);
   void Disconnect();
 
   struct Connection;

@@ -12,6 +12,10 @@ void ThrowSocketError(int errnoCode) {
   ThrowSocketError(errnoCode, std::string(std::strerror(errnoCode)) + ".");
 }
 
+void ThrowMalformed(const std::string& what) {
+  throw HttpError("The label server's answer is malformed: " + what);
+}
+
 void ThrowConnectionClosed() {
   throw HttpError("Connection Closed Gracefully.");
 }

@@ -15,6 +15,9 @@ class HttpError : public std::runtime_error {
 [[noreturn]] void ThrowSocketError(int code, const std::string& text);
 [[noreturn]] void ThrowSocketError(int errnoCode);
 
+// "The label server's answer is malformed: " and what is wrong with it.
+[[noreturn]] void ThrowMalformed(const std::string& what);
+
 // The server closed the connection before its answer was complete.
 [[noreturn]] void ThrowConnectionClosed();
 

@@ -95,13 +95,16 @@ Socket Socket::Connect(const std::string& host, std::uint16_t port,
 }
 
 Socket::Socket(Socket&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), readTimeout_(other.readTimeout_) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      readTimeout_(other.readTimeout_),
+      deadline_(other.deadline_) {}
 
 Socket& Socket::operator=(Socket&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) close(fd_);
     fd_ = std::exchange(other.fd_, -1);
     readTimeout_ = other.readTimeout_;
+    deadline_ = other.deadline_;
   }
   return *this;
 }
@@ -110,13 +113,24 @@ Socket::~Socket() {
   if (fd_ >= 0) close(fd_);
 }
 
+std::chrono::milliseconds Socket::WaitLimit(std::chrono::milliseconds timeout) const {
+  const auto now = std::chrono::steady_clock::now();
+  if (now >= deadline_) throw DeadlinePassed();
+  if (deadline_ - now >= timeout) return timeout;
+  return std::chrono::ceil<std::chrono::milliseconds>(deadline_ - now);
+}
+
 void Socket::SendAll(std::string_view bytes) {
   while (!bytes.empty()) {
+    WaitLimit(readTimeout_);  // a peer that takes a byte at a time has a deadline too
     const ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        if (WaitFor(fd_, POLLOUT, readTimeout_) == 0) ThrowSocketError(ETIMEDOUT);
+        const auto limit = WaitLimit(readTimeout_);
+        if (WaitFor(fd_, POLLOUT, limit) == 0 && limit == readTimeout_) {
+          ThrowSocketError(ETIMEDOUT);
+        }
         continue;
       }
       ThrowSocketError(errno);
@@ -127,21 +141,20 @@ void Socket::SendAll(std::string_view bytes) {
 
 std::size_t Socket::Read(char* buffer, std::size_t size) {
   for (;;) {
+    WaitLimit(readTimeout_);  // a byte now and then must not hold the job forever
     const ssize_t n = recv(fd_, buffer, size, 0);
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) ThrowSocketError(errno);
-    const int ready = WaitFor(fd_, POLLIN, readTimeout_);
-    if (ready == 0) throw HttpError("Read timed out.");
+    const auto limit = WaitLimit(readTimeout_);
+    const int ready = WaitFor(fd_, POLLIN, limit);
+    if (ready == 0 && limit == readTimeout_) throw HttpError("Read timed out.");
     if (ready < 0) ThrowSocketError(errno);
   }
 }
 
-bool Socket::ClosedByPeer() const {
-  if (WaitFor(fd_, POLLIN, std::chrono::milliseconds(0)) == 0) return false;
-  char byte;
-  const ssize_t n = recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+bool Socket::Idle() const {
+  return WaitFor(fd_, POLLIN, std::chrono::milliseconds(0)) == 0;
 }
 
 }  // namespace quenlap::http

@@ -32,7 +32,11 @@ std::string SystemText(int error) {
 }  // namespace
 
 FileStream FileStream::Create(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // A file the job makes itself needs no checks: some file systems (FAT, CIFS) report execute
+  // bits on every file. Only a file that was there before may be something else's.
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const bool existed = fd < 0 && errno == EEXIST;
+  if (existed) fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
     FailCreate(path, error == ELOOP ? "It is a symbolic link" : SystemText(error));
@@ -41,13 +45,18 @@ FileStream FileStream::Create(const std::string& path) {
   struct stat st;
   if (fstat(fd, &st) != 0) FailCreate(path, SystemText(errno));
   if (!S_ISREG(st.st_mode)) FailCreate(path, "It is not a regular file");
-  if (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) FailCreate(path, "It is an executable file");
-  // Lock before emptying: the other job's template must stay whole while it prints.
+  // Lock before emptying: the other job's template must stay whole while it prints. A file
+  // another job has just created is in use, whatever bits its file system reports.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     FailCreate(
         path, error == EWOULDBLOCK ? "The file is in use by another label job" : SystemText(error));
   }
+  if (existed && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH))) {
+    FailCreate(path, "It is an executable file");
+  }
+  // Another name for the same file may stand outside the folder: writing would change it there.
+  if (st.st_nlink > 1) FailCreate(path, "It is a hard link");
   if (ftruncate(fd, 0) != 0) FailCreate(path, SystemText(errno));
   return stream;
 }

@@ -17,7 +17,8 @@ class EFCreateError : public std::runtime_error {
 class FileStream {
  public:
   // Opens `path` for reading and writing, creating it (mode 0644) when missing, and empties it.
-  // Never follows a symbolic link and never writes over anything but a plain, non-executable file.
+  // Never follows a symbolic link and never writes over anything but a plain file with one name
+  // that is not executable (a file it creates itself counts as not executable).
   // A second job holding the same file makes this fail without touching that job's file.
   // Fails with "Cannot create file "PATH". REASON".
   static FileStream Create(const std::string& path);

@@ -107,4 +107,31 @@ std::string DecodeUtf8(std::string_view bytes) {
   return out;
 }
 
+std::string ShownText(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const std::string valid = DecodeUtf8(text);
+  std::string out;
+  out.reserve(valid.size());
+  for (std::size_t pos = 0; pos < valid.size();) {
+    const std::size_t start = pos;
+    const char32_t c = NextCharacter(valid, pos);
+    const bool lineEnd = c == '\n' || (c == '\r' && pos < valid.size() && valid[pos] == '\n');
+    if ((c < 0x20 && !lineEnd) || (c >= 0x7F && c <= 0x9F)) {  // C0, DEL and C1
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    } else {
+      out.append(valid, start, pos - start);
+    }
+  }
+  return out;
+}
+
+std::string CutText(std::string_view text, std::size_t maxCharacters) {
+  std::size_t pos = 0;
+  for (std::size_t n = 0; n < maxCharacters && pos < text.size(); ++n) NextCharacter(text, pos);
+  if (pos == text.size()) return std::string(text);
+  return std::string(text.substr(0, pos)) + "\xE2\x80\xA6";  // …
+}
+
 }  // namespace quenlap::rtl

@@ -21,4 +21,12 @@ bool IsValidUtf8(std::string_view bytes);
 // Valid UTF-8 for any bytes: each maximal ill-formed subpart becomes U+FFFD (Unicode 15, 3.9).
 std::string DecodeUtf8(std::string_view bytes);
 
+// Text fit to show a person, on a terminal or in a dialog: valid UTF-8 (each ill-formed subpart
+// becomes U+FFFD), and every control character other than a line end (LF, CR LF) written as
+// "\xHH", so that no terminal escape, NUL or stray byte from outside gets through as it is.
+std::string ShownText(std::string_view text);
+
+// The first `maxCharacters` characters of `text`, then "…" when there were more.
+std::string CutText(std::string_view text, std::size_t maxCharacters);
+
 }  // namespace quenlap::rtl

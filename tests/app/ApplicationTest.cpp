@@ -59,5 +59,18 @@ TEST(ApplicationTest, ShowsAFailureUnderTheTitleAndReadsParameters) {
   EXPECT_EQ(ui.shown[0].second, "Socket Error # 111\r\nConnection refused.");
 }
 
+TEST(ApplicationTest, StandardErrorGetsNoRawControlsOrBrokenText) {
+  // A status line as a hostile server sends it: a terminal escape, a NUL, a byte that is not UTF-8.
+  const std::string failure("HTTP/1.1 404 \x1B[2JNot\0Found\xFF", 27);
+  StderrUi ui;
+  testing::internal::CaptureStderr();
+  ui.ShowError(
+      "quen\x1B"
+      "lap",
+      failure);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "quen\\x1Blap: HTTP/1.1 404 \\x1B[2JNot\\x00Found\xEF\xBF\xBD\n");
+}
+
 }  // namespace
 }  // namespace quenlap::app

@@ -96,7 +96,10 @@ class LabelServer:
         with conn:
             while True:
                 while b"\r\n\r\n" not in pending:
-                    data = conn.recv(65536)
+                    try:
+                        data = conn.recv(65536)
+                    except OSError:  # reset by a client that gave up
+                        return
                     if not data:
                         return
                     pending += data
@@ -107,7 +110,10 @@ class LabelServer:
                 answer = self.answer(request)
                 if answer.hang is not None:
                     answer.hang.wait(60)
-                conn.sendall(answer.to_bytes())
+                try:
+                    conn.sendall(answer.to_bytes())
+                except OSError:  # the client gave up on an answer too large or too slow
+                    return
                 if (answer.close or answer.framing == "close" or answer.cut_after is not None
                         or answer.raw is not None):
                     return

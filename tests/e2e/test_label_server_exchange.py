@@ -5,6 +5,7 @@ import pathlib
 import shutil
 import socket
 import subprocess
+import tempfile
 import threading
 import unittest
 
@@ -210,6 +211,41 @@ class ExchangeTest(unittest.TestCase):
         self.assertFailed(result, 'Cannot create file "%s". Permission denied.'
                           % (self.app.folder / "label.fr3"))
         self.assertEqual(server.requests, [], "nothing is requested before the file exists")
+
+    def test_oversized_answers_stop_at_their_limit(self):
+        mib = 1024 * 1024
+        template = Answer(body=b"<" + b" " * (16 * mib), framing="close")  # one byte too many
+        record = Answer(body=b"{" + b" " * mib)
+        rows = [
+            (lambda r: template, "The label template is larger than 16 MiB.", 16 * mib),
+            (lambda r: plain(r) if r.target.endswith(".fr3") else record,
+             "The label record is larger than 1 MiB.", len(TEMPLATE)),
+        ]
+        for answer, message, most_on_disk in rows:
+            with self.subTest(message=message):
+                server = self.serve(answer)
+                self.assertFailed(self.run_job(self.link(server, "1/label.fr3")), message)
+                size = (self.app.folder / "label.fr3").stat().st_size
+                self.assertLessEqual(size, most_on_disk)
+                self.assertGreater(size, 0)
+
+    def test_server_text_reaches_the_user_escaped_and_cut(self):
+        server = self.serve(lambda r: Answer(raw=b"HTTP/1.1 404 \x1b[2JNot\x00Found\xff" + b"x" * 300
+                                             + b"\r\nContent-Length: 0\r\n\r\n"))
+        result = self.run_job(self.link(server, "1/label.fr3"))
+        self.assertFailed(result, "HTTP/1.1 404 \\x1B[2JNot\\x00Found\ufffd" + "x" * 173 + "\u2026.")
+        self.assertNotIn("\x1b", result[2])
+
+    def test_hard_link_under_the_template_name_is_not_written_through(self):
+        elsewhere = pathlib.Path(tempfile.mkdtemp(prefix="quenlap-e2e-elsewhere-"))
+        self.addCleanup(shutil.rmtree, elsewhere, True)
+        (elsewhere / "notes.txt").write_bytes(b"someone else's file")
+        os.link(elsewhere / "notes.txt", self.app.folder / "label.fr3")
+        server = self.serve()
+        self.assertFailed(self.run_job(self.link(server, "1/label.fr3")),
+                          'Cannot create file "%s". It is a hard link.' % (self.app.folder / "label.fr3"))
+        self.assertEqual((elsewhere / "notes.txt").read_bytes(), b"someone else's file")
+        self.assertEqual(server.requests, [])
 
     def test_unreachable_servers(self):
         with socket.socket() as probe:  # a port that was free a moment ago: nothing listens there

@@ -8,7 +8,7 @@ import tempfile
 import unittest
 
 from label_server import Answer, LabelServer
-from quenlap_e2e import Installed, PrintSystem, Xvfb, finish, read_png
+from quenlap_e2e import Installed, PrintSystem, Xvfb, finish, read_png, render
 
 RECORD = json.dumps({"pat_firstname": "Jos\u00e9", "pat_lastname": "N\u00fa\u00f1ez",
                      "age": "45", "study_date": "2026-12-11", "usr_firstname": "Ana",
@@ -52,18 +52,18 @@ class PrintingTest(unittest.TestCase):
         self.app = Installed()
         self.addCleanup(self.app.remove)
 
-    def serve(self, template):
+    def serve(self, template, record=RECORD):
         def answer(request):
             if request.target.endswith(".fr3"):
                 return Answer(body=template)
-            return Answer(headers=(("Content-Type", "application/json"),), body=RECORD)
+            return Answer(headers=(("Content-Type", "application/json"),), body=record)
         server = LabelServer(answer)
         self.addCleanup(server.stop)
         return server
 
-    def print_label(self, template, query="userid=jdoe", key="Return", env=None):
+    def print_label(self, template, query="userid=jdoe", key="Return", env=None, record=RECORD):
         """Runs the job, answers the print dialog with `key`; exit code and standard error."""
-        server = self.serve(template)
+        server = self.serve(template, record)
         process = self.app.start("--", "lbl://127.0.0.1:%d/77/label.fr3?%s" % (server.port, query),
                                  display=self.x.display, env=env)
         wid = self.x.find_window("Print label")
@@ -202,6 +202,37 @@ class PrintingTest(unittest.TestCase):
                 self.assertEqual(scan, "HC-7-2026")
         self.assertEqual(greys["Thermal203"], 0, "whole dots")
         self.assertGreater(greys["TestLabel"], 0, "exact vectors fall between dots")
+
+    def test_printed_numbers_equal_the_preview_under_a_comma_decimal_desk(self):
+        # GTK takes the desk's locale from the environment; numbers must still read right, with
+        # the desk's separators exactly where a display format asks for them.
+        record = json.loads(RECORD)
+        record["age"] = 4.5
+        record = json.dumps(record).encode()
+        objects = ('<TfrxMemoView Name="A" Left="0" Top="20" Width="180" Height="16" '
+                   'Text="[FR1.&#34;AGE&#34;]"/>'
+                   '<TfrxMemoView Name="F" Left="0" Top="36" Width="180" Height="16" '
+                   'DisplayFormat.FormatStr="#,##0.00" DisplayFormat.Kind="fkNumeric" '
+                   'Text="[FR1.&#34;DOCDATE&#34;]"/>')
+        template = label("", objects)
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="quenlap-locale-"))
+        self.addCleanup(shutil.rmtree, folder, True)
+        (folder / "t.fr3").write_bytes(template)
+        (folder / "r.json").write_bytes(record)
+        for desk in ("de_DE.UTF-8", "es_ES.UTF-8"):
+            with self.subTest(desk=desk):
+                self.cups.clear()
+                code, err = self.print_label(template, env={"LANG": desk, "LC_ALL": desk},
+                                             record=record)
+                self.assertEqual(code, 0, err)
+                printed = self.texts(self.cups.jobs()[0][0])
+                # 11 December 2026 is day 46367.
+                self.assertEqual(printed[0].split(), ["Jos\u00e9", "N\u00fa\u00f1ez", "4.5",
+                                                      "46.367,00"])
+                code, err = render(folder / "t.fr3", folder / "r.json", folder / "p.pdf",
+                                   env={"LC_ALL": desk})
+                self.assertEqual(code, 0, err)
+                self.assertEqual(self.texts(folder / "p.pdf"), printed, "the preview")
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
 
 #include "http/HttpError.h"
 
@@ -37,7 +38,8 @@ std::string ReadAnswers(ByteSource& source, int answers) {
     for (int i = 0; i < answers; ++i) {
       const AnswerHead head = reader.ReadHead();
       std::string body;
-      const bool delimited = reader.ReadBody(head, [&](std::string_view b) { body.append(b); });
+      const bool delimited = reader.ReadBody(
+          head, [&](std::string_view b) { body.append(b); }, UINT64_MAX);
       summary += std::to_string(head.status) + "|" + body + "|" +
                  (delimited ? "delimited" : "to close") + ";";
     }
@@ -94,6 +96,22 @@ TEST(AnswerReaderTest, ReadsAnswersHoweverTheBytesArrive) {
       {"", 1, "Connection Closed Gracefully.", "closed before answering"},
       {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 1,
        "The label server's answer is malformed: a chunk has no size", "bad chunk size"},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\nok", 1,
+       "200|ok|delimited;", "the same length twice"},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 2 , 2\r\n\r\nok", 1, "200|ok|delimited;",
+       "the same length twice in one field"},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 40\r\n\r\nokHTTP/1.1 200 OK\r\n"
+       "Content-Length: 4\r\n\r\nevil",
+       2, "The label server's answer is malformed: it has differing Content-Length fields",
+       "differing lengths: which answer is which cannot be told"},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 2, 3\r\n\r\nok!", 1,
+       "The label server's answer is malformed: it has differing Content-Length fields",
+       "differing lengths in one field"},
+      {"\r\n\r\n\n\r\nHTTP/1.1 204 No Content\r\n\r\n", 1, "204||delimited;",
+       "a few empty lines before the status line"},
+      {std::string(2000, '\n') + "HTTP/1.1 204 No Content\r\n\r\n", 1,
+       "The label server's answer is malformed: too many empty lines come before its status line",
+       "a stream of empty lines is no answer"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const Row& r = rows[i];
@@ -106,6 +124,44 @@ TEST(AnswerReaderTest, ReadsAnswersHoweverTheBytesArrive) {
     for (const char c : r.bytes) bytes.emplace_back(1, c);
     PiecesSource trickle(bytes);
     EXPECT_EQ(ReadAnswers(trickle, r.answers), r.expected) << "row " << i << " byte by byte";
+  }
+}
+
+TEST(AnswerReaderTest, BodiesStopAtTheirLimitInEveryFraming) {
+  constexpr std::uint64_t kLimit = 10;
+  const std::string ok = "HTTP/1.1 200 OK\r\n";
+  const std::tuple<std::string, bool, const char*> rows[] = {
+      {ok + "Content-Length: 10\r\n\r\n0123456789", true, "Content-Length at the limit"},
+      {ok + "Content-Length: 11\r\n\r\n0123456789A", false, "Content-Length above it"},
+      {ok + "Content-Length: 99999999999999\r\n\r\n0123456789A", false, "far above it"},
+      {ok + "Transfer-Encoding: chunked\r\n\r\n6\r\n012345\r\n4\r\n6789\r\n0\r\n\r\n", true,
+       "chunks at the limit"},
+      {ok + "Transfer-Encoding: chunked\r\n\r\n6\r\n012345\r\n5\r\n6789A\r\n0\r\n\r\n", false,
+       "chunks above it"},
+      {ok + "\r\n0123456789", true, "up to the close, at the limit"},
+      {ok + "\r\n0123456789A", false, "up to the close, above it"},
+      {ok + "Content-Type: multipart/x; boundary=q\r\n\r\n--q\r\n0123456789--q--", false,
+       "multipart above it"},
+  };
+  for (const auto& [bytes, fits, why] : rows) {
+    for (std::size_t split = 0; split <= bytes.size(); ++split) {
+      PiecesSource source({bytes.substr(0, split), bytes.substr(split)});
+      AnswerReader reader(source);
+      const AnswerHead head = reader.ReadHead();
+      std::string body;
+      bool refused = false;
+      try {
+        reader.ReadBody(
+            head, [&](std::string_view b) { body.append(b); }, kLimit);
+      } catch (const BodyTooLarge&) {
+        refused = true;
+      }
+      ASSERT_EQ(refused, !fits) << why << ", split at " << split;
+      ASSERT_LE(body.size(), kLimit) << why << ", split at " << split;
+      if (fits) {
+        ASSERT_EQ(body, "0123456789") << why;
+      }
+    }
   }
 }
 

@@ -6,10 +6,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 #include "http/HttpError.h"
 
@@ -17,6 +19,8 @@ namespace quenlap::http {
 namespace {
 
 using namespace std::chrono_literals;
+
+const BodyLimit kLimit{1024 * 1024, "The body"};
 
 // A socket bound to a free loopback port; its port in `port`.
 int BindLoopback(int& port) {
@@ -36,8 +40,9 @@ class LoopbackServer {
  public:
   struct Answer {
     std::string bytes;
-    bool close = false;  // close the connection after answering
-    bool hang = false;   // never answer
+    bool close = false;                 // close the connection after answering
+    bool hang = false;                  // never answer
+    std::chrono::milliseconds pace{0};  // send a byte at a time, this far apart
   };
   using Script = std::function<Answer(int index, const std::string& request)>;
 
@@ -96,8 +101,15 @@ class LoopbackServer {
           while (!stopping_) std::this_thread::sleep_for(10ms);
           break;
         }
-        send(fd, answer.bytes.data(), answer.bytes.size(), MSG_NOSIGNAL);
-        open = !answer.close;
+        if (answer.pace > 0ms) {
+          for (std::size_t i = 0; i < answer.bytes.size() && open && !stopping_; ++i) {
+            open = send(fd, &answer.bytes[i], 1, MSG_NOSIGNAL) == 1;
+            std::this_thread::sleep_for(answer.pace);
+          }
+        } else {
+          send(fd, answer.bytes.data(), answer.bytes.size(), MSG_NOSIGNAL);
+        }
+        open = open && !answer.close;
       }
       close(fd);
     }
@@ -127,7 +139,7 @@ TEST(HttpClientTest, SendsExactlyTheseBytes) {
     return LoopbackServer::Answer{"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"};
   });
   HttpClient client;
-  client.Get(server.Address("/morvik/tools/label/?userid=a b&=\xC3\xB1\r\nX: y&id=7#frag"));
+  client.Get(server.Address("/morvik/tools/label/?userid=a b&=\xC3\xB1\r\nX: y&id=7#frag"), kLimit);
   const std::string port = std::to_string(server.Port());
   ASSERT_EQ(server.Requests().size(), 1u);
   EXPECT_EQ(server.Requests()[0],
@@ -150,10 +162,11 @@ TEST(HttpClientTest, ReusesAKeptConnectionAndCarriesCookies) {
   });
   HttpClient client;
   std::string body;
-  client.Get(server.Address("/morvik/tools/label/l.fr3"),
-             [&](std::string_view b) { body.append(b); });
+  client.Get(
+      server.Address("/morvik/tools/label/l.fr3"), [&](std::string_view b) { body.append(b); },
+      kLimit);
   EXPECT_EQ(body, "abc");
-  EXPECT_EQ(client.Get(server.Address("/morvik/tools/label/?userid=u&id=1")), "ok");
+  EXPECT_EQ(client.Get(server.Address("/morvik/tools/label/?userid=u&id=1"), kLimit), "ok");
   EXPECT_EQ(server.Connections(), 1);
   ASSERT_EQ(server.Requests().size(), 2u);
   EXPECT_NE(server.Requests()[1].find("\r\nCookie: sid=42\r\n\r\n"), std::string::npos)
@@ -169,9 +182,10 @@ TEST(HttpClientTest, ConnectsAnewWhenTheServerCloses) {
           std::string("HTTP/1.1 200 OK\r\n") + closing + "Content-Length: 2\r\n\r\nok", true};
     });
     HttpClient client;
-    EXPECT_EQ(client.Get(server.Address("/a")), "ok");
+    EXPECT_EQ(client.Get(server.Address("/a"), kLimit), "ok");
     std::this_thread::sleep_for(50ms);  // let the close arrive
-    EXPECT_EQ(client.Get(server.Address("/b")), "ok") << (announced ? "announced" : "silent");
+    EXPECT_EQ(client.Get(server.Address("/b"), kLimit), "ok")
+        << (announced ? "announced" : "silent");
     EXPECT_EQ(server.Connections(), 2);
   }
 }
@@ -188,8 +202,8 @@ TEST(HttpClientTest, RecordTextByCharset) {
                                   "\r\n\r\n" + body};
   });
   HttpClient client;
-  EXPECT_EQ(client.Get(server.Address("/plain")), "Jos\xC3\xA9");
-  EXPECT_EQ(client.Get(server.Address("/latin1")), "Jos\xC3\xA9");
+  EXPECT_EQ(client.Get(server.Address("/plain"), kLimit), "Jos\xC3\xA9");
+  EXPECT_EQ(client.Get(server.Address("/latin1"), kLimit), "Jos\xC3\xA9");
 }
 
 TEST(HttpClientTest, FailuresCarryTheirMessages) {
@@ -208,17 +222,139 @@ TEST(HttpClientTest, FailuresCarryTheirMessages) {
   std::string delivered;
   const BodySink sink = [&](std::string_view b) { delivered.append(b); };
 
-  EXPECT_EQ(Failure([&] { client.Get(server.Address("/302"), sink); }), "HTTP/1.1 302 Found");
-  EXPECT_EQ(Failure([&] { client.Get(server.Address("/100"), sink); }), "HTTP/1.1 404 Not Found");
+  EXPECT_EQ(Failure([&] { client.Get(server.Address("/302"), sink, kLimit); }),
+            "HTTP/1.1 302 Found");
+  EXPECT_EQ(Failure([&] { client.Get(server.Address("/100"), sink, kLimit); }),
+            "HTTP/1.1 404 Not Found");
   EXPECT_EQ(delivered, "") << "a failure's body is thrown away";
   EXPECT_EQ(server.Requests().size(), 2u) << "no redirect followed";
-  EXPECT_EQ(Failure([&] { client.Get(server.Address("/hang")); }), "Read timed out.");
+  EXPECT_EQ(Failure([&] { client.Get(server.Address("/hang"), kLimit); }), "Read timed out.");
 
-  EXPECT_EQ(Failure([&] { client.Get("http://:81/x"); }), "A Host is required");
-  EXPECT_EQ(Failure([&] { client.Get("http://no..such.host:81/x"); }),
+  EXPECT_EQ(Failure([&] { client.Get("http://:81/x", kLimit); }), "A Host is required");
+  EXPECT_EQ(Failure([&] { client.Get("http://no..such.host:81/x", kLimit); }),
             "Socket Error # 11001\r\nHost not found.");
-  EXPECT_EQ(Failure([&] { client.Get("http://127.0.0.1:70000/x"); }),
+  EXPECT_EQ(Failure([&] { client.Get("http://127.0.0.1:70000/x", kLimit); }),
             "Socket Error # 22\r\nInvalid argument.");
+}
+
+TEST(HttpClientTest, BytesBeyondAnAnswerNeverRideOnAKeptConnection) {
+  LoopbackServer server([](int index, const std::string&) {
+    if (index == 0) {
+      return LoopbackServer::Answer{
+          "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"
+          "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nevil"};
+    }
+    return LoopbackServer::Answer{"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\ngood"};
+  });
+  HttpClient client;
+  EXPECT_EQ(client.Get(server.Address("/a"), kLimit), "ok");
+  EXPECT_EQ(client.Get(server.Address("/b"), kLimit), "good");
+  EXPECT_EQ(server.Connections(), 2);
+}
+
+TEST(HttpClientTest, EndlessPreludesAreRefused) {
+  std::string continues;
+  for (int i = 0; i < 10; ++i) continues += "HTTP/1.1 100 Continue\r\nSet-Cookie: a=1\r\n\r\n";
+  const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+  std::string flood;
+  for (int i = 0; i < 1000; ++i) flood += "HTTP/1.1 100 Continue\r\n\r\n";
+  const std::pair<std::string, std::string> rows[] = {
+      {continues + ok, "ok"},
+      {flood + ok,
+       "The label server's answer is malformed: too many informational answers come before it"},
+      {std::string(100000, '\n') + ok,
+       "The label server's answer is malformed: too many empty lines come before its status line"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    LoopbackServer server([&](int, const std::string&) {
+      return LoopbackServer::Answer{rows[i].first, true};
+    });
+    HttpClient client;
+    std::string outcome;
+    try {
+      outcome = client.Get(server.Address("/x"), kLimit);
+    } catch (const HttpError& e) {
+      outcome = e.what();
+    }
+    EXPECT_EQ(outcome, rows[i].second) << "row " << i;
+  }
+}
+
+TEST(HttpClientTest, CookiesFromInformationalAnswersCountToo) {
+  std::string first;
+  for (int answer = 0; answer < 10; ++answer) {
+    first += "HTTP/1.1 103 Early Hints\r\n";
+    for (int i = 0; i < 20; ++i) {
+      first += "Set-Cookie: c" + std::to_string(answer * 20 + i) + "=" + std::string(100, 'v') +
+               "; Path=/\r\n";
+    }
+    first += "\r\n";
+  }
+  first += "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+  LoopbackServer server([&](int index, const std::string&) {
+    return LoopbackServer::Answer{index == 0 ? first
+                                             : "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"};
+  });
+  HttpClient client;
+  client.Get(server.Address("/a"), kLimit);
+  client.Get(server.Address("/b"), kLimit);
+  ASSERT_EQ(server.Requests().size(), 2u);
+  const std::string request = server.Requests()[1];
+  const std::size_t start = request.find("\r\nCookie: ");
+  ASSERT_NE(start, std::string::npos);
+  const std::string cookie = request.substr(start, request.find("\r\n", start + 2) - start);
+  EXPECT_EQ(std::count(cookie.begin(), cookie.end(), '='), 50) << "fifty cookies a host";
+}
+
+TEST(HttpClientTest, BodiesPastTheirLimitFailWithTheirName) {
+  const std::string big(5000, 'x');
+  const std::tuple<std::string, std::uint64_t, std::string> rows[] = {
+      {"HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\n" + big, 10,
+       "The label template is larger than 10 bytes"},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1388\r\n" + big, 10,
+       "The label template is larger than 10 bytes"},
+      {"HTTP/1.1 200 OK\r\n\r\n" + big, 10, "The label template is larger than 10 bytes"},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 1048577\r\n\r\n", 1024 * 1024,
+       "The label template is larger than 1 MiB"},
+      {"HTTP/1.1 404 Not Found\r\n\r\n" + big, 10, "HTTP/1.1 404 Not Found"},
+  };
+  for (const auto& [bytes, limit, message] : rows) {
+    LoopbackServer server([&](int, const std::string&) { return LoopbackServer::Answer{bytes}; });
+    HttpClient client;
+    std::string delivered;
+    EXPECT_EQ(Failure([&] {
+                client.Get(server.Address("/t.fr3"),
+                           [&](std::string_view b) { delivered.append(b); },
+                           {limit, "The label template"});
+              }),
+              message);
+    EXPECT_LE(delivered.size(), limit) << message;
+  }
+}
+
+TEST(HttpClientTest, ADeadlineBoundsTheWholeRequest) {
+  // About four seconds of bytes, one at a time: each arrives well within the read time-out.
+  LoopbackServer server([](int, const std::string&) {
+    return LoopbackServer::Answer{
+        "HTTP/1.1 200 OK\r\nContent-Length: 160\r\n\r\n" + std::string(160, 'x'), false, false,
+        20ms};
+  });
+  HttpClient client;
+  client.RequestDeadline = 200ms;
+  EXPECT_EQ(Failure([&] { client.Get(server.Address("/slow"), kLimit); }),
+            "The label server took longer than 200 ms to answer");
+}
+
+TEST(HttpClientTest, AStatusLineBecomesAShowableMessage) {
+  const std::string hostile =
+      std::string("HTTP/1.1 404 \x1B[2JNot\0Found\xFF", 27) + std::string(300, 'x');
+  LoopbackServer server([&](int, const std::string&) {
+    return LoopbackServer::Answer{hostile + "\r\nContent-Length: 0\r\n\r\n"};
+  });
+  HttpClient client;
+  EXPECT_EQ(
+      Failure([&] { client.Get(server.Address("/x"), kLimit); }),
+      "HTTP/1.1 404 \\x1B[2JNot\\x00Found\xEF\xBF\xBD" + std::string(173, 'x') + "\xE2\x80\xA6");
 }
 
 TEST(HttpClientTest, RefusedConnection) {
@@ -226,7 +362,7 @@ TEST(HttpClientTest, RefusedConnection) {
   int port;
   close(BindLoopback(port));
   HttpClient client;
-  EXPECT_EQ(Failure([&] { client.Get("http://127.0.0.1:" + std::to_string(port) + "/x"); }),
+  EXPECT_EQ(Failure([&] { client.Get("http://127.0.0.1:" + std::to_string(port) + "/x", kLimit); }),
             "Socket Error # 111\r\nConnection refused.");
 }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +14,22 @@ namespace quenlap::rtl {
 namespace {
 
 namespace fs = std::filesystem;
+
+// FAT, exFAT, NTFS and CIFS mounts report execute bits on every file. While this is set, fstat
+// reports them here too, as such a mount would.
+std::atomic<bool> gEveryFileExecutable{false};
+
+}  // namespace
+}  // namespace quenlap::rtl
+
+extern "C" int fstat(int fd, struct stat* buffer) noexcept {
+  const int result = static_cast<int>(syscall(SYS_fstat, fd, buffer));
+  if (result == 0 && quenlap::rtl::gEveryFileExecutable) buffer->st_mode |= 0111;
+  return result;
+}
+
+namespace quenlap::rtl {
+namespace {
 
 class FileStreamTest : public testing::Test {
  protected:
@@ -61,6 +80,21 @@ TEST_F(FileStreamTest, NewFilesAreNotExecutable) {
                 fs::perms::others_read);
 }
 
+TEST_F(FileStreamTest, AFileTheJobCreatesIsTakenWhateverBitsItsFileSystemReports) {
+  const fs::path path = folder_ / "label.fr3";
+  gEveryFileExecutable = true;
+  std::string failure = "no failure";
+  try {
+    FileStream stream = FileStream::Create(path);
+    stream.Write("<TfrxReport/>");
+  } catch (const EFCreateError& e) {
+    failure = e.what();
+  }
+  gEveryFileExecutable = false;
+  EXPECT_EQ(failure, "no failure");
+  EXPECT_EQ(Slurp(path), "<TfrxReport/>");
+}
+
 TEST_F(FileStreamTest, ASecondJobCannotTakeAFileInUse) {
   const fs::path path = folder_ / "label.fr3";
   FileStream first = FileStream::Create(path);
@@ -76,12 +110,14 @@ TEST_F(FileStreamTest, RefusesWhatIsNotAPlainFile) {
   fs::permissions(folder_ / "program", fs::perms::owner_all);
   std::ofstream(folder_ / "target") << "precious";
   fs::create_symlink(folder_ / "target", folder_ / "link");
+  fs::create_hard_link(folder_ / "target", folder_ / "hard");
 
   const std::pair<std::string, std::string> rows[] = {
       {"dir", "Is a directory"},
       {"", "Is a directory"},  // an empty document name names the folder
       {"program", "It is an executable file"},
       {"link", "It is a symbolic link"},
+      {"hard", "It is a hard link"},
       {"missing/label.fr3", "No such file or directory"},
   };
   for (const auto& [name, reason] : rows) {
