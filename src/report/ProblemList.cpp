@@ -9,14 +9,6 @@ namespace quenlap::report {
 
 namespace {
 
-// `text` cut after `limit` characters, with an ellipsis where it was cut.
-std::string Cut(std::string_view text, std::size_t limit) {
-  std::size_t pos = 0;
-  for (std::size_t n = 0; n < limit && pos < text.size(); ++n) rtl::NextCharacter(text, pos);
-  if (pos >= text.size()) return std::string(text);
-  return std::string(text.substr(0, pos)) + "\u2026";
-}
-
 // Each run of text between a pair of double quotes cut to `limit` characters.
 std::string CutQuoted(std::string_view text, std::size_t limit) {
   std::string out;
@@ -26,7 +18,7 @@ std::string CutQuoted(std::string_view text, std::size_t limit) {
     const std::size_t close = open == std::string_view::npos ? open : text.find('"', open + 1);
     if (close == std::string_view::npos) break;
     out.append(text.substr(pos, open + 1 - pos));
-    out += Cut(text.substr(open + 1, close - open - 1), limit);
+    out += rtl::CutText(text.substr(open + 1, close - open - 1), limit);
     out += '"';
     pos = close + 1;
   }
@@ -39,7 +31,7 @@ std::string CutQuoted(std::string_view text, std::size_t limit) {
 void ProblemList::push_back(std::string problem) {
   ++total_;
   // Names and data come from the template as bytes; a message box shows only valid UTF-8.
-  std::string text = rtl::DecodeUtf8(Cut(CutQuoted(problem, kMaxQuoted), kMaxLength));
+  std::string text = rtl::DecodeUtf8(rtl::CutText(CutQuoted(problem, kMaxQuoted), kMaxLength));
   const auto same = std::find_if(shown_.begin(), shown_.end(),
                                  [&](const Entry& entry) { return entry.text == text; });
   if (same != shown_.end()) {
