@@ -26,9 +26,6 @@ struct PangoAttrListDeleter {
 struct GErrorDeleter {
   void operator()(GError* error) const { g_error_free(error); }
 };
-struct GFreeDeleter {
-  void operator()(gpointer memory) const { g_free(memory); }
-};
 
 using UniqueCairo = std::unique_ptr<cairo_t, CairoDeleter>;
 using UniqueSurface = std::unique_ptr<cairo_surface_t, CairoDeleter>;
@@ -38,6 +35,5 @@ using UniquePixbufLoader = std::unique_ptr<GdkPixbufLoader, GObjectDeleter>;
 using UniqueFontDescription = std::unique_ptr<PangoFontDescription, PangoFontDescriptionDeleter>;
 using UniqueAttrList = std::unique_ptr<PangoAttrList, PangoAttrListDeleter>;
 using UniqueError = std::unique_ptr<GError, GErrorDeleter>;
-using UniqueGChars = std::unique_ptr<gchar, GFreeDeleter>;
 
 }  // namespace quenlap::render
