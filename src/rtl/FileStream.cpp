@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,6 +30,34 @@ std::string SystemText(int error) {
   throw std::system_error(error, std::generic_category(), std::string(what) + " \"" + path + "\"");
 }
 
+// FAT, exFAT, NTFS and Windows shares keep no Unix permissions: their files all report execute
+// bits, so there the bits say nothing about what a file is.
+bool KeepsExecuteBits(int fd) {
+  struct statfs fs;
+  if (fstatfs(fd, &fs) != 0) return true;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x4d44:      // FAT
+    case 0x2011bab0:  // exFAT
+    case 0x5346544e:  // NTFS
+    case 0x65735546:  // FUSE (ntfs-3g, exfat-fuse)
+    case 0xff534d42:  // CIFS
+    case 0xfe534d42:  // SMB2
+    case 0x517b:      // SMB
+      return false;
+    default:
+      return true;
+  }
+}
+
+// A machine program or a script, by its first bytes.
+bool LooksLikeProgram(int fd) {
+  static constexpr char kElf[] = {0x7f, 'E', 'L', 'F'};
+  char magic[4] = {};
+  const ssize_t n = pread(fd, magic, sizeof magic, 0);
+  return (n == 4 && std::memcmp(magic, kElf, 4) == 0) ||
+         (n >= 2 && magic[0] == '#' && magic[1] == '!');
+}
+
 }  // namespace
 
 FileStream FileStream::Create(const std::string& path) {
@@ -52,7 +81,8 @@ FileStream FileStream::Create(const std::string& path) {
     FailCreate(
         path, error == EWOULDBLOCK ? "The file is in use by another label job" : SystemText(error));
   }
-  if (existed && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH))) {
+  if (existed && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) &&
+      (KeepsExecuteBits(fd) || LooksLikeProgram(fd))) {
     FailCreate(path, "It is an executable file");
   }
   // Another name for the same file may stand outside the folder: writing would change it there.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -16,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // FAT, exFAT, NTFS and CIFS mounts report execute bits on every file. While this is set, fstat
-// reports them here too, as such a mount would.
+// reports them here too, and fstatfs a FAT file system, as such a mount would.
 std::atomic<bool> gEveryFileExecutable{false};
 
 }  // namespace
@@ -25,6 +26,12 @@ std::atomic<bool> gEveryFileExecutable{false};
 extern "C" int fstat(int fd, struct stat* buffer) noexcept {
   const int result = static_cast<int>(syscall(SYS_fstat, fd, buffer));
   if (result == 0 && quenlap::rtl::gEveryFileExecutable) buffer->st_mode |= 0111;
+  return result;
+}
+
+extern "C" int fstatfs(int fd, struct statfs* buffer) noexcept {
+  const int result = static_cast<int>(syscall(SYS_fstatfs, fd, buffer));
+  if (result == 0 && quenlap::rtl::gEveryFileExecutable) buffer->f_type = 0x4d44;
   return result;
 }
 
@@ -80,19 +87,42 @@ TEST_F(FileStreamTest, NewFilesAreNotExecutable) {
                 fs::perms::others_read);
 }
 
-TEST_F(FileStreamTest, AFileTheJobCreatesIsTakenWhateverBitsItsFileSystemReports) {
-  const fs::path path = folder_ / "label.fr3";
-  gEveryFileExecutable = true;
-  std::string failure = "no failure";
-  try {
-    FileStream stream = FileStream::Create(path);
-    stream.Write("<TfrxReport/>");
-  } catch (const EFCreateError& e) {
-    failure = e.what();
+TEST_F(FileStreamTest, OnFileSystemsWithoutPermissionsOnlyProgramsAreRefused) {
+  // Every file there reports execute bits: the job's own file, the template an earlier job left,
+  // and a program, told apart by its first bytes.
+  struct Row {
+    const char* before;  // the file's content before the job; null: no file
+    const char* failure;
+  } rows[] = {
+      {nullptr, ""},
+      {"<?xml version=\"1.0\"?><TfrxReport/>", ""},
+      {"\x7f"
+       "ELF\x02\x01",
+       "It is an executable file"},
+      {"#!/bin/sh\necho", "It is an executable file"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.before ? r.before : "no file");
+    const fs::path path = folder_ / "label.fr3";
+    fs::remove(path);
+    if (r.before) std::ofstream(path) << r.before;
+    gEveryFileExecutable = true;
+    std::string failure;
+    try {
+      FileStream stream = FileStream::Create(path);
+      stream.Write("<TfrxReport/>");
+    } catch (const EFCreateError& e) {
+      failure = e.what();
+    }
+    gEveryFileExecutable = false;
+    if (*r.failure) {
+      EXPECT_NE(failure.find(r.failure), std::string::npos) << failure;
+      EXPECT_EQ(Slurp(path), r.before) << "left as it was";
+    } else {
+      EXPECT_EQ(failure, "");
+      EXPECT_EQ(Slurp(path), "<TfrxReport/>");
+    }
   }
-  gEveryFileExecutable = false;
-  EXPECT_EQ(failure, "no failure");
-  EXPECT_EQ(Slurp(path), "<TfrxReport/>");
 }
 
 TEST_F(FileStreamTest, ASecondJobCannotTakeAFileInUse) {
