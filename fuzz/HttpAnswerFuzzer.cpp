@@ -38,7 +38,10 @@ class PiecesSource final : public ByteSource {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
+  // The first byte: the low half picks the piece size, the high half a body limit (the job's
+  // 16 MiB, or a few bytes so that the limit is met in every framing).
   const std::size_t piece = data[0] % 16 == 0 ? 4096 : data[0] % 16;
+  const std::uint64_t limit = data[0] / 16 == 0 ? std::uint64_t{16} << 20 : data[0] / 16 * 4u;
   PiecesSource source(data + 1, size - 1, piece);
   AnswerReader reader(source);
   CookieJar jar;
@@ -54,7 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)jar.HeaderFor("a.srv.example", "/", now + std::chrono::hours(24 * 365));
       (void)quenlap::http::ParseMediaType(head.Field("Content-Type").value_or(""));
       std::size_t bodySize = 0;
-      if (!reader.ReadBody(head, [&](std::string_view bytes) { bodySize += bytes.size(); })) break;
+      const auto sink = [&](std::string_view bytes) { bodySize += bytes.size(); };
+      if (!reader.ReadBody(head, sink, limit)) break;
+      if (bodySize > limit) __builtin_trap();  // no byte past the limit reaches the sink
     }
   } catch (const quenlap::http::HttpError&) {
     // A malformed or cut answer: the job shows the message.
