@@ -12,6 +12,7 @@
 
 #include "UnitMain.h"
 #include "render/Renderer.h"
+#include "render/Text.h"
 
 namespace {
 
@@ -73,6 +74,25 @@ BENCHMARK(BM_RenderProcessCold)
     ->Iterations(20)
     ->Repetitions(5)
     ->ReportAggregatesOnly();
+
+// One unbroken word of N characters in a box 10 units wide: drawn (as much as the box shows) and
+// measured whole (as a stretching object is). Time should grow with N, not with its square.
+void BM_LongWord(benchmark::State& state) {
+  using namespace quenlap::render;
+  const UniqueSurface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 100, 100));
+  const UniqueCairo cr(cairo_create(surface.get()));
+  TextContext texts(cr.get());
+  quenlap::report::View view;
+  view.width = 10;
+  view.height = 40;
+  std::string word;
+  for (int64_t i = 0; i < state.range(0); ++i) word += static_cast<char>('A' + i % 26);
+  for (auto _ : state) {
+    texts.DrawText(view, word);
+    benchmark::DoNotOptimize(texts.TextHeight(view, word));
+  }
+}
+BENCHMARK(BM_LongWord)->Arg(5000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

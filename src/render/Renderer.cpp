@@ -54,6 +54,7 @@ void SetLine(cairo_t* cr, const FrameLine& line) {
 }
 
 void StrokeLine(cairo_t* cr, const FrameLine& line, double x1, double y1, double x2, double y2) {
+  if (line.color.none) return;  // "no colour" is no line, not a black one
   SetLine(cr, line);
   if (line.style == LineStyle::Double) {
     // Two thin lines, one width apart, centred on the edge.
@@ -139,6 +140,10 @@ void DrawShape(cairo_t* cr, const View& v) {
     SetSourceColor(cr, v.fill);
     cairo_fill_preserve(cr);
   }
+  if (v.frame.top.color.none) {
+    cairo_new_path(cr);
+    return;
+  }
   SetLine(cr, v.frame.top);
   cairo_stroke(cr);
 }
@@ -206,9 +211,27 @@ void DrawBarcode(cairo_t* cr, TextContext& texts, const PreparedObject& object,
   SetSourceColor(cr, b.colorBar);
 
   if (symbol.twoDimensional) {
-    // Square modules, as large as the box allows; whole pixels per module on a raster device.
-    double module = std::min(length / symbol.width, breadth / symbol.height);
+    // Square modules of the template's size, smaller only where the box is too small; whole
+    // pixels per module on a raster device. Placed across the box by the object's alignment.
+    double module = std::max(b.pixelSize, 0.01);
+    if (symbol.width * module > length || symbol.height * module > breadth) {
+      module = std::min(length / symbol.width, breadth / symbol.height);
+    }
     if (ppu > 0) module = std::max(1.0, std::floor(module * ppu)) / ppu;
+    const double spare = length - symbol.width * module;
+    double x = b.hAlign == report::HAlign::Right    ? spare
+               : b.hAlign == report::HAlign::Center ? spare / 2
+                                                    : 0;
+    if (ppu > 0) {  // the symbol's corner on a whole device pixel
+      double dx = x, dy = 0;
+      cairo_user_to_device(cr, &dx, &dy);
+      dx = std::round(dx);
+      dy = std::round(dy);
+      cairo_device_to_user(cr, &dx, &dy);
+      cairo_translate(cr, dx, dy);
+    } else {
+      cairo_translate(cr, x, 0);
+    }
     for (const auto& r : symbol.rects) {
       cairo_rectangle(cr, r.x * module, r.y * module, r.width * module, r.height * module);
     }
@@ -258,23 +281,39 @@ void DrawBarcode(cairo_t* cr, TextContext& texts, const PreparedObject& object,
     cairo_device_to_user(cr, &dx, &dy);
     start = dx;
   }
+  // EAN/UPC guard bars run on into the digits, by the symbology's guard descent.
+  const double guard = std::min(symbol.guardDescent * module, textHeight);
   for (const auto& r : symbol.rects) {
     const double y = r.y / symbol.height * barHeight;
-    cairo_rectangle(cr, start + r.x * module, y, r.width * module,
-                    r.height / symbol.height * barHeight);
+    const double height = r.height / symbol.height * barHeight + (r.guard ? guard : 0);
+    cairo_rectangle(cr, start + r.x * module, y, r.width * module, height);
   }
   cairo_fill(cr);
   if (b.showText) {
     View text;
-    text.left = 0;
     text.top = barHeight;
-    text.width = symbol.width * module;
     text.height = textHeight;
     text.font = v.font;
-    text.memo.hAlign = report::HAlign::Center;
     text.memo.gapX = text.memo.gapY = 0;
     text.memo.wordWrap = false;
-    texts.DrawText(text, object.text);
+    if (symbol.texts.empty()) {
+      text.width = symbol.width * module;
+      text.memo.hAlign = report::HAlign::Center;
+      texts.DrawText(text, object.text);
+    }
+    for (const auto& t : symbol.texts) {
+      // A box as wide as the symbol on the side the text runs to, aligned at its x.
+      const double x = start + t.x * module, span = symbol.width * module;
+      static constexpr report::HAlign kAligns[] = {report::HAlign::Center, report::HAlign::Left,
+                                                   report::HAlign::Right};
+      text.memo.hAlign = kAligns[std::clamp(t.align, 0, 2)];
+      text.memo.vAlign = report::VAlign::Bottom;  // smaller digits on the same baseline
+      text.memo.clipped = false;
+      text.left = t.align == 0 ? x - span / 2 : t.align == 1 ? x : x - span;
+      text.width = span;
+      text.font.height = v.font.height * t.scale;
+      texts.DrawText(text, t.text);
+    }
   }
   cairo_restore(cr);
 }

@@ -1,7 +1,12 @@
 #include "render/Text.h"
 
+#include <fontconfig/fontconfig.h>
+#include <pango/pangofc-fontmap.h>
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <mutex>
 
 #include "render/Handles.h"
 #include "rtl/StrUtils.h"
@@ -30,14 +35,50 @@ UniqueFontDescription Describe(const report::Font& font) {
   return desc;
 }
 
+// Faces with the metrics of fonts templates name that fontconfig does not offer by itself. They
+// are made known to this program only, not to the desk.
+void SetUpFonts() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    FcConfig* config = FcConfigGetCurrent();
+    // Wine's Tahoma has the metrics of Windows' own, and lives outside fontconfig's folders.
+    for (const char* file :
+         {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"}) {
+      FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file));
+    }
+    // Lucida Console sets every character 1229/2048 em wide, as Courier New does, whose metrics
+    // Liberation Mono has. (Arial Narrow finds Liberation Sans Narrow through fontconfig's own
+    // metric aliases.)
+    static constexpr char kAliases[] = R"(<?xml version="1.0"?>
+<fontconfig>
+  <alias binding="same">
+    <family>Lucida Console</family>
+    <accept><family>Liberation Mono</family></accept>
+  </alias>
+</fontconfig>)";
+    FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kAliases), FcFalse);
+    // A font map made before (a dialog's) forgets what it had found.
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    if (PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));
+  });
+}
+
+PangoContext* CreateContext(cairo_t* cr) {
+  SetUpFonts();
+  return pango_cairo_create_context(cr);
+}
+
 }  // namespace
 
-TextContext::TextContext(cairo_t* cr) : cr_(cr), context_(pango_cairo_create_context(cr)) {
+TextContext::TextContext(cairo_t* cr) : cr_(cr), context_(CreateContext(cr)) {
   // The same line breaks on paper, on screen and in a PDF: no metrics hinting.
   UniqueFontOptions options(cairo_font_options_create());
   cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
   cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
   pango_cairo_context_set_font_options(context_.get(), options.get());
+  // Glyphs where the font puts them, not on whole units: rounding makes "Record:" in Calibri Bold
+  // 11 px measure 36 units where it is 34.75, and a caption sized to its text wraps.
+  pango_context_set_round_glyph_positions(context_.get(), FALSE);
 }
 
 UniqueLayout TextContext::MakeLayout(const report::Font& font) {
@@ -45,16 +86,6 @@ UniqueLayout TextContext::MakeLayout(const report::Font& font) {
   UniqueLayout layout(pango_layout_new(context_.get()));
   const UniqueFontDescription desc = Describe(font);
   pango_layout_set_font_description(layout.get(), desc.get());
-  if (font.style & (report::kUnderline | report::kStrikeOut)) {
-    UniqueAttrList attrs(pango_attr_list_new());
-    if (font.style & report::kUnderline) {
-      pango_attr_list_insert(attrs.get(), pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-    }
-    if (font.style & report::kStrikeOut) {
-      pango_attr_list_insert(attrs.get(), pango_attr_strikethrough_new(TRUE));
-    }
-    pango_layout_set_attributes(layout.get(), attrs.get());
-  }
   return layout;
 }
 
@@ -96,12 +127,56 @@ std::string HtmlToMarkup(const std::string& text) {
   return out;
 }
 
-void SetContent(PangoLayout* layout, const std::string& text, bool htmlTags) {
-  if (htmlTags) {
-    pango_layout_set_markup(layout, HtmlToMarkup(text).c_str(), -1);
-  } else {
-    pango_layout_set_text(layout, text.c_str(), -1);
+StyledText StyleText(const report::View& view, const std::string& text) {
+  StyledText styled;
+  // Pango replaces bytes that are not UTF-8 and stops at NUL, which would put its line indices
+  // out of step with the text's.
+  std::string lines = Lines(text);
+  std::erase(lines, '\0');
+  if (!g_utf8_validate(lines.data(), static_cast<gssize>(lines.size()), nullptr)) {
+    char* valid = g_utf8_make_valid(lines.data(), static_cast<gssize>(lines.size()));
+    lines = valid;
+    g_free(valid);
   }
+  PangoAttrList* attrs = nullptr;
+  char* plain = nullptr;
+  if (view.memo.allowHtmlTags &&
+      pango_parse_markup(HtmlToMarkup(lines).c_str(), -1, 0, &attrs, &plain, nullptr, nullptr)) {
+    styled.text = plain;
+    styled.attrs.reset(attrs);
+    g_free(plain);
+  } else {
+    styled.text = lines;
+    styled.attrs.reset(pango_attr_list_new());
+  }
+  PangoAttrList* list = styled.attrs.get();
+  if (view.font.style & report::kUnderline) {
+    pango_attr_list_insert(list, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+  }
+  if (view.font.style & report::kStrikeOut) {
+    pango_attr_list_insert(list, pango_attr_strikethrough_new(TRUE));
+  }
+  // A word broken across lines shows its own characters only: pango would add a hyphen.
+  pango_attr_list_insert(list, pango_attr_insert_hyphens_new(FALSE));
+  return styled;
+}
+
+// The bytes [begin, end) of `styled`, with their attributes.
+void SetContent(PangoLayout* layout, const StyledText& styled, std::size_t begin, std::size_t end) {
+  pango_layout_set_text(layout, styled.text.data() + begin, static_cast<int>(end - begin));
+  if (begin == 0) {
+    pango_layout_set_attributes(layout, styled.attrs.get());
+    return;
+  }
+  const UniqueAttrList shifted(pango_attr_list_copy(styled.attrs.get()));
+  pango_attr_list_update(shifted.get(), 0, static_cast<int>(begin), 0);
+  pango_layout_set_attributes(layout, shifted.get());
+}
+
+// The start of the character at or before `index`.
+std::size_t CharStart(const std::string& text, std::size_t index) {
+  while (index > 0 && index < text.size() && (text[index] & 0xC0) == 0x80) --index;
+  return index;
 }
 
 }  // namespace
@@ -119,8 +194,8 @@ double TextContext::LineHeight(const report::Font& font) {
   return static_cast<double>(logical.height) / PANGO_SCALE;
 }
 
-UniqueLayout TextContext::TextLayout(const report::View& view, const std::string& text,
-                                     double boxWidth) {
+UniqueLayout TextContext::TextLayout(const report::View& view, const StyledText& text,
+                                     std::size_t begin, std::size_t end, double boxWidth) {
   const report::MemoProps& m = view.memo;
   UniqueLayout layout = MakeLayout(view.font);
   PangoLayout* l = layout.get();
@@ -142,16 +217,66 @@ UniqueLayout TextContext::TextLayout(const report::View& view, const std::string
     case report::HAlign::Left:
       break;
   }
-  SetContent(l, Lines(text), m.allowHtmlTags);
+  SetContent(l, text, begin, end);
   return layout;
+}
+
+TextContext::Fit TextContext::FitLines(const report::View& view, const StyledText& text,
+                                       double boxWidth, double limit) {
+  // Pango measures the rest of a paragraph again for every line it breaks, so a long word in a
+  // narrow box costs time by the square of its length. The text is laid out a piece at a time
+  // instead, each piece starting where a line does. The last two lines of a piece may still
+  // change (a word cut at the piece's end can fit where the whole word does not): the next piece
+  // starts with them.
+  const std::size_t size = text.text.size();
+  Fit fit;
+  std::size_t begin = 0, piece = 256;
+  double top = 0;  // of the piece's first line
+  for (;;) {
+    const std::size_t end = CharStart(text.text, std::min(size, begin + piece));
+    const bool whole = end == size;
+    const UniqueLayout layout = TextLayout(view, text, begin, end, boxWidth);
+    const int count = pango_layout_get_line_count(layout.get());
+    const int sure = whole ? count : count - 2;
+    if (sure <= 0) {
+      piece *= 2;
+      continue;
+    }
+    PangoLayoutIter* iter = pango_layout_get_iter(layout.get());
+    for (int i = 0;; ++i) {
+      PangoRectangle line;
+      pango_layout_iter_get_line_extents(iter, nullptr, &line);
+      const double lineTop = top + static_cast<double>(line.y) / PANGO_SCALE;
+      const std::size_t start = begin + pango_layout_iter_get_line_readonly(iter)->start_index;
+      if (fit.lines > 0 && lineTop >= limit) {
+        pango_layout_iter_free(iter);
+        fit.end = start;
+        return fit;
+      }
+      if (i == sure) {
+        pango_layout_iter_free(iter);
+        // Pieces of about 16 lines: short enough to be cheap, long enough to be few.
+        piece = std::max<std::size_t>(64, (start - begin) / sure * 16);
+        begin = start;
+        top = lineTop;
+        break;
+      }
+      fit.height = lineTop + static_cast<double>(line.height) / PANGO_SCALE;
+      ++fit.lines;
+      if (!pango_layout_iter_next_line(iter)) {
+        pango_layout_iter_free(iter);
+        fit.end = size;
+        return fit;
+      }
+    }
+  }
 }
 
 double TextContext::TextHeight(const report::View& view, const std::string& text) {
   if (text.empty()) return 0;
-  const UniqueLayout layout = TextLayout(view, text, view.width);
-  PangoRectangle logical;
-  pango_layout_get_extents(layout.get(), nullptr, &logical);
-  return static_cast<double>(logical.height) / PANGO_SCALE + 2 * view.memo.gapY;
+  const Fit fit =
+      FitLines(view, StyleText(view, text), view.width, std::numeric_limits<double>::infinity());
+  return fit.height + 2 * view.memo.gapY;
 }
 
 void TextContext::DrawText(const report::View& view, const std::string& text) {
@@ -172,35 +297,22 @@ void TextContext::DrawText(const report::View& view, const std::string& text) {
   const double boxHeight = across ? view.width : view.height;
   cairo_translate(cr, -boxWidth / 2, -boxHeight / 2);
 
-  const UniqueLayout layout = TextLayout(view, text, boxWidth);
-  PangoLayout* l = layout.get();
+  // Lines that start below the box are left out, and never laid out; the first line shows in any
+  // case. A last line that only partly fits shows, clipped at the box's edge, as the designer's
+  // preview has it.
   const double height = boxHeight - 2 * m.gapY;
+  const StyledText styled = StyleText(view, text);
+  const Fit fit = FitLines(view, styled, boxWidth, height);
+  const UniqueLayout layout = TextLayout(view, styled, 0, fit.end, boxWidth);
+  PangoLayout* l = layout.get();
 
-  // Lines that do not fit in the box are left out; the first line shows in any case, clipped.
-  const int count = pango_layout_get_line_count(l);
-  int shown = 0;
-  double shownHeight = 0;
-  PangoLayoutIter* iter = pango_layout_get_iter(l);
-  do {
-    PangoRectangle line;
-    pango_layout_iter_get_line_extents(iter, nullptr, &line);
-    const double bottom = static_cast<double>(line.y + line.height) / PANGO_SCALE;
-    if (shown > 0 && bottom > height + 0.01) break;
-    shownHeight = bottom;
-    ++shown;
-  } while (pango_layout_iter_next_line(iter));
-  pango_layout_iter_free(iter);
-  if (shown < count) {
-    PangoLayoutLine* next = pango_layout_get_line_readonly(l, shown);
-    SetContent(l, std::string(pango_layout_get_text(l), next->start_index), m.allowHtmlTags);
-    PangoRectangle logical;
-    pango_layout_get_extents(l, nullptr, &logical);
-    shownHeight = static_cast<double>(logical.height) / PANGO_SCALE;
-  }
-
+  // Lines taller than the box together start at its top whatever the alignment: what overflows
+  // is cut below.
   double y = m.gapY;
-  if (m.vAlign == report::VAlign::Center) y = (boxHeight - shownHeight) / 2;
-  if (m.vAlign == report::VAlign::Bottom) y = boxHeight - m.gapY - shownHeight;
+  if (fit.lines == 1 || fit.height <= height) {
+    if (m.vAlign == report::VAlign::Center) y = (boxHeight - fit.height) / 2;
+    if (m.vAlign == report::VAlign::Bottom) y = boxHeight - m.gapY - fit.height;
+  }
   double x = m.gapX;
   if (!m.wordWrap) {
     // Unwrapped text is aligned in the box by its own width.

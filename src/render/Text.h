@@ -14,6 +14,13 @@ namespace quenlap::render {
 
 void SetSourceColor(cairo_t* cr, const report::Color& color);
 
+// A text object's characters as pango lays them out (HTML tags read, line breaks as pango's) and
+// their attributes: the font's underline and strike-out, the tags' styles.
+struct StyledText {
+  std::string text;
+  UniqueAttrList attrs;
+};
+
 // One pango context for all the text drawn on one cairo context: making a context per text
 // object costs more than laying the text out.
 class TextContext {
@@ -28,7 +35,17 @@ class TextContext {
 
  private:
   UniqueLayout MakeLayout(const report::Font& font);
-  UniqueLayout TextLayout(const report::View& view, const std::string& text, double boxWidth);
+  // The bytes [begin, end) of `text` laid out in the box of `view`, `boxWidth` wide.
+  UniqueLayout TextLayout(const report::View& view, const StyledText& text, std::size_t begin,
+                          std::size_t end, double boxWidth);
+  // The lines of `text` that start above `limit` units (the first line in any case): where they
+  // end in the text, how many there are and how high they are.
+  struct Fit {
+    std::size_t end = 0;
+    int lines = 0;
+    double height = 0;
+  };
+  Fit FitLines(const report::View& view, const StyledText& text, double boxWidth, double limit);
   cairo_t* cr_;
   std::unique_ptr<PangoContext, GObjectDeleter> context_;
 };

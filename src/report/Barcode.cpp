@@ -46,6 +46,59 @@ void ApplyWideBarRatio(BarcodeSymbol& symbol, double ratio) {
   symbol.width = x + start;  // keep zint's left quiet space on the right as well
 }
 
+// EAN and UPC kinds: the digits each takes without its check digit (with it, one more, checked).
+// zint's EAN makes an EAN-8, an EAN-13 or an add-on by the data's length; each kind here takes
+// only its own symbol. UPC-E data may leave out its number system, which the kind names.
+struct GtinRule {
+  std::string_view kind, symbolName;
+  std::size_t digits;
+  int symbology, checkedSymbology;  // 0: no check digit of its own
+  char numberSystem;                // 0: none
+};
+constexpr GtinRule kGtinRules[] = {
+    {"bcCodeEAN13", "EAN-13", 12, BARCODE_EANX, BARCODE_EANX_CHK, 0},
+    {"bcCodeEAN8", "EAN-8", 7, BARCODE_EANX, BARCODE_EANX_CHK, 0},
+    {"bcCodeUPC_A", "UPC-A", 11, BARCODE_UPCA, BARCODE_UPCA_CHK, 0},
+    {"bcCodeUPC_E0", "UPC-E", 7, BARCODE_UPCE, BARCODE_UPCE_CHK, '0'},
+    {"bcCodeUPC_E1", "UPC-E", 7, BARCODE_UPCE, BARCODE_UPCE_CHK, '1'},
+    {"bcCodeUPC_Supp2", "an EAN-2 add-on", 2, BARCODE_EANX, 0, 0},
+    {"bcCodeUPC_Supp5", "an EAN-5 add-on", 5, BARCODE_EANX, 0, 0},
+};
+
+const GtinRule* FindGtinRule(std::string_view kind) {
+  for (const GtinRule& rule : kGtinRules) {
+    if (rule.kind == kind) return &rule;
+  }
+  return nullptr;
+}
+
+// The data as `rule`'s symbology takes it and that symbology, or why the data does not fit.
+std::string PrepareGtin(const GtinRule& rule, std::string& input, int& symbology) {
+  const std::size_t withCheck = rule.digits + (rule.checkedSymbology ? 1 : 0);
+  if (rule.numberSystem && input.size() == rule.digits - 1) input = rule.numberSystem + input;
+  const bool digits =
+      std::all_of(input.begin(), input.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const bool length = input.size() == rule.digits || input.size() == withCheck;
+  if (!digits || !length || (rule.numberSystem && input[0] != rule.numberSystem)) {
+    std::string allowed =
+        std::string(rule.symbolName) + " takes " + std::to_string(rule.digits) + " digits";
+    if (rule.numberSystem) {
+      allowed = std::string(rule.symbolName) + " with number system " + rule.numberSystem +
+                " takes " + std::to_string(rule.digits - 1) + " digits, or " +
+                std::to_string(rule.digits) + " starting with " + rule.numberSystem;
+    }
+    if (rule.checkedSymbology)
+      allowed += ", or " + std::to_string(withCheck) + " with its check digit";
+    return allowed;
+  }
+  symbology =
+      input.size() == withCheck && rule.checkedSymbology ? rule.checkedSymbology : rule.symbology;
+  return "";
+}
+
+// zint's data bars are this many modules high when it sets EAN/UPC text: guard bars are longer.
+constexpr float kGtinBarHeight = 50;
+
 }  // namespace
 
 const std::vector<BarcodeKind>& BarcodeKinds() {
@@ -117,17 +170,28 @@ EncodedBarcode EncodeBarcode(const BarcodeProps& props, std::string_view data) {
       })) {
     return {std::nullopt, "Code 93 Extended takes characters 0 to 127 only"};
   }
-  if (kind->name == "bcCodeUPC_E1" && input.size() == 6) input = "1" + input;
+  int symbology = kind->symbology;
+  const GtinRule* gtin = FindGtinRule(kind->name);
+  if (gtin) {
+    const std::string error = PrepareGtin(*gtin, input, symbology);
+    if (!error.empty()) return {std::nullopt, error};
+  }
   if (kind->name == "bcCodeCodabar" && input.find_first_of("ABCDabcd") != 0) {
     input = "A" + input + "B";  // start and stop characters the data leaves out
   }
 
   const UniqueSymbol symbol(ZBarcode_Create());
   if (!symbol) return {std::nullopt, "out of memory"};
-  symbol->symbology = kind->symbology;
+  symbol->symbology = symbology;
   symbol->show_hrt = 0;
   symbol->scale = 0.5f;  // one module per vector unit
   symbol->height = 1;
+  const bool gtinText = gtin && gtin->checkedSymbology;
+  if (gtinText) {
+    // zint places EAN/UPC digits and lengthens the guard bars as the symbology has them.
+    symbol->show_hrt = 1;
+    symbol->height = kGtinBarHeight;
+  }
   symbol->input_mode = UNICODE_MODE;
   if (kind->symbology == BARCODE_GS1_128 || kind->symbology == BARCODE_DBAR_EXP ||
       kind->symbology == BARCODE_DBAR_EXPSTK) {
@@ -154,6 +218,23 @@ EncodedBarcode EncodeBarcode(const BarcodeProps& props, std::string_view data) {
   out.height = symbol->vector->height;
   for (const zint_vector_rect* r = symbol->vector->rectangles; r; r = r->next) {
     out.rects.push_back({r->x, r->y, r->width, r->height});
+  }
+  if (gtinText) {
+    // Bars of one height, the guards marked; the text row is the renderer's.
+    out.height = kGtinBarHeight;
+    for (auto& r : out.rects) {
+      out.guardDescent = std::max(out.guardDescent, r.height - out.height);
+      r.guard = r.height > out.height;
+      r.height = out.height;
+    }
+    double largest = 0;
+    for (const zint_vector_string* t = symbol->vector->strings; t; t = t->next) {
+      largest = std::max(largest, static_cast<double>(t->fsize));
+    }
+    for (const zint_vector_string* t = symbol->vector->strings; t; t = t->next) {
+      out.texts.push_back({t->x, t->halign, t->fsize / largest,
+                           std::string(reinterpret_cast<const char*>(t->text))});
+    }
   }
   for (const zint_vector_hexagon* h = symbol->vector->hexagons; h; h = h->next) {
     out.hexagons.push_back({h->x, h->y, h->diameter});

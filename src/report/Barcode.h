@@ -14,6 +14,15 @@ namespace quenlap::report {
 struct BarcodeSymbol {
   struct Rect {
     double x, y, width, height;
+    bool guard = false;  // an EAN/UPC bar that runs on into the human-readable text
+  };
+  // Human-readable text where the symbology sets it (EAN/UPC: digits between the guards, the
+  // check digit included). Empty: the data, centred below the bars.
+  struct Text {
+    double x;      // modules
+    int align;     // 0 centred on x, 1 starting at x, 2 ending at x
+    double scale;  // of the object's font size
+    std::string text;
   };
   struct Hexagon {
     double x, y, diameter;
@@ -24,7 +33,9 @@ struct BarcodeSymbol {
   };
   bool twoDimensional = false;
   double width = 0, height = 0;  // modules; one-dimensional bars stretch to the object's height
+  double guardDescent = 0;       // modules guard bars run below the others
   std::vector<Rect> rects;
+  std::vector<Text> texts;
   std::vector<Hexagon> hexagons;
   std::vector<Circle> circles;
 };

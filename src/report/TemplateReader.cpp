@@ -709,7 +709,13 @@ class Reader {
 
 // The TfrxReport element and what it holds: designer settings may stand around it.
 std::optional<std::string_view> ReportElement(std::string_view bytes) {
-  const std::size_t start = bytes.find("<TfrxReport");
+  // The element's own tag, not <TfrxReportPage (an inherited template holds pages only).
+  constexpr std::string_view kTag = "<TfrxReport";
+  std::size_t start = bytes.find(kTag);
+  while (start != std::string_view::npos && start + kTag.size() < bytes.size() &&
+         std::string_view(" \t\r\n/>").find(bytes[start + kTag.size()]) == std::string_view::npos) {
+    start = bytes.find(kTag, start + 1);
+  }
   if (start == std::string_view::npos) return std::nullopt;
   const std::size_t end = bytes.rfind("</TfrxReport>");
   if (end == std::string_view::npos || end < start) return bytes.substr(start);

@@ -155,15 +155,21 @@ def read_png(path):
 
 def write_png(path, width, height, rgb):
     """A one-colour RGB PNG, for picture fixtures."""
+    return write_png_rows(path, [[rgb] * width] * height)
+
+
+def write_png_rows(path, rows):
+    """An RGB PNG of rows of (r, g, b), as read_png gives them."""
     import struct
     import zlib
 
     def chunk(kind, body):
         return (struct.pack(">I", len(body)) + kind + body
                 + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
-    row = b"\x00" + bytes(rgb) * width
-    data = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(row * height)) + chunk(b"IEND", b""))
+    raw = b"".join(b"\x00" + b"".join(bytes(p) for p in row) for row in rows)
+    header = struct.pack(">IIBBBBB", len(rows[0]), len(rows), 8, 2, 0, 0, 0)
+    data = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw))
+            + chunk(b"IEND", b""))
     pathlib.Path(path).write_bytes(data)
     return data
 

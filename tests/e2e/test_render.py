@@ -7,7 +7,7 @@ import subprocess
 import tempfile
 import unittest
 
-from quenlap_e2e import SOURCE_DIR, read_png, render, write_png
+from quenlap_e2e import SOURCE_DIR, read_png, render, write_png, write_png_rows
 
 UNIT_PT = 72 / 96  # one report unit in PDF points
 MM = 96 / 25.4     # report units per millimetre
@@ -26,10 +26,10 @@ def template(objects, width=100, height=50, margin=0):
             % (width, height, margin, margin, margin, margin, "".join(objects))).encode("utf-8")
 
 
-def memo(name, text, left, top, width, height, more=""):
-    return ('<TfrxMemoView Name="%s" Left="%s" Top="%s" Width="%s" Height="%s" Font.Name="Arial" '
-            'Font.Height="-13" Font.Style="0" Font.Color="0" Font.Charset="1" ParentFont="False" '
-            'Text="%s" %s/>' % (name, left, top, width, height, text, more))
+def memo(name, text, left, top, width, height, more="", font="Arial", size=-13, style=0):
+    return ('<TfrxMemoView Name="%s" Left="%s" Top="%s" Width="%s" Height="%s" Font.Name="%s" '
+            'Font.Height="%s" Font.Style="%s" Font.Color="0" Font.Charset="1" ParentFont="False" '
+            'Text="%s" %s/>' % (name, left, top, width, height, font, size, style, text, more))
 
 
 def barcode(kind, data, left=20, top=20, height=60, more=""):
@@ -89,6 +89,77 @@ class RenderTest(unittest.TestCase):
         for word in words:
             self.assertLessEqual(word[3], 120 + 0.5, word)
 
+    def test_captions_that_fit_show_every_character(self):
+        # Measured with glyph positions rounded to whole units these wrap and lose their last
+        # character to a hidden second line.
+        rows = [
+            ("Record:", "Calibri", -11, 1, 35),   # 34.75 units wide
+            ("Largura:", "Arial", -9, 0, 33.8),   # 33.52 units wide
+        ]
+        for text, font, size, style, width in rows:
+            with self.subTest(text=text, font=font):
+                words = self.words(template([
+                    memo("M", text, 10, 10, width, 20, 'GapX="0"', font, size, style)]))
+                self.assertEqual([w[0] for w in words], [text])
+
+    def test_captions_sized_for_common_windows_fonts_fit(self):
+        # Each font by a face with its widths: Lucida Console's characters are all 0.6 em; the
+        # other widths are the faces' own (DejaVu Sans, the fallback, is 10 to 30 % wider).
+        rows = [
+            ("Tahoma", 0, "Paciente:", 45, "WineTahoma"),
+            ("Tahoma", 1, "Paciente:", 52, "WineTahomaBold"),
+            ("Lucida Console", 0, "HC-778812", 9 * 0.6 * 13 + 0.5, "LiberationMono"),
+            ("Arial Narrow", 0, "Paciente:", 45, "LiberationSansNarrow"),
+        ]
+        for font, style, text, width, face in rows:
+            with self.subTest(font=font, style=style):
+                size = -11 if font == "Tahoma" else -13
+                data = template([memo("M", text, 10, 10, width, 20, 'GapX="0"', font, size, style)])
+                self.assertEqual([w[0] for w in self.words(data)], [text])
+                fonts = subprocess.run(["pdffonts", str(self.folder / "out.pdf")],
+                                       capture_output=True, text=True, check=True).stdout
+                self.assertIn("+%s " % face, fonts)
+
+    def test_words_broken_inside_gain_no_hyphens(self):
+        # pdftotext does not show a hyphen pango adds, so the ink of the first line must end
+        # where it ends for the same characters alone.
+        rows = [("FERNANDEZ", 50), ("Tamanho", 36), ("RESONANCIA", 45)]
+        for text, width in rows:
+            with self.subTest(text=text):
+                words = [w[0] for w in self.words(template([memo("M", text, 0, 0, width, 60)]))]
+                self.assertGreater(len(words), 1, "the word is broken")
+                self.assertEqual("".join(words), text)
+                ends = []
+                for shown, box in ((text, width), (words[0], 200)):
+                    data = template([memo("M", shown, 0, 0, box, 60)], 60, 20)
+                    code, err = self.render(data, "h.png", "--dpi", "192")
+                    self.assertEqual(code, 0, err)
+                    _, _, px = read_png(self.folder / "h.png")
+                    ends.append(max(x for y in range(4, 26) for x, (r, g, b) in enumerate(px[y])
+                                    if r < 128))
+                self.assertLessEqual(ends[0], ends[1] + 1, "ink past the line's characters")
+
+    def test_a_last_line_that_mostly_fits_shows_clipped(self):
+        # Lines of 13 px Arial are 15 units and 2 apart; the text area is 28 units high: BRAVO
+        # (17 to 32) overflows by 4, CHARLIE (34 to 49) lies wholly below.
+        data = template([memo("M", "ALPHA&#13;&#10;BRAVO&#13;&#10;CHARLIE", 10, 10, 100, 30)], 50, 30)
+        self.assertEqual([w[0] for w in self.words(data)], ["ALPHA", "BRAVO"])
+        code, err = self.render(data, "c.png", "--dpi", "96")
+        self.assertEqual(code, 0, err)
+        _, _, px = read_png(self.folder / "c.png")
+        self.assertTrue(any(r < 128 for r, g, b in px[38][10:110]), "BRAVO's upper part shows")
+        self.assertTrue(all(p == (255, 255, 255) for row in px[40:] for p in row),
+                        "nothing below the box")
+
+    def test_html_tags_hold_when_lines_are_cut(self):
+        # Three lines of text in a box for two: the bold word keeps its face.
+        text = "&#60;b&#62;BOLD&#60;/b&#62;&#13;&#10;plain&#13;&#10;hidden"
+        data = template([memo("M", text, 10, 10, 100, 30, 'AllowHTMLTags="True"')], 50, 30)
+        self.assertEqual([w[0] for w in self.words(data)], ["BOLD", "plain"])
+        fonts = subprocess.run(["pdffonts", str(self.folder / "out.pdf")],
+                               capture_output=True, text=True, check=True).stdout
+        self.assertIn("+LiberationSans-Bold ", fonts)
+
     def test_barcodes_scan_at_label_printer_resolutions(self):
         self.assertTrue(shutil.which("zbarimg"), "scripts/setup installs zbar-tools")
         rows = [
@@ -110,9 +181,39 @@ class RenderTest(unittest.TestCase):
                     code, err = self.render(template([barcode(kind, data)]), "b.png", "--dpi", dpi)
                     self.assertEqual(code, 0, err)
                     self.assertEqual(err, "")
-                    out = subprocess.run(["zbarimg", "-q", "--raw", str(self.folder / "b.png")],
-                                         capture_output=True, text=True).stdout.split()
-                    self.assertEqual(out, [decoded])
+                    self.assertEqual(self.scan_middle(20, 60, int(dpi)), [decoded])
+
+    def scan_middle(self, top, height, dpi):
+        """What zbarimg reads in a band across the middle fifth of a barcode in b.png, as a
+        handheld scanner aims."""
+        _, _, px = read_png(self.folder / "b.png")
+        scale = dpi / 96
+        band = px[int((top + height * 0.4) * scale):int((top + height * 0.6) * scale)]
+        write_png_rows(self.folder / "band.png", band)
+        return subprocess.run(["zbarimg", "-q", "--raw", str(self.folder / "band.png")],
+                              capture_output=True, text=True).stdout.split()
+
+    def test_ean_and_upc_bars_fill_the_box_and_show_their_digits(self):
+        # At 96 dots per inch a pixel is a unit: a box 80 high at 20, digits of 13 px Arial
+        # (a line of 15 units) below the data bars, guard bars 5 modules longer.
+        rows = [
+            ("bcCodeEAN13", "750103131130", ["7", "501031", "311309"], 11, 15),
+            ("bcCodeEAN8", "5512345", ["5512", "3457"], 7, 11),
+            ("bcCodeUPC_A", "03600029145", ["0", "36000", "29145", "2"], 9, 20),
+            ("bcCodeUPC_E0", "0123456", ["0", "123456", "5"], 9, 13),
+        ]
+        for kind, data, digits, guardX, dataX in rows:
+            with self.subTest(kind=kind):
+                view = barcode(kind, data, height=80).replace('ShowText="False"', "")
+                self.assertEqual([w[0] for w in self.words(template([view]))], digits)
+                code, err = self.render(template([view]), "b.png", "--dpi", "96")
+                self.assertEqual(code, 0, err)
+                _, _, px = read_png(self.folder / "b.png")
+                def bar(x):  # first and past the last row of the bar at module x
+                    top = next(y for y in range(120) if px[y][20 + x][0] < 128)
+                    return top, next(y for y in range(top, 120) if px[y][20 + x][0] >= 128)
+                self.assertEqual(bar(dataX), (20, 85), "data bar")
+                self.assertEqual(bar(guardX), (20, 90), "guard bar")
 
     def test_two_dimensional_barcodes_scan(self):
         self.assertTrue(shutil.which("zbarimg"), "scripts/setup installs zbar-tools")
@@ -131,6 +232,31 @@ class RenderTest(unittest.TestCase):
                                      capture_output=True, text=True).stdout.strip()
                 self.assertEqual(out, decoded)
 
+    def test_two_dimensional_modules_keep_their_size(self):
+        # "RM-2026-004517" is a QR symbol of 21 modules. At 96 dots per inch a pixel is a unit.
+        rows = [
+            ("PixelSize 4 at the left", 300, 120, 'BarProperties.PixelSize="4"', 20, 84),
+            ("centred", 300, 120, 'BarProperties.PixelSize="4" HAlign="haCenter"', 20 + 108, 84),
+            ("at the right", 300, 120, 'BarProperties.PixelSize="3" HAlign="haRight"',
+             20 + 300 - 63, 63),
+            ("too large for its box: fitted", 50, 50, 'BarProperties.PixelSize="4"', 20, 42),
+        ]
+        for what, width, height, more, left, side in rows:
+            with self.subTest(what):
+                view = ('<TfrxBarcode2DView Name="Q" Left="20" Top="20" Width="%d" Height="%d" '
+                        'BarType="bcCodeQR" Rotation="0" Text="RM-2026-004517" %s/>'
+                        % (width, height, more))
+                code, err = self.render(template([view], 100, 60), "b.png", "--dpi", "96")
+                self.assertEqual(code, 0, err)
+                _, _, px = read_png(self.folder / "b.png")
+                dark_x = [x for x, p in enumerate(px[20]) if p[0] < 128]  # the finder patterns' top
+                dark_y = [y for y, row in enumerate(px) if row[left][0] < 128]
+                self.assertEqual((dark_x[0], dark_x[-1] + 1 - dark_x[0]), (left, side))
+                self.assertEqual((dark_y[0], dark_y[-1] + 1 - dark_y[0]), (20, side))
+                out = subprocess.run(["zbarimg", "-q", "--raw", str(self.folder / "b.png")],
+                                     capture_output=True, text=True).stdout.split()
+                self.assertEqual(out, ["RM-2026-004517"])
+
     def test_code93_extended_is_one_unit_per_module(self):
         # At 96 dots per inch a unit is a pixel: "1234567890" is 127 modules from first bar to last.
         code, err = self.render(template([barcode("bcCode93Extended", "1234567890", left=10)]),
@@ -143,6 +269,10 @@ class RenderTest(unittest.TestCase):
     def test_data_a_barcode_cannot_take_draws_nothing_and_says_so(self):
         rows = [
             ("bcCodeEAN13", "ABC123456789"),
+            ("bcCodeEAN13", "45"),  # never an add-on symbol
+            ("bcCodeEAN13", "7501031311308"),  # the check digit is 9
+            ("bcCodeEAN8", "123"),
+            ("bcCodeUPC_E0", "1123456"),  # number system 1 is UPC-E1's
             ("bcCode93Extended", "Jos\u00e9"),
             ("bcCode128", ""),
             ("bcCodeNoSuchKind", "123"),
@@ -154,6 +284,24 @@ class RenderTest(unittest.TestCase):
                 self.assertIn('The barcode "B" cannot show', err)
                 _, _, pixels = read_png(self.folder / "x.png")
                 self.assertTrue(all(p == (255, 255, 255) for row in pixels for p in row))
+
+    def test_no_colour_draws_no_line(self):
+        none = 'Frame.Color="536870911" Frame.Width="2"'
+        rows = [
+            ("a text's frame", memo("F", "", 10, 10, 80, 20, 'Frame.Typ="15" ' + none)),
+            ("a shape's outline", '<TfrxShapeView Name="S" Left="10" Top="10" Width="80" '
+             'Height="60" Shape="skEllipse" %s/>' % none),
+            ("a diagonal", '<TfrxShapeView Name="S" Left="10" Top="10" Width="80" Height="60" '
+             'Shape="skDiagonal1" %s/>' % none),
+            ("a line", '<TfrxLineView Name="L" Left="10" Top="10" Width="80" Height="0" '
+             'Frame.Typ="4" %s/>' % none),
+        ]
+        for what, view in rows:
+            with self.subTest(what):
+                code, err = self.render(template([view], 30, 30), "n.png", "--dpi", "96")
+                self.assertEqual(code, 0, err)
+                _, _, px = read_png(self.folder / "n.png")
+                self.assertTrue(all(p == (255, 255, 255) for row in px for p in row))
 
     def test_frames_fills_rounded_corners_and_pictures(self):
         red = write_png(self.folder / "red.png", 40, 20, (255, 0, 0))

@@ -1,5 +1,6 @@
 #include "render/PictureCache.h"
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -101,9 +102,20 @@ Output DrawToPng(const std::string& bytes) {
   return output;
 }
 
+class PictureCacheTest : public testing::Test {
+ protected:
+  // Drawing a page starts pango, cairo and fontconfig, which keep fonts for the process; they let
+  // them go here so that the leak checker sees only what the code under test keeps.
+  static void TearDownTestSuite() {
+    pango_cairo_font_map_set_default(nullptr);
+    cairo_debug_reset_static_data();
+    FcFini();
+  }
+};
+
 constexpr std::uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF, kRed = 0xFF0000;
 
-TEST(PictureCacheTest, RefusesPicturesTooLargeBeforeDecodingThem) {
+TEST_F(PictureCacheTest, RefusesPicturesTooLargeBeforeDecodingThem) {
   struct Row {
     std::string bytes;
     std::string problem;  // empty: drawn
@@ -136,7 +148,7 @@ TEST(PictureCacheTest, RefusesPicturesTooLargeBeforeDecodingThem) {
   }
 }
 
-TEST(PictureCacheTest, DecodesEachPictureOncePerPageSetWithinOneBudget) {
+TEST_F(PictureCacheTest, DecodesEachPictureOncePerPageSetWithinOneBudget) {
   // The same bytes on every page of a page set: decoded, or refused, once.
   std::vector<report::PreparedPage> pages(3);
   for (report::PreparedPage& page : pages) {
@@ -167,7 +179,7 @@ TEST(PictureCacheTest, DecodesEachPictureOncePerPageSetWithinOneBudget) {
                                      "megapixels the label's pictures may have; it is left out."});
 }
 
-TEST(PictureCacheTest, PngPagesAreBoundedByTheirPixels) {
+TEST_F(PictureCacheTest, PngPagesAreBoundedByTheirPixels) {
   report::PreparedPage page;
   page.paperWidth = page.paperHeight = 2600;  // 2.6 m square: 3.7 GB at 600 dpi
   const std::string path = testing::TempDir() + "huge-" + std::to_string(getpid()) + ".png";

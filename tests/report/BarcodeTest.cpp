@@ -89,5 +89,50 @@ TEST(BarcodeTest, ChecksAndRatios) {
                    3 * 12 + 2);
 }
 
+// Each EAN/UPC kind takes only its own symbol's data; zint alone would make an add-on of "45".
+TEST(BarcodeTest, EanAndUpcKindsTakeTheirOwnLengths) {
+  struct Row {
+    const char* kind;
+    const char* data;
+    const char* error;  // empty: a symbol
+  };
+  const Row rows[] = {
+      {"bcCodeEAN13", "750103131130", ""},
+      {"bcCodeEAN13", "7501031311309", ""},
+      {"bcCodeEAN13", "7501031311308", "Invalid check digit"},
+      {"bcCodeEAN13", "45", "EAN-13 takes 12 digits, or 13 with its check digit"},
+      {"bcCodeEAN13", "55123457", "EAN-13 takes 12 digits"},
+      {"bcCodeEAN13", "75010313113A", "EAN-13 takes 12 digits"},
+      {"bcCodeEAN8", "5512345", ""},
+      {"bcCodeEAN8", "55123457", ""},
+      {"bcCodeEAN8", "750103131130", "EAN-8 takes 7 digits, or 8 with its check digit"},
+      {"bcCodeUPC_A", "03600029145", ""},
+      {"bcCodeUPC_A", "036000291452", ""},
+      {"bcCodeUPC_A", "0360002914", "UPC-A takes 11 digits"},
+      {"bcCodeUPC_E0", "123456", ""},
+      {"bcCodeUPC_E0", "0123456", ""},
+      {"bcCodeUPC_E0", "1123456",
+       "UPC-E with number system 0 takes 6 digits, or 7 starting with 0"},
+      {"bcCodeUPC_E1", "123456", ""},
+      {"bcCodeUPC_E1", "0123456", "number system 1"},
+      {"bcCodeUPC_Supp2", "12", ""},
+      {"bcCodeUPC_Supp2", "123", "an EAN-2 add-on takes 2 digits"},
+      {"bcCodeUPC_Supp5", "1234", "an EAN-5 add-on takes 5 digits"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    BarcodeProps props;
+    props.barType = rows[i].kind;
+    const EncodedBarcode encoded = EncodeBarcode(props, rows[i].data);
+    const std::string expected = rows[i].error;
+    if (expected.empty()) {
+      EXPECT_TRUE(encoded.symbol) << "row " << i << ": " << encoded.error;
+    } else {
+      EXPECT_FALSE(encoded.symbol) << "row " << i;
+      EXPECT_NE(encoded.error.find(expected), std::string::npos)
+          << "row " << i << ": " << encoded.error;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quenlap::report
