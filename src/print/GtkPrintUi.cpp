@@ -289,11 +289,7 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
                                     cairo_status_to_string(cairo_status(cr.get())) + ".");
       return SendResult::Failed;
     }
-    if (!pictures.Problems().empty()) {
-      std::string message;
-      for (const std::string& p : pictures.Problems()) message += (message.empty() ? "" : "\n") + p;
-      ui_.ShowMessage(caption_, message);
-    }
+    if (!pictures.Problems().empty()) ui_.ShowMessage(caption_, pictures.Problems().Message());
   }
   cairo_surface_finish(surface);
 

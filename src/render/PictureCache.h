@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 #include "render/Handles.h"
 #include "report/Model.h"
+#include "report/ProblemList.h"
 
 namespace quenlap::render {
 
@@ -26,15 +26,16 @@ class PictureCache {
   // with the same bytes are decoded once.
   cairo_surface_t* Get(const report::View& view);
 
-  // Why pictures were not shown, one line each.
-  const std::vector<std::string>& Problems() const { return problems_; }
+  // Why pictures were not shown: a template may hold thousands, so they are collapsed as the
+  // engine's problems are.
+  const report::ProblemList& Problems() const { return problems_; }
 
  private:
   UniqueSurface Decode(const report::View& view);
 
   std::unordered_map<std::string, UniqueSurface> decoded_;  // by the picture's bytes
   double totalPixels_ = 0;
-  std::vector<std::string> problems_;
+  report::ProblemList problems_;
 };
 
 }  // namespace quenlap::render

@@ -373,8 +373,7 @@ double PointsOf(double mm) {
 }
 
 void TakeProblems(const PictureCache& pictures, std::vector<std::string>* problems) {
-  if (problems)
-    problems->insert(problems->end(), pictures.Problems().begin(), pictures.Problems().end());
+  if (problems && !pictures.Problems().empty()) problems->push_back(pictures.Problems().Message());
 }
 
 }  // namespace

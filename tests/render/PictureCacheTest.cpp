@@ -159,8 +159,21 @@ TEST_F(PictureCacheTest, DecodesEachPictureOncePerPageSetWithinOneBudget) {
   const std::string path = testing::TempDir() + "pictures-" + std::to_string(getpid()) + ".pdf";
   std::vector<std::string> problems;
   EXPECT_EQ(WritePdf(pages, path, "", &problems), "");
-  std::filesystem::remove(path);
   EXPECT_EQ(problems.size(), 1u);
+
+  // A template may hold thousands of different pictures that cannot be shown: one short message.
+  report::PreparedPage many;
+  many.paperWidth = many.paperHeight = 20;
+  for (int i = 0; i < 30; ++i) {
+    many.objects.push_back(Picture("X" + std::to_string(i), "no picture " + std::to_string(i), 0));
+  }
+  problems.clear();
+  EXPECT_EQ(WritePdf({many}, path, "", &problems), "");
+  std::filesystem::remove(path);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].substr(0, problems[0].find('\n')),
+            "The picture \"X0\" is not a JPEG, PNG, BMP or GIF image; it is left out.");
+  EXPECT_EQ(problems[0].substr(problems[0].rfind('\n') + 1), "and 10 more.");
 
   // Pictures that pass one by one still share the page set's 50 megapixels.
   PictureCache cache;
@@ -174,9 +187,9 @@ TEST_F(PictureCacheTest, DecodesEachPictureOncePerPageSetWithinOneBudget) {
   ASSERT_NE(cache.Get(b), nullptr);
   ASSERT_NE(cache.Get(d), nullptr);
   EXPECT_EQ(cache.Get(c), nullptr);
-  EXPECT_EQ(cache.Problems(),
-            std::vector<std::string>{"The picture \"C\" (2001 by 1000 pixels) goes past the 50 "
-                                     "megapixels the label's pictures may have; it is left out."});
+  EXPECT_EQ(cache.Problems().Message(),
+            std::string{"The picture \"C\" (2001 by 1000 pixels) goes past the 50 "
+                        "megapixels the label's pictures may have; it is left out."});
 }
 
 TEST_F(PictureCacheTest, PngPagesAreBoundedByTheirPixels) {
