@@ -4,9 +4,12 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "UnitMain.h"
 #include "layouts/Layouts.h"
@@ -21,7 +24,7 @@ constexpr const char* kUsage =
     "Fills the label record table from RECORD.json as the label job does, prepares the\n"
     "template twice and writes the pages. PNG and SVG write one file per page (OUT-2.png...).\n"
     "Exit codes: 0 written, 1 the record was refused, 2 bad usage or output, 3 the template\n"
-    "could not be read.\n";
+    "could not be read, 4 any other failure (such as running out of memory).\n";
 
 bool ReadFile(const std::string& path, std::string& bytes) {
   std::ifstream in(path, std::ios::binary);
@@ -49,9 +52,7 @@ int Fail(int code, const std::string& message) {
   return code;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   // The desk's locale, as quenlap has it once GTK has started, so both print the same label.
   std::setlocale(LC_ALL, "");
   std::string templatePath, recordPath, outPath, builtin;
@@ -113,15 +114,31 @@ int main(int argc, char** argv) {
   // The preview shows the first printed copy.
   const std::string copyName = form.frxReport1.CopyName(1);
   std::string error;
+  std::vector<std::string> problems;  // what the drawing left out
   if (EndsWith(outPath, ".pdf")) {
-    error = quenlap::render::WritePdf(pages, outPath, copyName);
+    error = quenlap::render::WritePdf(pages, outPath, copyName, &problems);
   } else {
     for (std::size_t i = 0; i < pages.size() && error.empty(); ++i) {
-      error = EndsWith(outPath, ".png")
-                  ? quenlap::render::WritePng(pages[i], PagePath(outPath, i), dpi, copyName)
-                  : quenlap::render::WriteSvg(pages[i], PagePath(outPath, i), copyName);
+      error =
+          EndsWith(outPath, ".png")
+              ? quenlap::render::WritePng(pages[i], PagePath(outPath, i), dpi, copyName, &problems)
+              : quenlap::render::WriteSvg(pages[i], PagePath(outPath, i), copyName, &problems);
     }
   }
+  for (const std::string& problem : problems)
+    std::fprintf(stderr, "quenlap-render: %s\n", problem.c_str());
   if (!error.empty()) return Fail(2, "cannot write " + outPath + ": " + error);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return Fail(4, "out of memory");
+  } catch (const std::exception& failure) {
+    return Fail(4, failure.what());
+  }
 }

@@ -273,13 +273,14 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
   {
     Progress progress(title, sheets.size());
     std::unique_ptr<cairo_t, CairoDeleter> cr(cairo_create(surface));
+    render::PictureCache pictures;  // each picture decoded once for every sheet
     for (std::size_t i = 0; i < sheets.size(); ++i) {
       if (!progress.Step(i)) return SendResult::Cancelled;  // the job is dropped unsent
       const report::PreparedPage& page = *sheets[i].page;
       SetSurfaceSize(surface, page.paperWidth * kPointsPerMm, page.paperHeight * kPointsPerMm);
       cairo_save(cr.get());
       cairo_scale(cr.get(), kPointsPerUnit, kPointsPerUnit);
-      render::DrawPage(cr.get(), page, {choice.pixelsPerUnit, sheets[i].copyName});
+      render::DrawPage(cr.get(), page, {choice.pixelsPerUnit, sheets[i].copyName, &pictures});
       cairo_restore(cr.get());
       cairo_show_page(cr.get());
     }
@@ -288,6 +289,7 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
                                     cairo_status_to_string(cairo_status(cr.get())) + ".");
       return SendResult::Failed;
     }
+    if (!pictures.Problems().empty()) ui_.ShowMessage(caption_, pictures.Problems().Message());
   }
   cairo_surface_finish(surface);
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "render/Handles.h"
+#include "render/PictureCache.h"
 #include "render/Text.h"
 #include "rtl/StrUtils.h"
 
@@ -160,46 +161,11 @@ void DrawLine(cairo_t* cr, const View& v) {
   StrokeLine(cr, v.frame.top, v.left, v.top, x2, y2);
 }
 
-UniqueSurface DecodePicture(const std::string& bytes) {
-  UniquePixbufLoader loader(gdk_pixbuf_loader_new());
-  GError* raw = nullptr;
-  const bool written = gdk_pixbuf_loader_write(
-      loader.get(), reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &raw);
-  UniqueError error(raw);
-  raw = nullptr;
-  const bool closed = gdk_pixbuf_loader_close(loader.get(), &raw);
-  UniqueError closeError(raw);
-  GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
-  if (!written || !closed || !pixbuf) return nullptr;
-
-  // Into cairo's premultiplied ARGB, row by row.
-  const int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
-  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
-  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-  const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
-  UniqueSurface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
-  cairo_surface_flush(surface.get());
-  unsigned char* out = cairo_image_surface_get_data(surface.get());
-  const int outStride = cairo_image_surface_get_stride(surface.get());
-  for (int y = 0; y < h; ++y) {
-    const guchar* p = pixels + y * stride;
-    auto* q = reinterpret_cast<std::uint32_t*>(out + y * outStride);
-    for (int x = 0; x < w; ++x, p += channels) {
-      const unsigned a = channels == 4 ? p[3] : 255;
-      const unsigned r = p[0] * a / 255, g = p[1] * a / 255, b = p[2] * a / 255;
-      q[x] = (a << 24) | (r << 16) | (g << 8) | b;
-    }
-  }
-  cairo_surface_mark_dirty(surface.get());
-  return surface;
-}
-
-void DrawPicture(cairo_t* cr, const View& v) {
-  const UniqueSurface image = DecodePicture(v.picture.image);
+void DrawPicture(cairo_t* cr, const View& v, PictureCache& pictures) {
+  cairo_surface_t* image = pictures.Get(v);
   if (!image) return;
-  const double iw = cairo_image_surface_get_width(image.get());
-  const double ih = cairo_image_surface_get_height(image.get());
+  const double iw = cairo_image_surface_get_width(image);
+  const double ih = cairo_image_surface_get_height(image);
   double sx = 1, sy = 1;  // natural size: one image pixel per unit (96 per inch)
   if (v.picture.stretched) {
     sx = v.width / iw;
@@ -216,7 +182,7 @@ void DrawPicture(cairo_t* cr, const View& v) {
   cairo_clip(cr);
   cairo_translate(cr, x, y);
   cairo_scale(cr, sx, sy);
-  cairo_set_source_surface(cr, image.get(), 0, 0);
+  cairo_set_source_surface(cr, image, 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
   cairo_paint(cr);
   cairo_restore(cr);
@@ -357,6 +323,8 @@ void DrawBarcode(cairo_t* cr, TextContext& texts, const PreparedObject& object,
 void DrawPage(cairo_t* cr, const report::PreparedPage& page, const RenderOptions& options) {
   cairo_save(cr);
   TextContext texts(cr);
+  PictureCache ownPictures;
+  PictureCache& pictures = options.pictures ? *options.pictures : ownPictures;
   for (const PreparedObject& object : page.objects) {
     const View& v = object.view;
     switch (v.kind) {
@@ -378,7 +346,7 @@ void DrawPage(cairo_t* cr, const report::PreparedPage& page, const RenderOptions
         break;
       case report::ViewKind::Picture:
         DrawFill(cr, v);
-        DrawPicture(cr, v);
+        DrawPicture(cr, v, pictures);
         DrawFrame(cr, v);
         break;
       case report::ViewKind::Barcode:
@@ -404,51 +372,80 @@ double PointsOf(double mm) {
   return mm * 72.0 / 25.4;
 }
 
+void TakeProblems(const PictureCache& pictures, std::vector<std::string>* problems) {
+  if (problems && !pictures.Problems().empty()) problems->push_back(pictures.Problems().Message());
+}
+
 }  // namespace
 
 std::string WritePdf(const std::vector<report::PreparedPage>& pages, const std::string& path,
-                     const std::string& copyName) {
+                     const std::string& copyName, std::vector<std::string>* problems) {
   const double w = pages.empty() ? 1 : PointsOf(pages[0].paperWidth);
   const double h = pages.empty() ? 1 : PointsOf(pages[0].paperHeight);
   UniqueSurface surface(cairo_pdf_surface_create(path.c_str(), w, h));
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "Quenlap");
   UniqueCairo cr(cairo_create(surface.get()));
+  PictureCache pictures;
+  RenderOptions options;
+  options.copyName = copyName;
+  options.pictures = &pictures;
   for (const report::PreparedPage& page : pages) {
     cairo_pdf_surface_set_size(surface.get(), PointsOf(page.paperWidth),
                                PointsOf(page.paperHeight));
     cairo_save(cr.get());
     cairo_scale(cr.get(), kPointsPerUnit, kPointsPerUnit);
-    DrawPage(cr.get(), page, {0, copyName});
+    DrawPage(cr.get(), page, options);
     cairo_restore(cr.get());
     cairo_show_page(cr.get());
   }
   cr.reset();
+  TakeProblems(pictures, problems);
   return Finish(surface.get());
 }
 
 std::string WriteSvg(const report::PreparedPage& page, const std::string& path,
-                     const std::string& copyName) {
+                     const std::string& copyName, std::vector<std::string>* problems) {
   UniqueSurface surface(cairo_svg_surface_create(path.c_str(), PointsOf(page.paperWidth),
                                                  PointsOf(page.paperHeight)));
   UniqueCairo cr(cairo_create(surface.get()));
   cairo_scale(cr.get(), kPointsPerUnit, kPointsPerUnit);
-  DrawPage(cr.get(), page, {0, copyName});
+  PictureCache pictures;
+  RenderOptions options;
+  options.copyName = copyName;
+  options.pictures = &pictures;
+  DrawPage(cr.get(), page, options);
   cr.reset();
+  TakeProblems(pictures, problems);
   return Finish(surface.get());
 }
 
 std::string WritePng(const report::PreparedPage& page, const std::string& path, double dpi,
-                     const std::string& copyName) {
+                     const std::string& copyName, std::vector<std::string>* problems) {
   const double ppu = dpi / 96.0;
-  const int w = std::max(1, static_cast<int>(std::lround(page.paperWidth / 25.4 * dpi)));
-  const int h = std::max(1, static_cast<int>(std::lround(page.paperHeight / 25.4 * dpi)));
+  // The paper comes from the template: a few bytes can ask for a page metres wide.
+  const double width = std::round(page.paperWidth / 25.4 * dpi);
+  const double height = std::round(page.paperHeight / 25.4 * dpi);
+  if (!(std::max(width, 1.0) * std::max(height, 1.0) <= kMaxPngPixels)) {
+    return "the page would be " + std::to_string(std::lround(std::min(width, 1e15))) + " by " +
+           std::to_string(std::lround(std::min(height, 1e15))) + " pixels at " +
+           std::to_string(std::lround(dpi)) + " dpi; at most " +
+           std::to_string(std::lround(kMaxPngPixels / 1e6)) + " megapixels are written";
+  }
+  const int w = width >= 1 ? static_cast<int>(width) : 1;
+  const int h = height >= 1 ? static_cast<int>(height) : 1;
   UniqueSurface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
   UniqueCairo cr(cairo_create(surface.get()));
   cairo_set_source_rgb(cr.get(), 1, 1, 1);  // paper
   cairo_paint(cr.get());
   cairo_scale(cr.get(), ppu, ppu);
-  DrawPage(cr.get(), page, {ppu, copyName});
+  PictureCache pictures;
+  RenderOptions options;
+  options.pixelsPerUnit = ppu;
+  options.copyName = copyName;
+  options.pictures = &pictures;
+  DrawPage(cr.get(), page, options);
   cr.reset();
+  TakeProblems(pictures, problems);
   const cairo_status_t status = cairo_surface_write_to_png(surface.get(), path.c_str());
   return status == CAIRO_STATUS_SUCCESS ? "" : cairo_status_to_string(status);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "render/PictureCache.h"
 #include "report/PreparedPage.h"
 
 namespace quenlap::render {
@@ -16,6 +17,8 @@ struct RenderOptions {
   double pixelsPerUnit = 0;
   // What texts print for the copy name on this copy.
   std::string copyName;
+  // Pictures decoded for the whole page set; null: decoded for this page alone.
+  PictureCache* pictures = nullptr;
 };
 
 // Draws `page` onto `cr`, whose user space must be report units (1/96 inch) from the paper's
@@ -23,12 +26,17 @@ struct RenderOptions {
 void DrawPage(cairo_t* cr, const report::PreparedPage& page, const RenderOptions& options = {});
 
 // Output files, as copy `copyName` of the label. Each returns an empty text on success, else what
-// went wrong.
+// went wrong; what was left out of the drawing (a picture too large) goes to `problems` when given.
 std::string WritePdf(const std::vector<report::PreparedPage>& pages, const std::string& path,
-                     const std::string& copyName = "");
+                     const std::string& copyName = "",
+                     std::vector<std::string>* problems = nullptr);
 std::string WriteSvg(const report::PreparedPage& page, const std::string& path,
-                     const std::string& copyName = "");
+                     const std::string& copyName = "",
+                     std::vector<std::string>* problems = nullptr);
+// Refuses a page of more than kMaxPngPixels at `dpi`.
+inline constexpr double kMaxPngPixels = 100e6;
 std::string WritePng(const report::PreparedPage& page, const std::string& path, double dpi,
-                     const std::string& copyName = "");
+                     const std::string& copyName = "",
+                     std::vector<std::string>* problems = nullptr);
 
 }  // namespace quenlap::render

@@ -75,9 +75,9 @@ bool Engine::LoadFromBytes(std::string_view bytes) {
     dataSets_.push_back(entry);
   }
   if (!result.problems.empty()) {
-    std::string message;
-    for (const std::string& p : result.problems) message += (message.empty() ? "" : "\n") + p;
-    ui_.ShowMessage(message);
+    ProblemList problems;
+    for (const std::string& p : result.problems) problems.push_back(p);
+    ui_.ShowMessage(problems.Message());
   }
   return result.loaded;
 }
@@ -149,7 +149,7 @@ void Engine::FireEvent(const std::string& handler, const std::string& sender) {
 
 bool Engine::PrepareReport() {
   pages_.clear();
-  std::vector<std::string> problems;
+  ProblemList problems;
   run_ = RunState{Now(), 0, 0, &problems};
   for (const DataSetEntry& entry : dataSets_) {
     if (!entry.dataSet) {
@@ -175,11 +175,7 @@ bool Engine::PrepareReport() {
   }
   if (original) report_ = std::move(*original);
   run_.problems = nullptr;
-  if (!problems.empty()) {
-    std::string message;
-    for (const std::string& p : problems) message += (message.empty() ? "" : "\n") + p;
-    ui_.ShowMessage(message);
-  }
+  if (!problems.empty()) ui_.ShowMessage(problems.Message());
   return problems.empty();
 }
 

@@ -11,6 +11,7 @@
 #include "report/Formats.h"
 #include "report/Model.h"
 #include "report/PreparedPage.h"
+#include "report/ProblemList.h"
 #include "report/TemplateReader.h"
 #include "report/Value.h"
 
@@ -94,7 +95,7 @@ class Engine {
     double started = 0;
     int page = 0;
     int line = 0;
-    std::vector<std::string>* problems = nullptr;
+    ProblemList* problems = nullptr;
     ReportScript* script = nullptr;
   } run_;
 };

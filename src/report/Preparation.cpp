@@ -14,6 +14,9 @@ namespace {
 constexpr std::size_t kMaxPages = 1000;
 constexpr int kMaxRows = 100000;
 constexpr int kMaxChildDepth = 8;
+// A label has tens of objects; this many is a template that makes work without end (a band of
+// no height repeated for every row), stopped before it takes the desk's memory.
+constexpr std::size_t kMaxObjects = 100000;
 
 }  // namespace
 
@@ -264,7 +267,14 @@ double Preparation::PlaceBand(const Band& band, double x, double y, double width
 }
 
 void Preparation::Emit(std::vector<PreparedObject>& objects, double x, double y) {
-  if (pages_.empty()) return;
+  if (pages_.empty() || stopped_) return;
+  placed_ += objects.size();
+  if (placed_ > kMaxObjects) {
+    problems_.push_back("The report stopped: it places more than " + std::to_string(kMaxObjects) +
+                        " objects.");
+    stopped_ = true;
+    return;
+  }
   for (PreparedObject& object : objects) {
     object.view.left += x;
     object.view.top += y;

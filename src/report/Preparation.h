@@ -10,7 +10,7 @@ namespace quenlap::report {
 
 class Preparation {
  public:
-  Preparation(Engine& engine, std::vector<PreparedPage>& pages, std::vector<std::string>& problems)
+  Preparation(Engine& engine, std::vector<PreparedPage>& pages, ProblemList& problems)
       : engine_(engine), pages_(pages), problems_(problems) {}
   void Run();
 
@@ -44,7 +44,7 @@ class Preparation {
 
   Engine& engine_;
   std::vector<PreparedPage>& pages_;
-  std::vector<std::string>& problems_;
+  ProblemList& problems_;
   const Page* page_ = nullptr;
   const Page* pageOfTemplate_ = nullptr;  // the template page the last started page came from
   Area area_{};
@@ -53,6 +53,7 @@ class Preparation {
   int column_ = 0;          // of the page's columns
   bool pageFresh_ = false;  // nothing but the page's own bands on it yet
   bool stopped_ = false;    // a limit was reached
+  std::size_t placed_ = 0;  // objects placed on pages so far
 };
 
 }  // namespace quenlap::report

@@ -69,7 +69,7 @@ ScriptValue SetOf(int bits) {
 
 }  // namespace
 
-ReportScript::ReportScript(Engine& engine, std::vector<std::string>& problems)
+ReportScript::ReportScript(Engine& engine, ProblemList& problems)
     : engine_(engine), problems_(problems) {
   for (const Variable& v : engine_.report_.variables) {
     variables_.emplace_back(v.name, ScriptValue::String(v.value));

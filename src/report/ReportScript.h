@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "report/ProblemList.h"
 #include "report/Value.h"
 #include "report/script/Interpreter.h"
 
@@ -22,7 +23,7 @@ struct View;
 class ReportScript final : public script::ScriptHost {
  public:
   // Problems go into `problems`, the preparation's.
-  ReportScript(Engine& engine, std::vector<std::string>& problems);
+  ReportScript(Engine& engine, ProblemList& problems);
   ~ReportScript() override;
 
   // Reads the template's script. False when it does not compile: the preparation then makes no
@@ -53,7 +54,7 @@ class ReportScript final : public script::ScriptHost {
   void TakeProblems();
 
   Engine& engine_;
-  std::vector<std::string>& problems_;
+  ProblemList& problems_;
   script::Program program_;
   std::unique_ptr<script::Interpreter> interpreter_;
   std::vector<std::pair<std::string, script::ScriptValue>> variables_;  // Report.Variables

@@ -170,3 +170,23 @@ TEST(PreparationTest, StretchingBandsGrowAndPushWhatFollows) {
 
 }  // namespace
 }  // namespace quenlap::report::test
+
+namespace quenlap::report::test {
+namespace {
+
+TEST(PreparationTest, WorkPerPreparationIsBounded) {
+  // A band of no height never fills its page: 100,000 rows of three texts would all land on one.
+  EngineFixture f;
+  f.Prepare(Template(R"(<TfrxMasterData Name="Rows" Height="0" Top="0" RowCount="100000">)" +
+                     Memo("A", "[Line#]") + Memo("B", "b") + Memo("C", "c") + "</TfrxMasterData>"));
+  ASSERT_EQ(f.engine.PreparedPages().size(), 1u);
+  const std::size_t placed = f.engine.PreparedPages()[0].objects.size();
+  EXPECT_LE(placed, 100000u);
+  EXPECT_GE(placed, 99990u) << "what fits under the bound is kept";
+  EXPECT_EQ(Named(f.engine.PreparedPages()[0], "A").back()->text, std::to_string(placed / 3));
+  ASSERT_EQ(f.ui.messages.size(), 1u);
+  EXPECT_EQ(f.ui.messages[0], "The report stopped: it places more than 100000 objects.");
+}
+
+}  // namespace
+}  // namespace quenlap::report::test

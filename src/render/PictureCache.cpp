@@ -1,0 +1,120 @@
+#include "render/PictureCache.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace quenlap::render {
+
+namespace {
+
+// What the loader says of the picture before it decodes any pixel.
+struct Announced {
+  int width = 0, height = 0;
+  double budget = 0;    // pixels the page set may still decode
+  std::string refusal;  // why the picture is not decoded; empty when it is
+};
+
+// The loader for the picture's format by its signature. The loaders installed read many more
+// formats, some seldom used and little tried; templates hold JPEG, PNG and BMP pictures, and now
+// and then a GIF.
+const char* LoaderFor(std::string_view bytes) {
+  if (bytes.starts_with("\xFF\xD8\xFF")) return "jpeg";
+  if (bytes.starts_with("\x89PNG")) return "png";
+  if (bytes.starts_with("BM")) return "bmp";
+  if (bytes.starts_with("GIF8")) return "gif";
+  return nullptr;
+}
+
+std::string Megapixels(double pixels) {
+  return std::to_string(static_cast<long>(pixels / 1e6)) + " megapixels";
+}
+
+void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+  Announced& announced = *static_cast<Announced*>(data);
+  announced.width = width;
+  announced.height = height;
+  const double pixels = static_cast<double>(width) * height;
+  const std::string size = std::to_string(width) + " by " + std::to_string(height) + " pixels";
+  if (width > PictureCache::kMaxSide || height > PictureCache::kMaxSide ||
+      pixels > PictureCache::kMaxPixels) {
+    announced.refusal = "is " + size + "; a picture may have " +
+                        std::to_string(PictureCache::kMaxSide) + " pixels a side and " +
+                        Megapixels(PictureCache::kMaxPixels);
+  } else if (pixels > announced.budget) {
+    announced.refusal = "(" + size + ") goes past the " +
+                        Megapixels(PictureCache::kMaxTotalPixels) +
+                        " the label's pictures may have";
+  }
+  // Every loader stops, before decoding, at a requested size of nothing.
+  if (!announced.refusal.empty()) gdk_pixbuf_loader_set_size(loader, 0, 0);
+}
+
+// Into cairo's premultiplied ARGB, row by row.
+UniqueSurface ToSurface(GdkPixbuf* pixbuf) {
+  const int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
+  UniqueSurface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+  cairo_surface_flush(surface.get());
+  unsigned char* out = cairo_image_surface_get_data(surface.get());
+  const int outStride = cairo_image_surface_get_stride(surface.get());
+  for (int y = 0; y < h; ++y) {
+    const guchar* p = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+    auto* q = reinterpret_cast<std::uint32_t*>(out + static_cast<std::ptrdiff_t>(y) * outStride);
+    for (int x = 0; x < w; ++x, p += channels) {
+      const unsigned a = channels == 4 ? p[3] : 255;
+      const unsigned r = p[0] * a / 255, g = p[1] * a / 255, b = p[2] * a / 255;
+      q[x] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+  }
+  cairo_surface_mark_dirty(surface.get());
+  return surface;
+}
+
+}  // namespace
+
+cairo_surface_t* PictureCache::Get(const report::View& view) {
+  const std::string& bytes = view.picture.image;
+  if (bytes.empty()) return nullptr;
+  auto found = decoded_.find(bytes);
+  if (found == decoded_.end()) found = decoded_.emplace(bytes, Decode(view)).first;
+  return found->second.get();
+}
+
+UniqueSurface PictureCache::Decode(const report::View& view) {
+  const std::string& bytes = view.picture.image;
+  const char* type = LoaderFor(bytes);
+  if (!type) {
+    problems_.push_back("The picture \"" + view.name +
+                        "\" is not a JPEG, PNG, BMP or GIF image; it is left out.");
+    return nullptr;
+  }
+  UniquePixbufLoader loader(gdk_pixbuf_loader_new_with_type(type, nullptr));
+  if (!loader) return nullptr;
+  Announced announced;
+  announced.budget = kMaxTotalPixels - totalPixels_;
+  g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(OnSizePrepared), &announced);
+  GError* raw = nullptr;
+  const bool written = gdk_pixbuf_loader_write(
+      loader.get(), reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &raw);
+  UniqueError error(raw);
+  raw = nullptr;
+  const bool closed = gdk_pixbuf_loader_close(loader.get(), &raw);
+  UniqueError closeError(raw);
+  GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
+
+  if (!announced.refusal.empty() || !written || !closed || !pixbuf) {
+    const std::string why = announced.refusal.empty() ? "cannot be read" : announced.refusal;
+    problems_.push_back("The picture \"" + view.name + "\" " + why + "; it is left out.");
+    return nullptr;
+  }
+  totalPixels_ += static_cast<double>(announced.width) * announced.height;
+  return ToSurface(pixbuf);
+}
+
+}  // namespace quenlap::render

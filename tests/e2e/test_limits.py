@@ -1,0 +1,104 @@
+"""Templates that ask for unbounded work, memory or output, through quenlap-render: each ends with
+a short message and an exit code, never a crash or a desk out of memory."""
+import json
+import pathlib
+import resource
+import shutil
+import tempfile
+import struct
+import unittest
+import zlib
+
+from quenlap_e2e import read_png, render
+
+RECORD = {"pat_firstname": "Ana", "pat_lastname": "Ruiz", "age": "45", "study_date": "2023-05-17",
+          "usr_firstname": "Eva", "usr_lastname": "Sanz", "proc_desc": "RM", "rep_euid": "R-1",
+          "pat_iuid": "HC-1", "rep_modality": "MR"}
+
+
+def template(content, page='PaperWidth="50" PaperHeight="25"'):
+    return ('<?xml version="1.0" encoding="utf-8"?>\n<TfrxReport Version="6.9.12">'
+            '<Datasets><item DataSetName="FR1"/></Datasets><TfrxDataPage Name="Data"/>'
+            '<TfrxReportPage Name="Page1" %s>%s</TfrxReportPage></TfrxReport>'
+            % (page, content)).encode("utf-8")
+
+
+def png_bomb(side):
+    """A black 1-bit PNG `side` pixels square: a few kilobytes that decode to side² × 4 bytes."""
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body
+                + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+    packer = zlib.compressobj(9)
+    row = bytes(1 + (side + 7) // 8)
+    data = b"".join(packer.compress(row) for _ in range(side)) + packer.flush()
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 1, 0, 0, 0, 0))
+            + chunk(b"IDAT", data) + chunk(b"IEND", b""))
+
+
+def memo(name, text):
+    return ('<TfrxMemoView Name="%s" Left="0" Top="0" Width="10" Height="10" Text="%s"/>'
+            % (name, text))
+
+
+class LimitsTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = pathlib.Path(tempfile.mkdtemp(prefix="quenlap-limits-"))
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        self.record = self.folder / "record.json"
+        self.record.write_text(json.dumps(RECORD), encoding="utf-8")
+
+    def render(self, data, out, *args):
+        path = self.folder / "t.fr3"
+        path.write_bytes(data)
+        return render(path, self.record, self.folder / out, *args)
+
+    def test_a_band_of_no_height_repeated_without_end_stops(self):
+        # A 4.7 KB template that once grew past 6 GB and ended in an uncaught bad_alloc.
+        texts = "".join(memo("M%d" % i, "") for i in range(100))
+        data = template('<TfrxMasterData Name="Rows" Height="0" Top="0" RowCount="100000">%s'
+                        '</TfrxMasterData>' % texts)
+        self.assertLess(len(data), 8000)
+        code, err = self.render(data, "out.png", "--dpi", "24")
+        self.assertEqual(code, 0, err)
+        self.assertIn("The report stopped: it places more than 100000 objects.", err)
+        # The largest child so far; the children before this one drew small labels.
+        peak_mb = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
+        self.assertLess(peak_mb, 1500, "bounded work keeps a preparation's memory small")
+
+    def test_a_picture_bomb_is_refused_before_it_is_decoded(self):
+        # 20,000 pixels square, on three objects: once 3.1 GB and 30 s, decoded for each object.
+        graphic = b"\x09TPngImage" + png_bomb(20000)
+        prop = (b"\x04Data\x0a" + len(graphic).to_bytes(4, "little") + graphic).hex().upper()
+        pictures = "".join('<TfrxPictureView Name="P%d" Left="%d" Top="0" Width="60" Height="60" '
+                           'Picture.PropData="%s"/>' % (i, 60 * i, prop) for i in range(3))
+        code, err = self.render(template(pictures), "out.png", "--dpi", "96")
+        self.assertEqual(code, 0, err)
+        _, _, pixels = read_png(self.folder / "out.png")
+        self.assertEqual(pixels[30][30], (255, 255, 255), "the picture is left out")
+        peak_mb = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
+        self.assertLess(peak_mb, 1500)
+
+    def test_problems_make_one_short_message(self):
+        # 25 missing fields read on each of 2,000 rows: 50,000 problems in each preparation.
+        fields = "".join("[FR1.&#34;NO%d&#34;]" % i for i in range(25))
+        data = template('<TfrxMasterData Name="Rows" Height="0" Top="0" RowCount="2000">%s'
+                        '</TfrxMasterData>' % memo("M", fields))
+        code, err = self.render(data, "out.pdf")
+        self.assertEqual(code, 0, err)
+        self.assertLess(len(err), 5000)
+        self.assertIn('The data set "FR1" has no field "NO0". (2000 times)', err)
+        self.assertIn("and 10000 more.", err)
+
+    def test_a_png_page_is_bounded_by_its_pixels(self):
+        data = template("", 'PaperWidth="2600" PaperHeight="2600"')  # 2.6 m square
+        code, err = self.render(data, "out.png", "--dpi", "600")
+        self.assertEqual(code, 2, err)
+        self.assertIn("the page would be 61417 by 61417 pixels at 600 dpi; at most 100 megapixels "
+                      "are written", err)
+        self.assertFalse((self.folder / "out.png").exists())
+        code, err = self.render(data, "out.pdf")
+        self.assertEqual(code, 0, "a PDF page holds no pixels: %s" % err)
+
+
+if __name__ == "__main__":
+    unittest.main()
