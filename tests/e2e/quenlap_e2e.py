@@ -1,11 +1,13 @@
 """Helpers for running the built quenlap as a user meets it: a copy in a folder of its own
 (the template lands beside the executable), with or without a display."""
+import json
 import os
 import pathlib
 import shutil
 import subprocess
 import tempfile
 import time
+import unittest
 
 QUENLAP_BIN = pathlib.Path(os.environ.get("QUENLAP_BIN", ""))
 SOURCE_DIR = pathlib.Path(os.environ.get("QUENLAP_SOURCE_DIR", pathlib.Path(__file__).parents[2]))
@@ -108,6 +110,23 @@ def render(template, record, out, *args, env=None):
     result = subprocess.run([str(RENDER_BIN), str(template), str(record), "-o", str(out), *args],
                             capture_output=True, timeout=60, env={**os.environ, **(env or {})})
     return result.returncode, result.stderr.decode("utf-8", "replace")
+
+
+class RenderCase(unittest.TestCase):
+    """Templates rendered by quenlap-render with the class's RECORD, in a scratch folder."""
+
+    RECORD = {}
+
+    def setUp(self):
+        self.folder = pathlib.Path(tempfile.mkdtemp(prefix="quenlap-render-"))
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        self.record = self.folder / "record.json"
+        self.record.write_text(json.dumps(self.RECORD), encoding="utf-8")
+
+    def render(self, data, out, *args):
+        path = self.folder / "t.fr3"
+        path.write_bytes(data)
+        return render(path, self.record, self.folder / out, *args)
 
 
 def read_png(path):

@@ -1,15 +1,11 @@
 """Templates that ask for unbounded work, memory or output, through quenlap-render: each ends with
 a short message and an exit code, never a crash or a desk out of memory."""
-import json
-import pathlib
 import resource
-import shutil
-import tempfile
 import struct
 import unittest
 import zlib
 
-from quenlap_e2e import read_png, render
+from quenlap_e2e import RenderCase, read_png
 
 RECORD = {"pat_firstname": "Ana", "pat_lastname": "Ruiz", "age": "45", "study_date": "2023-05-17",
           "usr_firstname": "Eva", "usr_lastname": "Sanz", "proc_desc": "RM", "rep_euid": "R-1",
@@ -40,17 +36,8 @@ def memo(name, text):
             % (name, text))
 
 
-class LimitsTest(unittest.TestCase):
-    def setUp(self):
-        self.folder = pathlib.Path(tempfile.mkdtemp(prefix="quenlap-limits-"))
-        self.addCleanup(shutil.rmtree, self.folder, True)
-        self.record = self.folder / "record.json"
-        self.record.write_text(json.dumps(RECORD), encoding="utf-8")
-
-    def render(self, data, out, *args):
-        path = self.folder / "t.fr3"
-        path.write_bytes(data)
-        return render(path, self.record, self.folder / out, *args)
+class LimitsTest(RenderCase):
+    RECORD = RECORD
 
     def test_a_band_of_no_height_repeated_without_end_stops(self):
         # A 4.7 KB template that once grew past 6 GB and ended in an uncaught bad_alloc.

@@ -7,7 +7,7 @@ import subprocess
 import tempfile
 import unittest
 
-from quenlap_e2e import SOURCE_DIR, read_png, render, write_png, write_png_rows
+from quenlap_e2e import RenderCase, SOURCE_DIR, read_png, render, write_png, write_png_rows
 
 UNIT_PT = 72 / 96  # one report unit in PDF points
 MM = 96 / 25.4     # report units per millimetre
@@ -38,17 +38,8 @@ def barcode(kind, data, left=20, top=20, height=60, more=""):
             % (left, top, height, kind, data, more))
 
 
-class RenderTest(unittest.TestCase):
-    def setUp(self):
-        self.folder = pathlib.Path(tempfile.mkdtemp(prefix="quenlap-render-"))
-        self.addCleanup(shutil.rmtree, self.folder, True)
-        self.record = self.folder / "record.json"
-        self.record.write_text(json.dumps(RECORD), encoding="utf-8")
-
-    def render(self, data, out, *args):
-        path = self.folder / "t.fr3"
-        path.write_bytes(data)
-        return render(path, self.record, self.folder / out, *args)
+class RenderTest(RenderCase):
+    RECORD = RECORD
 
     def words(self, data):
         """(text, xMin, yMin, xMax, yMax) of each word of page 1, in report units."""
