@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -32,7 +33,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const std::string kTemplate = QUENLAP_SOURCE_DIR "/bench/study-label.fr3";
+const std::string kTemplate = QUENLAP_SOURCE_DIR "/layouts/large.fr3";
 const std::string kRecord = QUENLAP_SOURCE_DIR "/tools/sample/records/1001.json";
 constexpr int kRuns = 11;
 
@@ -151,7 +152,11 @@ class XServer {
     close(fds[0]);
     if (n <= 0) return;
     name_ = ":" + std::string(number, strnlen(number, sizeof number)).substr(0, n - 1);
-    display_ = XOpenDisplay(name_.c_str());
+    // Seen once: the first connection refused just after Xvfb said it was ready.
+    for (int attempt = 0; attempt < 20 && !display_; ++attempt) {
+      display_ = XOpenDisplay(name_.c_str());
+      if (!display_) usleep(100000);
+    }
     if (display_) {
       XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
       XSync(display_, True);
@@ -201,13 +206,17 @@ class XServer {
   Display* display_ = nullptr;
 };
 
-// Seconds the process ran, and its peak resident memory in MB.
-std::pair<double, double> RunToEnd(const std::vector<std::string>& args) {
+// Seconds the process ran, and its peak resident memory in MB; it must end with `expected`.
+std::pair<double, double> RunToEnd(const std::vector<std::string>& args, int expected) {
   const auto start = Clock::now();
   const pid_t pid = Spawn(args, BaseEnvironment());
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != expected) {
+    std::fprintf(stderr, "%s ended with status %d, not %d\n", args[0].c_str(), status, expected);
+    std::exit(1);
+  }
   return {std::chrono::duration<double>(Clock::now() - start).count(), usage.ru_maxrss / 1024.0};
 }
 
@@ -231,9 +240,10 @@ int main() {
 
   std::vector<double> job, render, peak;
   for (int i = 0; i < 2 * kRuns + 1; ++i) {
-    const auto [jobSeconds, jobPeak] = RunToEnd({exe, "--", link});
+    // Headless, the job ends at the print dialog with 2.
+    const auto [jobSeconds, jobPeak] = RunToEnd({exe, "--", link}, 2);
     const auto [renderSeconds, renderPeak] =
-        RunToEnd({QUENLAP_RENDER_BIN, kTemplate, kRecord, "-o", pdf});
+        RunToEnd({QUENLAP_RENDER_BIN, kTemplate, kRecord, "-o", pdf}, 0);
     if (i == 0) continue;  // the first pair warms the file cache
     job.push_back(jobSeconds);
     render.push_back(renderSeconds);
