@@ -10,24 +10,15 @@
 
 #include "print/CupsPrinters.h"
 #include "print/Print.h"
+#include "render/Handles.h"
 #include "render/Renderer.h"
 
 namespace quenlap::print {
 
 namespace {
 
-struct GObjectDeleter {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-struct CairoDeleter {
-  void operator()(cairo_t* cr) const { cairo_destroy(cr); }
-};
-struct GErrorDeleter {
-  void operator()(GError* error) const { g_error_free(error); }
-};
 template <typename T>
-using GRef = std::unique_ptr<T, GObjectDeleter>;
-using UniqueError = std::unique_ptr<GError, GErrorDeleter>;
+using GRef = std::unique_ptr<T, render::GObjectDeleter>;
 
 constexpr double kPointsPerUnit = 72.0 / 96.0;
 constexpr double kPointsPerMm = 72.0 / 25.4;
@@ -264,7 +255,7 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
 
   GError* rawError = nullptr;
   cairo_surface_t* surface = gtk_print_job_get_surface(job.get(), &rawError);
-  UniqueError error(rawError);
+  render::UniqueError error(rawError);
   if (!surface) {
     ui_.ShowMessage(caption_, std::string("The printer cannot take the label: ") +
                                   (error ? error->message : "no drawing surface") + ".");
@@ -272,7 +263,7 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
   }
   {
     Progress progress(title, sheets.size());
-    std::unique_ptr<cairo_t, CairoDeleter> cr(cairo_create(surface));
+    render::UniqueCairo cr(cairo_create(surface));
     render::PictureCache pictures;  // each picture decoded once for every sheet
     for (std::size_t i = 0; i < sheets.size(); ++i) {
       if (!progress.Step(i)) return SendResult::Cancelled;  // the job is dropped unsent
