@@ -83,6 +83,8 @@ def running_from(folder):
     """Processes whose command line names a file in `folder`."""
     found = []
     for entry in pathlib.Path("/proc").iterdir():
+        if not entry.name.isdigit() or int(entry.name) == os.getpid():
+            continue
         try:
             if str(folder).encode() in (entry / "cmdline").read_bytes():
                 found.append(entry.name)
@@ -97,9 +99,7 @@ class LoadTest(unittest.TestCase):
     PARALLEL = 4
 
     def assertHeadless(self, result):
-        code, out, err = result
-        self.assertEqual((code, out), (2, ""), err)
-        self.assertTrue(err.endswith(HEADLESS), err)
+        self.assertEqual(result, (2, "", HEADLESS))
 
     def test_jobs_in_a_row_then_at_once_leave_only_their_templates(self):
         jobs = LabelJobs(self)
@@ -121,7 +121,9 @@ class LoadTest(unittest.TestCase):
             for name in names:
                 self.assertEqual((jobs.app.folder / name).read_bytes(), jobs.templates[name],
                                  "round %d %s" % (round_, name))
-        self.assertEqual(len(jobs.server.requests), 2 * (self.SERIAL + self.ROUNDS * self.PARALLEL))
+        count = self.SERIAL + self.ROUNDS * self.PARALLEL
+        self.assertEqual(len(jobs.server.requests), 2 * count)
+        self.assertEqual(jobs.server.connections, count, "one connection a job")
         self.assertEqual(sorted(p.name for p in jobs.app.folder.iterdir()),
                          sorted(["quenlap", "label.fr3", *names]))
         self.assertEqual(list(jobs.tmp.iterdir()), [])
@@ -150,7 +152,7 @@ class MemcheckTest(unittest.TestCase):
         code, out, err = finish(process, timeout=300)
         report = log.read_text(errors="replace")
         self.assertEqual(code, 2, report)
-        self.assertTrue(err.endswith(HEADLESS), err)
+        self.assertEqual(err, HEADLESS)
         self.assertIn("definitely lost: 0 bytes in 0 blocks", report)
         self.assertIn("ERROR SUMMARY: 0 errors", report)
         self.assertEqual((jobs.app.folder / "label.fr3").read_bytes(), body)
