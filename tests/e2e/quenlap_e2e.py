@@ -26,13 +26,14 @@ class Installed:
     def remove(self):
         shutil.rmtree(self.folder, ignore_errors=True)
 
-    def start(self, *args, display=None, env=None):
+    def start(self, *args, display=None, env=None, wrapper=()):
+        """`wrapper`: a command line the program runs under, such as valgrind's."""
         environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         environment["NO_AT_BRIDGE"] = "1"
         if display:
             environment["DISPLAY"] = display
         environment.update(env or {})
-        return subprocess.Popen([str(self.exe), *args], env=environment, stdin=subprocess.DEVNULL,
+        return subprocess.Popen([*wrapper, str(self.exe), *args], env=environment, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
     def run(self, *args, timeout=60, **kwargs):
