@@ -45,24 +45,26 @@ struct Nested {
   int& depth;
 };
 
-void NeedPage(bool making, const char* member) {
-  if (!making) throw script::RuntimeError(std::string(member) + " is used while no page is made");
-}
-
 }  // namespace
 
+void Preparation::NeedPage(const char* member) const {
+  if (pages_.empty() || stopped_) {
+    throw script::RuntimeError(std::string(member) + " is used while no page is made");
+  }
+}
+
 double Preparation::CurY() const {
-  NeedPage(!pages_.empty() && !stopped_, "Engine.CurY");
+  NeedPage("Engine.CurY");
   return cursor_ - area_.top;
 }
 
 void Preparation::SetCurY(double y) {
-  NeedPage(!pages_.empty() && !stopped_, "Engine.CurY");
+  NeedPage("Engine.CurY");
   cursor_ = area_.top + y;
 }
 
 void Preparation::ShowBand(const Band& band) {
-  NeedPage(!pages_.empty() && !stopped_, "Engine.ShowBand");
+  NeedPage("Engine.ShowBand");
   if (scriptDepth_ >= kMaxScriptDepth) {
     throw script::RuntimeError("Engine.ShowBand(" + band.name + ") nests more than " +
                                std::to_string(kMaxScriptDepth) + " deep");
@@ -72,7 +74,7 @@ void Preparation::ShowBand(const Band& band) {
 }
 
 void Preparation::NewPage() {
-  NeedPage(!pages_.empty() && !stopped_, "Engine.NewPage");
+  NeedPage("Engine.NewPage");
   if (scriptDepth_ >= kMaxScriptDepth) {
     throw script::RuntimeError("Engine.NewPage nests more than " + std::to_string(kMaxScriptDepth) +
                                " deep");

@@ -50,6 +50,8 @@ class Preparation {
   const Band* FindBandNamed(const std::string& name) const;
   double DataBottom() const;
   void NextColumnOrPage();
+  // Throws the script's run-time error naming `member` when no page is being made.
+  void NeedPage(const char* member) const;
 
   Engine& engine_;
   std::vector<PreparedPage>& pages_;

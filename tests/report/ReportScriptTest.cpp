@@ -186,7 +186,8 @@ TEST(ReportScriptTest, EngineMovesTheCursorShowsBandsAndStartsPages) {
        "Script error in line 3: Engine.ShowBand(Extra) nests more than 8 deep"},
       {"procedure RowsAfter(Sender: TfrxComponent);\nbegin\n  Engine.ShowBand(Title)\nend;\n"
        "begin end.",
-       "1:5|1:25|1:45", "", 1, "Script error in line 3: There is no band named \"Title\" (3 times)"},
+       "1:5|1:25|1:45", "", 1,
+       "Script error in line 3: There is no band named \"Title\" (3 times)"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.script);
