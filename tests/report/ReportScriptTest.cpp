@@ -210,6 +210,20 @@ TEST(ReportScriptTest, EngineMovesTheCursorShowsBandsAndStartsPages) {
   }
 }
 
+TEST(ReportScriptTest, APageHeaderStartingPagesStopsNesting) {
+  EngineFixture f;
+  f.Prepare(Template(
+      R"(<TfrxPageHeader Name="Head" Height="10" Top="0" Width="180" OnBeforePrint="HeadBefore">)" +
+          Memo("Note", "head") + "</TfrxPageHeader>",
+      R"(PaperWidth="100" PaperHeight="80")",
+      "ScriptText.Text=\"" +
+          Escaped("procedure HeadBefore(Sender: TfrxComponent);\nbegin\n  Engine.NewPage\nend;\n"
+                  "begin end.") +
+          "\""));
+  EXPECT_EQ(f.engine.PreparedPages().size(), 9u);
+  EXPECT_EQ(Joined(f.ui.messages), "Script error in line 3: Engine.NewPage nests more than 8 deep");
+}
+
 TEST(ReportScriptTest, ObjectPropertiesReachThePreparedPage) {
   EngineFixture f;
   f.Prepare(
