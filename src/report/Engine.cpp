@@ -169,8 +169,11 @@ bool Engine::PrepareReport() {
       run_.script = &script;
       script.RunMain();
       script.Fire(report_.onStartReport, "Report");
-      Preparation(*this, pages_, problems).Run();
+      Preparation preparation(*this, pages_, problems);
+      run_.preparation = &preparation;
+      preparation.Run();
       run_.script = nullptr;
+      run_.preparation = nullptr;
     }
   }
   if (original) report_ = std::move(*original);

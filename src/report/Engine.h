@@ -97,6 +97,7 @@ class Engine {
     int line = 0;
     ProblemList* problems = nullptr;
     ReportScript* script = nullptr;
+    Preparation* preparation = nullptr;  // while pages are made
   } run_;
 };
 

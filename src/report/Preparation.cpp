@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "report/Expressions.h"
+#include "report/script/Operations.h"
 #include "rtl/StrUtils.h"
 
 namespace quenlap::report {
@@ -14,6 +15,8 @@ namespace {
 constexpr std::size_t kMaxPages = 1000;
 constexpr int kMaxRows = 100000;
 constexpr int kMaxChildDepth = 8;
+// Bands shown and pages started by handlers, each inside the one before.
+constexpr int kMaxScriptDepth = 8;
 // A label has tens of objects; this many is a template that makes work without end (a band of
 // no height repeated for every row), stopped before it takes the desk's memory.
 constexpr std::size_t kMaxObjects = 100000;
@@ -33,6 +36,52 @@ void Preparation::Run() {
       }
     }
   }
+}
+
+namespace {
+
+struct Nested {
+  ~Nested() { --depth; }
+  int& depth;
+};
+
+}  // namespace
+
+void Preparation::NeedPage(const char* member) const {
+  if (pages_.empty() || stopped_) {
+    throw script::RuntimeError(std::string(member) + " is used while no page is made");
+  }
+}
+
+double Preparation::CurY() const {
+  NeedPage("Engine.CurY");
+  return cursor_ - area_.top;
+}
+
+void Preparation::SetCurY(double y) {
+  NeedPage("Engine.CurY");
+  cursor_ = area_.top + y;
+}
+
+void Preparation::ShowBand(const Band& band) {
+  NeedPage("Engine.ShowBand");
+  if (scriptDepth_ >= kMaxScriptDepth) {
+    throw script::RuntimeError("Engine.ShowBand(" + band.name + ") nests more than " +
+                               std::to_string(kMaxScriptDepth) + " deep");
+  }
+  Nested nested{++scriptDepth_};
+  PrintBand(band);
+}
+
+void Preparation::NewPage() {
+  NeedPage("Engine.NewPage");
+  if (scriptDepth_ >= kMaxScriptDepth) {
+    throw script::RuntimeError("Engine.NewPage nests more than " + std::to_string(kMaxScriptDepth) +
+                               " deep");
+  }
+  Nested nested{++scriptDepth_};
+  FinishPage();
+  StartPage();
 }
 
 const Band* Preparation::FindBand(BandKind kind) const {

@@ -14,6 +14,15 @@ class Preparation {
       : engine_(engine), pages_(pages), problems_(problems) {}
   void Run();
 
+  // What the script's Engine reaches while pages are made. CurY is measured from the top of the
+  // page's printable area, as the designer's band positions are. Each throws a script run-time
+  // error when no page is being made, or when bands and pages started from handlers nest too
+  // deep (a band that shows itself from its own handler).
+  double CurY() const;
+  void SetCurY(double y);
+  void ShowBand(const Band& band);
+  void NewPage();
+
  private:
   struct Area {
     double left, top, width, bottom;  // the printable area of the current page, in units
@@ -41,6 +50,8 @@ class Preparation {
   const Band* FindBandNamed(const std::string& name) const;
   double DataBottom() const;
   void NextColumnOrPage();
+  // Throws the script's run-time error naming `member` when no page is being made.
+  void NeedPage(const char* member) const;
 
   Engine& engine_;
   std::vector<PreparedPage>& pages_;
@@ -54,6 +65,7 @@ class Preparation {
   bool pageFresh_ = false;  // nothing but the page's own bands on it yet
   bool stopped_ = false;    // a limit was reached
   std::size_t placed_ = 0;  // objects placed on pages so far
+  int scriptDepth_ = 0;     // of ShowBand and NewPage calls running inside each other
 };
 
 }  // namespace quenlap::report

@@ -6,6 +6,7 @@
 
 #include "report/Engine.h"
 #include "report/GlobalVariables.h"
+#include "report/Preparation.h"
 #include "report/TemplateValues.h"
 #include "report/script/Operations.h"
 #include "report/script/Parser.h"
@@ -158,6 +159,7 @@ std::optional<ScriptValue> ReportScript::Get(const std::string& path, const Scri
     if (rest == "totalpages")
       return ScriptValue::Integer(static_cast<std::int64_t>(engine_.pages_.size()));
     if (rest == "finalpass") return ScriptValue::Boolean(true);
+    if (rest == "cury") return ScriptValue::Float(MakingPages("Engine.CurY").CurY());
     return std::nullopt;
   }
   if (index) return std::nullopt;
@@ -230,6 +232,10 @@ bool ReportScript::Set(const std::string& path, const ScriptValue* index,
       return true;
     }
     return false;
+  }
+  if (head == "engine" && rest == "cury") {
+    MakingPages("Engine.CurY").SetCurY(script::ToFloat(value, fs));
+    return true;
   }
   const Target t = Find(path.substr(0, dot));
   auto number = [&] { return script::ToFloat(value, fs); };
@@ -308,6 +314,22 @@ std::optional<ScriptValue> ReportScript::Call(const std::string& path,
                                               const std::vector<ScriptValue>& args) {
   const std::size_t dot = path.find('.');
   const std::string rest = dot == std::string::npos ? "" : rtl::LowerAscii(path.substr(dot + 1));
+  if (rtl::SameText(path.substr(0, dot), "engine")) {
+    if (rest == "newpage" && args.empty()) {
+      MakingPages("Engine.NewPage").NewPage();
+      return ScriptValue{};
+    }
+    if (rest == "showband" && args.size() == 1) {
+      // The band as an object (Engine.ShowBand(Child1)) or by its name.
+      const std::string name =
+          args[0].Is(T::Object) ? args[0].text : script::ToText(args[0], engine_.settings_);
+      const Target band = Find(name);
+      if (!band.band) throw script::RuntimeError("There is no band named \"" + name + "\"");
+      MakingPages("Engine.ShowBand").ShowBand(*band.band);
+      return ScriptValue{};
+    }
+    return std::nullopt;
+  }
   const Target t = Find(path.substr(0, dot));
   if (!t.view || (t.view->kind != ViewKind::Memo && t.view->kind != ViewKind::SysMemo)) {
     return std::nullopt;
@@ -323,6 +345,13 @@ std::optional<ScriptValue> ReportScript::Call(const std::string& path,
     return ScriptValue{};
   }
   return std::nullopt;
+}
+
+Preparation& ReportScript::MakingPages(const char* member) {
+  if (!engine_.run_.preparation) {
+    throw script::RuntimeError(std::string(member) + " is used before pages are made");
+  }
+  return *engine_.run_.preparation;
 }
 
 ScriptValue ReportScript::Lookup(const std::string& reference) {

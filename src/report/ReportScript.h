@@ -16,6 +16,7 @@
 namespace quenlap::report {
 
 class Engine;
+class Preparation;
 struct Band;
 struct Page;
 struct View;
@@ -51,6 +52,8 @@ class ReportScript final : public script::ScriptHost {
     std::string name;  // as the template writes it
   };
   Target Find(std::string_view name);
+  // The preparation under way; `member` of Engine names what the script used, for its error.
+  Preparation& MakingPages(const char* member);
   void TakeProblems();
 
   Engine& engine_;

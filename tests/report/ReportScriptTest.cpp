@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "report/GlobalVariables.h"
 
 #include "EngineFixture.h"
@@ -106,8 +108,10 @@ TEST(ReportScriptTest, ScriptsChangeWhatPrints) {
        ""},
       {"begin\n  Title.Text := 'a';\n  Title.Text := 1 div 0;\n  Code.Text := 'ran on'\nend.", "a",
        "1|2|3", "HC-7", "Script error in line 3: Division by zero"},
-      {"begin\n  Engine.NewPage;\n  Title.Text := 'ran on'\nend.", "ran on", "1|2|3", "HC-7",
-       "The script uses Engine.NewPage (line 2), which is not supported; the statement was left "
+      {"begin\n  Title.Text := 'ran';\n  Engine.NewPage;\n  Title.Text := 'not run'\nend.", "ran",
+       "1|2|3", "HC-7", "Script error in line 3: Engine.NewPage is used before pages are made"},
+      {"begin\n  Title.Text := Title.Text + Engine.Print\nend.", "title", "1|2|3", "HC-7",
+       "The script uses Engine.Print (line 2), which is not supported; the statement was left "
        "out."},
       {"begin\n  Title.Picture.LoadFromFile('/etc/hostname');\n  Title.Text := 'ran on'\nend.",
        "ran on", "1|2|3", "HC-7",
@@ -125,6 +129,99 @@ TEST(ReportScriptTest, ScriptsChangeWhatPrints) {
     EXPECT_EQ(Joined(Texts(f.engine, "Code")), row.code);
     EXPECT_EQ(Joined(f.ui.messages), row.message);
   }
+}
+
+// Where each object named `name` was placed: "page:top", the top in whole units below the
+// printable area of a page with a top margin of 10 mm.
+std::string Tops(const Engine& engine, const std::string& name) {
+  std::string out;
+  for (std::size_t p = 0; p < engine.PreparedPages().size(); ++p) {
+    for (const PreparedObject& o : engine.PreparedPages()[p].objects) {
+      if (o.view.name != name) continue;
+      out += (out.empty() ? "" : "|") + std::to_string(p + 1) + ":" +
+             std::to_string(std::lround(o.view.top - 10 * kUnitsPerMm));
+    }
+  }
+  return out;
+}
+
+// Each row: a script over three rows of 20 units and a child band of 10 printed only when the
+// script shows it; where the rows' and the child's objects land (5 units into their band), the
+// pages made and the message shown.
+TEST(ReportScriptTest, EngineMovesTheCursorShowsBandsAndStartsPages) {
+  struct Row {
+    std::string script;
+    std::string rows, notes;
+    std::size_t pages;
+    std::string message;
+  } rows[] = {
+      {"begin end.", "1:5|1:25|1:45", "", 1, ""},
+      {"procedure RowsBefore(Sender: TfrxComponent);\nbegin\n  Engine.CurY := Engine.CurY + 10\n"
+       "end;\nbegin end.",
+       "1:15|1:45|1:75", "", 1, ""},
+      // Measured from the printable area, not from the paper's edge.
+      {"procedure RowsBefore(Sender: TfrxComponent);\nbegin\n  if <Line#> = 2 then Engine.CurY "
+       ":= 100\nend;\nbegin end.",
+       "1:5|1:105|1:125", "", 1, ""},
+      {"procedure RowsAfter(Sender: TfrxComponent);\nbegin\n  Engine.ShowBand(Extra)\nend;\n"
+       "begin end.",
+       "1:5|1:35|1:65", "1:25|1:55|1:85", 1, ""},
+      {"procedure RowsBefore(Sender: TfrxComponent);\nbegin\n  if <Line#> = 1 then "
+       "Engine.ShowBand('extra')\nend;\nbegin end.",
+       "1:15|1:35|1:55", "1:5", 1, ""},
+      // The outer handler goes on with its own variables after the shown band's handler ran.
+      {"procedure ExtraBefore(Sender: TfrxComponent);\nvar k: Integer;\nbegin\n  k := 1\nend;\n"
+       "procedure RowsAfter(Sender: TfrxComponent);\nvar k: Integer;\nbegin\n  k := 7;\n"
+       "  with Title do Engine.ShowBand(Extra);\n  Engine.CurY := Engine.CurY + k\nend;\n"
+       "begin end.",
+       "1:5|1:42|1:79", "1:25|1:62|1:99", 1, ""},
+      {"procedure RowsAfter(Sender: TfrxComponent);\nbegin\n  if <Line#> = 1 then Engine.NewPage\n"
+       "end;\nbegin end.",
+       "1:5|2:5|2:25", "", 2, ""},
+      // A band that shows itself from its own handler stops nesting; what it printed stays.
+      {"procedure ExtraBefore(Sender: TfrxComponent);\nbegin\n  Engine.ShowBand(Extra)\nend;\n"
+       "procedure RowsAfter(Sender: TfrxComponent);\nbegin\n  if <Line#> = 1 then "
+       "Engine.ShowBand(Extra)\nend;\nbegin end.",
+       "1:5|1:105|1:125", "1:25|1:35|1:45|1:55|1:65|1:75|1:85|1:95", 1,
+       "Script error in line 3: Engine.ShowBand(Extra) nests more than 8 deep"},
+      {"procedure RowsAfter(Sender: TfrxComponent);\nbegin\n  Engine.ShowBand(Title)\nend;\n"
+       "begin end.",
+       "1:5|1:25|1:45", "", 1,
+       "Script error in line 3: There is no band named \"Title\" (3 times)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.script);
+    EngineFixture f;
+    f.Prepare(Template(
+        Memo("Title", "title") +
+            R"(<TfrxMasterData Name="Rows" Height="20" Top="30" Width="180" RowCount="3" )"
+            R"(OnBeforePrint="RowsBefore" OnAfterPrint="RowsAfter">)" +
+            Memo("Row", "[Line#]") + "</TfrxMasterData>" +
+            R"(<TfrxChild Name="Extra" Height="10" Top="60" Width="180" )"
+            R"(OnBeforePrint="ExtraBefore">)" +
+            Memo("Note", "note") + "</TfrxChild>",
+        R"(PaperWidth="100" PaperHeight="80" LeftMargin="0" RightMargin="0" TopMargin="10" )"
+        R"(BottomMargin="0")",
+        "ScriptLanguage=\"PascalScript\" ScriptText.Text=\"" + Escaped(row.script) + "\""));
+    EXPECT_EQ(Tops(f.engine, "Row"), row.rows);
+    EXPECT_EQ(Tops(f.engine, "Note"), row.notes);
+    EXPECT_EQ(f.engine.PreparedPages().size(), row.pages);
+    EXPECT_EQ(Joined(f.ui.messages), row.message);
+  }
+}
+
+TEST(ReportScriptTest, APageHeaderStartingPagesStopsNesting) {
+  EngineFixture f;
+  f.Prepare(Template(
+      R"(<TfrxPageHeader Name="Head" Height="10" Top="0" Width="180" OnBeforePrint="HeadBefore">)" +
+          Memo("Note", "head") + "</TfrxPageHeader>",
+      R"(PaperWidth="100" PaperHeight="80")",
+      "ScriptText.Text=\"" +
+          Escaped("procedure HeadBefore(Sender: TfrxComponent);\nbegin\n  Engine.NewPage\nend;\n"
+                  "begin end.") +
+          "\""));
+  EXPECT_EQ(f.engine.PreparedPages().size(), 9u);
+  EXPECT_EQ(Joined(f.ui.messages), "Script error in line 3: Engine.NewPage nests more than 8 deep");
 }
 
 TEST(ReportScriptTest, ObjectPropertiesReachThePreparedPage) {

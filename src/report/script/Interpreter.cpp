@@ -70,9 +70,13 @@ void Interpreter::Impl::Initialize() {
   }
 }
 
+// A handler may run inside another one (a band its handler shows has handlers of its own): the
+// outer one's objects of `with` and its line are put back when the inner one ends.
 template <typename Body>
 void Guard(Interpreter::Impl& in, Body body) {
   if (in.stopped_) return;
+  std::vector<ScriptValue> outerWith = std::exchange(in.with_, {});
+  const int outerLine = in.line_;
   try {
     body();
   } catch (const RuntimeError& e) {
@@ -82,12 +86,12 @@ void Guard(Interpreter::Impl& in, Body body) {
   } catch (const Refused& r) {
     in.Report(r);
   } catch (const Stopped& s) {
-    in.Problem(s.message);
+    // Told once, by the innermost handler, when handlers nest.
+    if (!in.stopped_) in.Problem(s.message);
     in.stopped_ = true;
   }
-  in.frames_.clear();
-  in.routines_.clear();
-  in.with_.clear();
+  in.with_ = std::move(outerWith);
+  in.line_ = outerLine;
 }
 
 void Interpreter::Impl::RunMain() {
