@@ -32,6 +32,8 @@ class TextContext {
   double LineHeight(const report::Font& font);
   // The height all of `text` takes in the width of `view`, its insets included.
   double TextHeight(const report::View& view, const std::string& text);
+  // The width of `text` with a line per paragraph, its insets included.
+  double TextWidth(const report::View& view, const std::string& text);
 
  private:
   UniqueLayout MakeLayout(const report::Font& font);
@@ -56,8 +58,10 @@ class TextContext {
 class PangoTextMeasurer final : public report::TextMeasurer {
  public:
   double TextHeight(const report::View& view, const std::string& text) override;
+  double TextWidth(const report::View& view, const std::string& text) override;
 
  private:
+  TextContext& Texts();
   UniqueSurface surface_;
   UniqueCairo cr_;
   std::unique_ptr<TextContext> texts_;

@@ -276,6 +276,20 @@ class RenderTest(RenderCase):
                 _, _, pixels = read_png(self.folder / "x.png")
                 self.assertTrue(all(p == (255, 255, 255) for row in pixels for p in row))
 
+    def test_auto_width_text_prints_whole_from_the_side_its_alignment_keeps(self):
+        # A box 30 units wide, from 150 to 180, holds "ANA" only; "ANA RUIZ" is about 60.
+        rows = [("", lambda w: w["ANA"][0], 150 + 2),
+                ('HAlign="haRight"', lambda w: w["RUIZ"][2], 180 - 2),
+                ('HAlign="haCenter"', lambda w: (w["ANA"][0] + w["RUIZ"][2]) / 2, 165)]
+        for more, edge, expected in rows:
+            with self.subTest(more=more):
+                words = self.words(template([
+                    memo("N", "ANA RUIZ", 150, 20, 30, 18, 'AutoWidth="True" ' + more)]))
+                self.assertEqual([w[0] for w in words], ["ANA", "RUIZ"])
+                found = {w[0]: w[1:] for w in words}
+                self.assertAlmostEqual(found["ANA"][1], found["RUIZ"][1], delta=0.5, msg="a line")
+                self.assertAlmostEqual(edge(found), expected, delta=1)
+
     def test_a_data_set_entry_without_data_set_prints_nothing(self):
         def listed(entries):
             return template([memo("M", "[FR1.&#34;FNAME&#34;]", 0, 0, 150, 30)]).replace(
