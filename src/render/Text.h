@@ -52,7 +52,7 @@ class TextContext {
   std::unique_ptr<PangoContext, GObjectDeleter> context_;
 };
 
-// Measures text for the report engine's stretching objects, as it will be drawn.
+// Measures text for the report engine's stretching and AutoWidth texts, as it will be drawn.
 // Fonts are set up on the first measurement, so a form that never lays out stretching text never
 // pays for them.
 class PangoTextMeasurer final : public report::TextMeasurer {
