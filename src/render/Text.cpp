@@ -279,6 +279,16 @@ double TextContext::TextHeight(const report::View& view, const std::string& text
   return fit.height + 2 * view.memo.gapY;
 }
 
+double TextContext::TextWidth(const report::View& view, const std::string& text) {
+  report::View unwrapped = view;
+  unwrapped.memo.wordWrap = false;
+  const StyledText styled = StyleText(unwrapped, text);
+  const UniqueLayout layout = TextLayout(unwrapped, styled, 0, styled.text.size(), view.width);
+  PangoRectangle logical;
+  pango_layout_get_extents(layout.get(), nullptr, &logical);
+  return static_cast<double>(logical.width) / PANGO_SCALE + 2 * view.memo.gapX;
+}
+
 void TextContext::DrawText(const report::View& view, const std::string& text) {
   if (text.empty()) return;
   cairo_t* cr = cr_;
@@ -328,13 +338,21 @@ void TextContext::DrawText(const report::View& view, const std::string& text) {
   cairo_restore(cr);
 }
 
-double PangoTextMeasurer::TextHeight(const report::View& view, const std::string& text) {
+TextContext& PangoTextMeasurer::Texts() {
   if (!texts_) {
     surface_.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
     cr_.reset(cairo_create(surface_.get()));
     texts_ = std::make_unique<TextContext>(cr_.get());
   }
-  return texts_->TextHeight(view, text);
+  return *texts_;
+}
+
+double PangoTextMeasurer::TextHeight(const report::View& view, const std::string& text) {
+  return Texts().TextHeight(view, text);
+}
+
+double PangoTextMeasurer::TextWidth(const report::View& view, const std::string& text) {
+  return Texts().TextWidth(view, text);
 }
 
 }  // namespace quenlap::render

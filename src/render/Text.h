@@ -32,6 +32,8 @@ class TextContext {
   double LineHeight(const report::Font& font);
   // The height all of `text` takes in the width of `view`, its insets included.
   double TextHeight(const report::View& view, const std::string& text);
+  // The width of `text` with a line per paragraph, its insets included.
+  double TextWidth(const report::View& view, const std::string& text);
 
  private:
   UniqueLayout MakeLayout(const report::Font& font);
@@ -50,14 +52,16 @@ class TextContext {
   std::unique_ptr<PangoContext, GObjectDeleter> context_;
 };
 
-// Measures text for the report engine's stretching objects, as it will be drawn.
+// Measures text for the report engine's stretching and AutoWidth texts, as it will be drawn.
 // Fonts are set up on the first measurement, so a form that never lays out stretching text never
 // pays for them.
 class PangoTextMeasurer final : public report::TextMeasurer {
  public:
   double TextHeight(const report::View& view, const std::string& text) override;
+  double TextWidth(const report::View& view, const std::string& text) override;
 
  private:
+  TextContext& Texts();
   UniqueSurface surface_;
   UniqueCairo cr_;
   std::unique_ptr<TextContext> texts_;

@@ -159,12 +159,14 @@ bool Engine::PrepareReport() {
                                    "\", which does not exist.");
     }
   }
+  // A list entry without its data set, like a script that does not compile, leaves the
+  // preparation without pages: a label must not print with its data missing.
+  const bool listed = problems.empty();
   // What the script changes in the report's objects lasts for this preparation only.
-  const bool scripted = !report_.scriptText.empty();
-  std::optional<Report> original = scripted ? std::optional(report_) : std::nullopt;
-  {
+  std::optional<Report> original =
+      listed && !report_.scriptText.empty() ? std::optional(report_) : std::nullopt;
+  if (listed) {
     ReportScript script(*this, problems);
-    // A script that does not compile leaves the preparation without pages.
     if (script.Compile()) {
       run_.script = &script;
       script.RunMain();

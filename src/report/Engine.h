@@ -31,6 +31,8 @@ class TextMeasurer {
  public:
   virtual ~TextMeasurer() = default;
   virtual double TextHeight(const View& view, const std::string& text) = 0;
+  // The width of `text` with a line per paragraph, its insets included.
+  virtual double TextWidth(const View& view, const std::string& text) = 0;
 };
 
 struct DataSetEntry {

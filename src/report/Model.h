@@ -80,6 +80,7 @@ struct MemoProps {
   bool allowExpressions = true;
   bool allowHtmlTags = false;
   bool hideZeros = false;
+  bool autoWidth = false;  // the box takes its text's width
   std::string exprOpen = "[", exprClose = "]";
   double gapX = 2, gapY = 1, lineSpacing = 2, charSpacing = 0, paragraphGap = 0;
   int rotation = 0;

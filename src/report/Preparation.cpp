@@ -391,6 +391,19 @@ double Preparation::Stretch(std::vector<PreparedObject>& objects, std::size_t fi
   return height;
 }
 
+void Preparation::FitWidth(PreparedObject& object) {
+  View& v = object.view;
+  // Turned text runs along the box's height; it keeps its box.
+  if (!engine_.measurer_ || v.memo.rotation % 360 != 0) return;
+  const double width = engine_.measurer_->TextWidth(v, object.text);
+  // The box grows or shrinks from the side its alignment keeps.
+  if (v.memo.hAlign == HAlign::Right) v.left += v.width - width;
+  if (v.memo.hAlign == HAlign::Center) v.left += (v.width - width) / 2;
+  v.width = width;
+  // The lines are the paragraphs the width was measured for: none may wrap by a rounding.
+  v.memo.wordWrap = false;
+}
+
 void Preparation::EncodeSymbol(PreparedObject& object) {
   View& v = object.view;
   EncodedBarcode encoded = EncodeBarcode(v.barcode, object.text);
@@ -454,6 +467,7 @@ PreparedObject Preparation::Prepare(const View& view, double bandWidth, double b
                                                           : engine_.Calc(expression);
           },
           engine_.settings_);
+      if (v.memo.autoWidth) FitWidth(object);
       break;
     case ViewKind::Barcode:
     case ViewKind::Barcode2D: {

@@ -45,6 +45,8 @@ class Preparation {
                          std::vector<PreparedObject>& objects);
   void Emit(std::vector<PreparedObject>& objects, double x, double y);
   void PrintDataBand(const Band& band);
+  // An AutoWidth text's box takes the width of its text.
+  void FitWidth(PreparedObject& object);
   void EncodeSymbol(PreparedObject& object);
   const Band* FindBand(BandKind kind) const;
   const Band* FindBandNamed(const std::string& name) const;

@@ -614,6 +614,7 @@ class Reader {
     a.Set("AllowExpressions", memo.allowExpressions);
     a.Set("AllowHTMLTags", memo.allowHtmlTags);
     a.Set("HideZeros", memo.hideZeros);
+    a.Set("AutoWidth", memo.autoWidth);
     if (auto d = a.Text("ExpressionDelimiters")) {
       const std::size_t comma = d->find(',');
       if (comma != std::string::npos && comma > 0 && comma + 1 < d->size()) {
@@ -634,7 +635,7 @@ class Reader {
     a.Set("DisplayFormat.DecimalSeparator", memo.displayFormat.decimalSeparator);
     a.Set("DataSetName", memo.dataSetName);
     a.Set("DataField", memo.dataField);
-    a.Ignore({"AutoWidth", "WordBreak", "CanShrink", "CanGrow", "RTLReading", "UseDefaultCharset",
+    a.Ignore({"WordBreak", "CanShrink", "CanGrow", "RTLReading", "UseDefaultCharset",
               "FirstParaBreak", "LastParaBreak", "Wysiwyg", "Underlines", "UnderlinesTextMode",
               "SuppressRepeated", "Duplicates", "HideIfZero", "DisplayFormat.ThousandSeparator",
               "FlowTo", "MaxHeight", "AnsiText"});

@@ -2,6 +2,7 @@
 and their places, zbarimg for barcodes, and the PNG's own pixels."""
 import json
 import pathlib
+import re
 import shutil
 import subprocess
 import tempfile
@@ -47,7 +48,6 @@ class RenderTest(RenderCase):
         self.assertEqual(code, 0, err)
         html = subprocess.run(["pdftotext", "-bbox", str(self.folder / "out.pdf"), "-"],
                               capture_output=True, text=True, check=True).stdout
-        import re
         return [(m.group(5),) + tuple(float(m.group(i)) / UNIT_PT for i in range(1, 5))
                 for m in re.finditer(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" '
                                      r'yMax="([\d.]+)">([^<]*)</word>', html)]
@@ -276,6 +276,33 @@ class RenderTest(RenderCase):
                 _, _, pixels = read_png(self.folder / "x.png")
                 self.assertTrue(all(p == (255, 255, 255) for row in pixels for p in row))
 
+    def test_auto_width_text_prints_whole_from_the_side_its_alignment_keeps(self):
+        # A box 30 units wide, from 150 to 180, holds "ANA" only; "ANA RUIZ" is about 60.
+        rows = [("", lambda w: w["ANA"][0], 150 + 2),
+                ('HAlign="haRight"', lambda w: w["RUIZ"][2], 180 - 2),
+                ('HAlign="haCenter"', lambda w: (w["ANA"][0] + w["RUIZ"][2]) / 2, 165)]
+        for more, edge, expected in rows:
+            with self.subTest(more=more):
+                words = self.words(template([
+                    memo("N", "ANA RUIZ", 150, 20, 30, 18, 'AutoWidth="True" ' + more)]))
+                self.assertEqual([w[0] for w in words], ["ANA", "RUIZ"])
+                found = {w[0]: w[1:] for w in words}
+                self.assertAlmostEqual(found["ANA"][1], found["RUIZ"][1], delta=0.5, msg="a line")
+                self.assertAlmostEqual(edge(found), expected, delta=1)
+
+    def test_a_data_set_entry_without_data_set_prints_nothing(self):
+        def listed(entries):
+            return template([memo("M", "[FR1.&#34;FNAME&#34;]", 0, 0, 150, 30)]).replace(
+                b"<TfrxDataPage", b"<Datasets>%s</Datasets><TfrxDataPage" % entries)
+        code, err = self.render(listed(b'<item DataSetName="Clientes"/>'), "x.pdf")
+        self.assertEqual(code, 2, err)
+        self.assertIn('The report\'s data-set list names "Clientes", which does not exist.', err)
+        self.assertIn("the template prepared no page", err)
+        self.assertFalse((self.folder / "x.pdf").exists())
+        # The same template listing only FR1 prints the record.
+        self.assertEqual([w[0] for w in self.words(listed(b'<item DataSetName="FR1"/>'))],
+                         ["Jos\u00e9"])
+
     def test_no_colour_draws_no_line(self):
         none = 'Frame.Color="536870911" Frame.Width="2"'
         rows = [
@@ -332,10 +359,27 @@ class PublicTemplatesTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, folder, True)
         record = folder / "record.json"
         record.write_text(json.dumps(RECORD), encoding="utf-8")
+        # Most list data sets of their own programs: such a template prints nothing and says so.
+        refused = {"Etiqueta_RFID2.fr3", "Hypnotize_Etiq1.fr3", "Recibo_Cupom.fr3",
+                   "TopMaster_Etiq1.fr3", "etiqueta.fr3", "etiquetaCliente.fr3", "etiquetas.fr3",
+                   "relTeste.fr3"}
         for name in names:
             with self.subTest(sample=name):
                 out = folder / (pathlib.Path(name).stem + ".pdf")
                 code, err = render(samples / name, record, out)
+                if name in refused:
+                    self.assertEqual(code, 2, err)
+                    self.assertIn("data-set list names", err)
+                    self.assertIn("the template prepared no page", err)
+                    self.assertFalse(out.exists())
+                    # Without its list the template draws (a version 4 list is binary: kept).
+                    data = (samples / name).read_bytes()
+                    if b"<Datasets>" not in data:
+                        continue
+                    listless = folder / name
+                    listless.write_bytes(re.sub(rb"<Datasets>.*?</Datasets>", b"", data,
+                                                flags=re.S))
+                    code, err = render(listless, record, out)
                 self.assertEqual(code, 0, err)
                 self.assertTrue(out.read_bytes().startswith(b"%PDF"))
 

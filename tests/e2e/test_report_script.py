@@ -1,6 +1,7 @@
 """Template scripts as quenlap-render runs them, read back with pdftotext."""
 import json
 import pathlib
+import re
 import shutil
 import subprocess
 import tempfile
@@ -32,7 +33,11 @@ class ReportScriptTest(unittest.TestCase):
     def test_public_label_prints_what_its_script_sets(self):
         # etiqueta.fr3's main block sets Memo2 from <frxDBDataset1."TIPOPORTES">; that data set
         # is not the label record's, so the value lookup answers "0000" and the else branch runs.
-        text, err = self.text_of(SAMPLES / "etiqueta.fr3")
+        # Its data-set list names frxDBDataset1 too, which would stop the preparation: cut out.
+        data = (SAMPLES / "etiqueta.fr3").read_bytes()
+        listless = self.folder / "etiqueta.fr3"
+        listless.write_bytes(re.sub(rb"<Datasets>.*?</Datasets>", b"", data, flags=re.S))
+        text, err = self.text_of(listless)
         self.assertIn("PORTES: PAGADOS", text)
         self.assertNotIn("TipoPortes", text, "the design text is replaced")
         self.assertNotIn("script", err.lower())

@@ -135,6 +135,10 @@ class FixedMeasurer final : public TextMeasurer {
   double TextHeight(const View&, const std::string& text) override {
     return 20.0 * static_cast<double>((text.size() + 9) / 10);
   }
+  // Five units a character.
+  double TextWidth(const View& view, const std::string& text) override {
+    return 5.0 * static_cast<double>(text.size()) + 2 * view.memo.gapX;
+  }
 };
 
 TEST(PreparationTest, StretchingBandsGrowAndPushWhatFollows) {
@@ -166,6 +170,35 @@ TEST(PreparationTest, StretchingBandsGrowAndPushWhatFollows) {
   plain.Prepare(Template(bands, page));
   EXPECT_NEAR(plain.Object("Long").view.height, 20, 1e-6);
   EXPECT_NEAR(plain.Object("Short").view.top, 50 + 5, 1e-6);
+}
+
+TEST(PreparationTest, AutoWidthTextsTakeTheirTextsWidthFromTheSideTheyKeep) {
+  // The box is 10 to 110; ten characters with their gaps are 54 wide, thirty are 154.
+  struct Row {
+    const char* more;
+    const char* text;
+    double left, width;
+  } rows[] = {
+      {R"(AutoWidth="True")", "0123456789", 10, 54},
+      {R"(AutoWidth="True" HAlign="haRight")", "0123456789", 56, 54},
+      {R"(AutoWidth="True" HAlign="haCenter")", "0123456789", 33, 54},
+      {R"(AutoWidth="True" HAlign="haRight")", "012345678901234567890123456789", -44, 154},
+      {R"(AutoWidth="True" Rotation="90")", "0123456789", 10, 100},
+      {R"(HAlign="haRight")", "0123456789", 10, 100},
+  };
+  const std::string page = R"(PaperWidth="100" PaperHeight="100" LeftMargin="0" )"
+                           R"(RightMargin="0" TopMargin="0" BottomMargin="0")";
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.more) + " " + r.text);
+    EngineFixture f;
+    FixedMeasurer measurer;
+    f.engine.SetTextMeasurer(&measurer);
+    f.Prepare(Template(R"(<TfrxMasterData Name="D" Height="50" Top="0" RowCount="1">)" +
+                           Memo("M", r.text, r.more) + "</TfrxMasterData>",
+                       page));
+    EXPECT_NEAR(f.Object("M").view.left, r.left, 1e-6);
+    EXPECT_NEAR(f.Object("M").view.width, r.width, 1e-6);
+  }
 }
 
 }  // namespace

@@ -78,7 +78,8 @@ TEST(ValueLookupTest, ExpressionsInTextObjects) {
 }
 
 TEST(ValueLookupTest, DataSetListResolution) {
-  // The template lists FR1 already, in other letters, and a data set that does not exist.
+  // The template lists FR1 already, in other letters, and a data set that does not exist:
+  // the preparation reports it and makes no page.
   EngineFixture g;
   const std::string listed =
       R"(<?xml version="1.0"?><TfrxReport><Datasets><item DataSet="fr1" DataSetName="fr1"/>)"
@@ -88,11 +89,19 @@ TEST(ValueLookupTest, DataSetListResolution) {
   ASSERT_EQ(g.engine.DataSets().size(), 3u) << "the template's two entries, then the job's";
   EXPECT_EQ(g.engine.DataSets()[0].dataSet, &g.FR1) << "resolved without regard to case";
   EXPECT_EQ(g.engine.DataSets()[1].dataSet, nullptr);
-  EXPECT_EQ(g.Object("M").text,
-            "N\xC3\xBA\xC3\xB1"
-            "ez");
+  EXPECT_TRUE(g.engine.PreparedPages().empty()) << "an entry without data set prints nothing";
   ASSERT_EQ(g.ui.messages.size(), 1u);
   EXPECT_NE(g.ui.messages[0].find("names \"Clientes\", which does not exist"), std::string::npos);
+
+  // Without the missing entry the same template prints FR1's row.
+  EngineFixture ok;
+  ok.Prepare(R"(<?xml version="1.0"?><TfrxReport><Datasets><item DataSet="fr1" DataSetName="fr1"/>)"
+             R"(</Datasets><TfrxReportPage>)" +
+             Memo("M", "[FR1.&#34;LNAME&#34;]") + "</TfrxReportPage></TfrxReport>");
+  EXPECT_EQ(ok.Object("M").text,
+            "N\xC3\xBA\xC3\xB1"
+            "ez");
+  EXPECT_TRUE(ok.ui.messages.empty());
 }
 
 }  // namespace
