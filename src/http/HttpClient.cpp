@@ -49,17 +49,6 @@ std::string SizeText(std::uint64_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
-// "2 minutes", "5 seconds" or "300 ms".
-std::string DurationText(std::chrono::milliseconds duration) {
-  const auto count = duration.count();
-  const auto unit = [](long long n, const char* name) {
-    return std::to_string(n) + " " + name + (n == 1 ? "" : "s");
-  };
-  if (count > 0 && count % 60000 == 0) return unit(count / 60000, "minute");
-  if (count > 0 && count % 1000 == 0) return unit(count / 1000, "second");
-  return std::to_string(count) + " ms";
-}
-
 // The status line as the message of a failure: escaped here already, as a NUL would otherwise end
 // the message on its way to the user.
 HttpError StatusFailure(const AnswerHead& head) {
@@ -162,7 +151,7 @@ std::optional<std::string> HttpClient::Execute(const std::string& address, const
     return head.Field("Content-Type");
   } catch (const DeadlinePassed&) {
     Disconnect();
-    throw HttpError("The label server took longer than " + DurationText(RequestDeadline) +
+    throw HttpError("The label server took longer than " + rtl::DurationText(RequestDeadline) +
                     " to answer");
   } catch (...) {
     // After a failure the connection's state is unknown: never reuse it.

@@ -1,6 +1,7 @@
 // The report engine: holds a template, the data sets it reads and the pages it prepares.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -73,6 +74,10 @@ class Engine {
   const FormatSettings& Settings() const { return settings_; }
 
   void SetTextMeasurer(TextMeasurer* measurer) { measurer_ = measurer; }
+
+  // How long one preparation may run; past it the preparation stops with a problem, keeping the
+  // pages made so far.
+  std::chrono::milliseconds PreparationTimeLimit{std::chrono::seconds(10)};
 
   // Asked for every expression the engine does not resolve itself.
   std::function<void(const std::string& VarName, Value& value)> OnGetValue;

@@ -324,6 +324,13 @@ void Preparation::Emit(std::vector<PreparedObject>& objects, double x, double y)
     stopped_ = true;
     return;
   }
+  // A band takes microseconds at least; a clock reading per band costs nothing beside it.
+  if (std::chrono::steady_clock::now() - started_ >= engine_.PreparationTimeLimit) {
+    problems_.push_back("The report stopped: it took longer than " +
+                        rtl::DurationText(engine_.PreparationTimeLimit) + ".");
+    stopped_ = true;
+    return;
+  }
   for (PreparedObject& object : objects) {
     object.view.left += x;
     object.view.top += y;

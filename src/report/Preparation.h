@@ -1,6 +1,7 @@
 // Lays a report's bands and objects out on pages, in report units.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,7 @@ class Preparation {
   bool stopped_ = false;    // a limit was reached
   std::size_t placed_ = 0;  // objects placed on pages so far
   int scriptDepth_ = 0;     // of ShowBand and NewPage calls running inside each other
+  const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace quenlap::report

@@ -58,4 +58,14 @@ std::string ReplaceFirst(std::string_view text, std::string_view from, std::stri
   return out.append(to).append(text.substr(hit + from.size()));
 }
 
+std::string DurationText(std::chrono::milliseconds duration) {
+  const auto count = duration.count();
+  const auto unit = [](long long n, const char* name) {
+    return std::to_string(n) + " " + name + (n == 1 ? "" : "s");
+  };
+  if (count > 0 && count % 60000 == 0) return unit(count / 60000, "minute");
+  if (count > 0 && count % 1000 == 0) return unit(count / 1000, "second");
+  return std::to_string(count) + " ms";
+}
+
 }  // namespace quenlap::rtl

@@ -1,6 +1,7 @@
 // Text functions with the exact matching rules the label job relies on.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -36,5 +37,8 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
 
 // The first occurrence of `from` replaced, case-sensitively.
 std::string ReplaceFirst(std::string_view text, std::string_view from, std::string_view to);
+
+// "2 minutes", "5 seconds" or "300 ms", for messages.
+std::string DurationText(std::chrono::milliseconds duration);
 
 }  // namespace quenlap::rtl

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "EngineFixture.h"
 
 namespace quenlap::report::test {
@@ -219,6 +221,26 @@ TEST(PreparationTest, WorkPerPreparationIsBounded) {
   EXPECT_EQ(Named(f.engine.PreparedPages()[0], "A").back()->text, std::to_string(placed / 3));
   ASSERT_EQ(f.ui.messages.size(), 1u);
   EXPECT_EQ(f.ui.messages[0], "The report stopped: it places more than 100000 objects.");
+}
+
+TEST(PreparationTest, TimePerPreparationIsBounded) {
+  EngineFixture f;
+  const std::string rows = Template(R"(<TfrxMasterData Name="Rows" Height="0" Top="0" )"
+                                    R"(RowCount="1000">)" +
+                                    Memo("A", "[Line#]") + "</TfrxMasterData>");
+  f.engine.PreparationTimeLimit = std::chrono::milliseconds(0);
+  f.Prepare(rows);
+  ASSERT_EQ(f.ui.messages.size(), 1u);
+  EXPECT_EQ(f.ui.messages[0], "The report stopped: it took longer than 0 ms.");
+  ASSERT_EQ(f.engine.PreparedPages().size(), 1u);
+  EXPECT_TRUE(f.engine.PreparedPages()[0].objects.empty());
+
+  // The time counts from the start of each preparation, not from the engine's.
+  f.engine.PreparationTimeLimit = std::chrono::seconds(10);
+  f.ui.messages.clear();
+  f.engine.PrepareReport();
+  EXPECT_EQ(f.ui.messages, std::vector<std::string>{});
+  EXPECT_EQ(f.engine.PreparedPages()[0].objects.size(), 1000u);
 }
 
 }  // namespace
