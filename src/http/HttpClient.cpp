@@ -112,7 +112,8 @@ std::optional<std::string> HttpClient::Execute(const std::string& address, const
   try {
     if (!connection_) {
       connection_ = std::make_unique<Connection>(
-          Socket::Connect(parts.Host, port, std::min(ConnectTimeout, RequestDeadline), ReadTimeout),
+          Socket::Connect(parts.Host, port, std::min(LookupTimeout, RequestDeadline),
+                          std::min(ConnectTimeout, RequestDeadline), ReadTimeout),
           parts.Host, port);
     }
     connection_->socket.SetDeadline(deadline);

@@ -34,6 +34,8 @@ class HttpClient {
   // GETs `address` and returns the body as text (UTF-8).
   std::string Get(const std::string& address, const BodyLimit& limit);
 
+  // The resolver may wait on silent name servers far longer than any of these.
+  std::chrono::milliseconds LookupTimeout{10000};
   std::chrono::milliseconds ConnectTimeout{30000};
   std::chrono::milliseconds ReadTimeout{60000};
   // Everything one request takes, however the server paces its bytes.

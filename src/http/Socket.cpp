@@ -7,11 +7,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "http/HttpError.h"
+#include "rtl/StrUtils.h"
 
 namespace quenlap::http {
 
@@ -46,10 +50,11 @@ int WaitFor(int fd, short events, std::chrono::milliseconds timeout) {
   }
 }
 
-int ConnectOne(const addrinfo& address, std::chrono::milliseconds timeout) {
+int ConnectOne(const sockaddr_in& address, std::chrono::milliseconds timeout) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) ThrowSocketError(errno);
-  if (connect(fd, address.ai_addr, address.ai_addrlen) != 0 && errno != EINPROGRESS) {
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+      errno != EINPROGRESS) {
     const int error = errno;
     close(fd);
     return -error;
@@ -73,21 +78,60 @@ int ConnectOne(const addrinfo& address, std::chrono::milliseconds timeout) {
 
 }  // namespace
 
+std::vector<sockaddr_in> LookUpIPv4(const std::string& host, std::uint16_t port,
+                                    std::chrono::milliseconds timeout,
+                                    const LookupFunction& lookup) {
+  // Shared with the helper thread, which may outlive this call.
+  struct Lookup {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    int eai = 0;
+    int error = 0;  // errno, for EAI_SYSTEM
+    std::vector<sockaddr_in> addresses;
+  };
+  const auto state = std::make_shared<Lookup>();
+  std::thread([state, host, port, lookup] {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int eai = lookup(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+    const int error = errno;
+    const std::unique_ptr<addrinfo, AddrInfoDeleter> owned(found);
+    std::vector<sockaddr_in> addresses;
+    for (const addrinfo* a = owned.get(); eai == 0 && a; a = a->ai_next) {
+      if (a->ai_family == AF_INET && a->ai_addrlen == sizeof(sockaddr_in)) {
+        addresses.push_back(*reinterpret_cast<const sockaddr_in*>(a->ai_addr));
+      }
+    }
+    const std::lock_guard lock(state->mutex);
+    state->finished = true;
+    state->eai = eai;
+    state->error = error;
+    state->addresses = std::move(addresses);
+    state->done.notify_all();
+  }).detach();
+
+  std::unique_lock lock(state->mutex);
+  if (!state->done.wait_for(lock, timeout, [&] { return state->finished; })) {
+    ThrowSocketError(11002,
+                     "The host name lookup took longer than " + rtl::DurationText(timeout) + ".");
+  }
+  if (state->eai != 0) {
+    errno = state->error;
+    ThrowLookupError(state->eai);
+  }
+  return std::move(state->addresses);
+}
+
 Socket Socket::Connect(const std::string& host, std::uint16_t port,
+                       std::chrono::milliseconds lookupTimeout,
                        std::chrono::milliseconds connectTimeout,
                        std::chrono::milliseconds readTimeout) {
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  const std::string service = std::to_string(port);
-  if (const int eai = getaddrinfo(host.c_str(), service.c_str(), &hints, &found); eai != 0) {
-    ThrowLookupError(eai);
-  }
-  const std::unique_ptr<addrinfo, AddrInfoDeleter> addresses(found);
   int lastError = EHOSTUNREACH;
-  for (const addrinfo* a = addresses.get(); a; a = a->ai_next) {
-    const int fd = ConnectOne(*a, connectTimeout);
+  for (const sockaddr_in& address : LookUpIPv4(host, port, lookupTimeout)) {
+    const int fd = ConnectOne(address, connectTimeout);
     if (fd >= 0) return Socket(fd, readTimeout);
     lastError = -fd;
   }

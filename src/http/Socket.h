@@ -1,10 +1,15 @@
 // A TCP connection to the label server, IPv4, with time-outs.
 #pragma once
 
+#include <netdb.h>
+#include <netinet/in.h>
+
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "http/ByteSource.h"
 #include "http/HttpError.h"
@@ -17,10 +22,24 @@ class DeadlinePassed : public HttpError {
   DeadlinePassed() : HttpError("The deadline has passed") {}
 };
 
+// A host-name look-up with getaddrinfo's arguments and result.
+using LookupFunction = std::function<int(const char* host, const char* service,
+                                         const addrinfo* hints, addrinfo** found)>;
+
+// The IPv4 addresses of `host` with `port`, looked up by `lookup` on a helper thread. The
+// resolver waits on its name servers as long as the desk's configuration lets it, minutes
+// perhaps: past `timeout` the job stops waiting with a socket error and leaves the look-up to end
+// on its own. Throws the socket error of a failed look-up.
+std::vector<sockaddr_in> LookUpIPv4(const std::string& host, std::uint16_t port,
+                                    std::chrono::milliseconds timeout,
+                                    const LookupFunction& lookup = getaddrinfo);
+
 class Socket final : public ByteSource {
  public:
-  // Looks `host` up for IPv4 addresses and connects to the first that answers.
+  // Looks `host` up for IPv4 addresses (giving up after `lookupTimeout`) and connects to the
+  // first that answers.
   static Socket Connect(const std::string& host, std::uint16_t port,
+                        std::chrono::milliseconds lookupTimeout,
                         std::chrono::milliseconds connectTimeout,
                         std::chrono::milliseconds readTimeout);
 

@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <tuple>
 
 #include "http/HttpError.h"
+#include "http/Socket.h"
 
 namespace quenlap::http {
 namespace {
@@ -364,6 +366,38 @@ TEST(HttpClientTest, RefusedConnection) {
   HttpClient client;
   EXPECT_EQ(Failure([&] { client.Get("http://127.0.0.1:" + std::to_string(port) + "/x", kLimit); }),
             "Socket Error # 111\r\nConnection refused.");
+}
+
+TEST(HostLookupTest, ALookupThatHangsIsGivenUpAtItsTimeout) {
+  // Name servers that never answer: the look-up ends only when the test lets it.
+  std::promise<void> release;
+  const std::shared_future<void> released = release.get_future().share();
+  const LookupFunction hanging = [released](const char* host, const char* service,
+                                            const addrinfo* hints, addrinfo** found) {
+    released.wait();
+    return getaddrinfo(host, service, hints, found);
+  };
+  EXPECT_EQ(Failure([&] { LookUpIPv4("127.0.0.1", 80, 50ms, hanging); }),
+            "Socket Error # 11002\r\nThe host name lookup took longer than 50 ms.");
+  release.set_value();  // the helper thread finishes on its own
+}
+
+TEST(HostLookupTest, AnswersAndFailuresOfTheLookup) {
+  const std::vector<sockaddr_in> found = LookUpIPv4("127.0.0.1", 8080, 10s);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].sin_addr.s_addr, htonl(INADDR_LOOPBACK));
+  EXPECT_EQ(found[0].sin_port, htons(8080));
+
+  const std::tuple<int, const char*> rows[] = {
+      {EAI_NONAME, "Socket Error # 11001\r\nHost not found."},
+      {EAI_AGAIN, "Socket Error # 11002\r\nNon-authoritative host not found."},
+  };
+  for (const auto& [eai, message] : rows) {
+    const LookupFunction failing = [eai](const char*, const char*, const addrinfo*, addrinfo**) {
+      return eai;
+    };
+    EXPECT_EQ(Failure([&] { LookUpIPv4("srv", 81, 10s, failing); }), message);
+  }
 }
 
 }  // namespace
