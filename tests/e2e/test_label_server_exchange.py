@@ -1,16 +1,10 @@
-"""The job's two requests to the label server, the template file beside the executable, and how
-each failure of the exchange ends the job, run through the built program without a display."""
-import os
-import pathlib
-import shutil
-import socket
-import subprocess
-import tempfile
-import threading
+"""The job's two requests to the label server and the template file beside the executable, run
+through the built program without a display (how each fault of the exchange ends the job is in
+test_faults.py)."""
 import unittest
 
 from label_server import Answer, LabelServer
-from quenlap_e2e import Installed, finish
+from quenlap_e2e import Installed
 
 TEMPLATE = b'<?xml version="1.0" encoding="utf-8"?>\r\n<TfrxReport Version="6.9.12"/>\r\n'
 RECORD = ('{"pat_firstname":"Jos\u00e9","pat_lastname":"N\u00fa\u00f1ez","age":"45",'
@@ -130,137 +124,12 @@ class ExchangeTest(unittest.TestCase):
                 self.assertEqual(len(server.requests), 2)
                 self.assertEqual(server.connections, connections)
 
-    def test_redirect_is_not_followed(self):
-        server = self.serve(lambda r: Answer("302 Found", (("Location", "/elsewhere.fr3"),)))
-        result = self.run_job(self.link(server, "1/label.fr3"))
-        self.assertFailed(result, "HTTP/1.1 302 Found.")
-        self.assertEqual(len(server.requests), 1)
-
-    def test_failed_template_request_leaves_an_empty_file(self):
-        (self.app.folder / "label.fr3").write_bytes(b"yesterday's template")
-        server = self.serve(lambda r: Answer("404 Not Found", body=b"<html>no such label</html>"))
-        self.assertFailed(self.run_job(self.link(server, "1/label.fr3")), "HTTP/1.1 404 Not Found.")
-        self.assertEqual((self.app.folder / "label.fr3").read_bytes(), b"")
-
-    def test_failed_record_request_leaves_the_complete_template(self):
-        def answer(request):
-            if request.target.endswith(".fr3"):
-                return plain(request)
-            return Answer("500 Internal Server Error", body=b"database down")
-        server = self.serve(answer)
-        self.assertFailed(self.run_job(self.link(server, "1/label.fr3")),
-                          "HTTP/1.1 500 Internal Server Error.")
-        self.assertEqual((self.app.folder / "label.fr3").read_bytes(), TEMPLATE)
-
-    def test_body_cut_short_fails_and_keeps_what_arrived(self):
-        server = self.serve(lambda r: Answer(body=TEMPLATE, cut_after=20))
-        self.assertFailed(self.run_job(self.link(server, "1/label.fr3")),
-                          "Connection Closed Gracefully.")
-        self.assertEqual((self.app.folder / "label.fr3").read_bytes(), TEMPLATE[:20])
-
-    def test_server_closing_without_an_answer(self):
-        def answer(request):
-            if request.target.endswith(".fr3"):
-                return plain(request)
-            return Answer(raw=b"HTTP/1.1 200 OK\r\nContent-")  # closes mid-head
-        server = self.serve(answer)
-        self.assertFailed(self.run_job(self.link(server, "1/label.fr3")),
-                          "Connection Closed Gracefully.")
-
-    def test_second_job_cannot_take_a_template_being_printed(self):
-        release = threading.Event()
-        self.addCleanup(release.set)
-
-        def answer(request):
-            reply = plain(request)
-            if not request.target.endswith(".fr3"):
-                reply.hang = release  # the first job holds its file while it waits
-            return reply
-        server = self.serve(answer)
-        first = self.app.start("--", self.link(server, "1/label.fr3"))
-        for _ in range(200):
-            if len(server.requests) == 2:
-                break
-            threading.Event().wait(0.05)
-        self.assertEqual(len(server.requests), 2, "the first job reached its record request")
-
-        path = self.app.folder / "label.fr3"
-        self.assertFailed(self.run_job(self.link(server, "2/label.fr3")),
-                          'Cannot create file "%s". The file is in use by another label job.' % path)
-        self.assertEqual(len(server.requests), 2, "the second job sent nothing")
-        self.assertEqual(path.read_bytes(), TEMPLATE, "the first job's template is untouched")
-        release.set()
-        first.communicate(timeout=30)
-
-    def test_folder_that_cannot_be_written(self):
-        server = self.serve()
-        os.chmod(self.app.folder, 0o555)
-        self.addCleanup(os.chmod, self.app.folder, 0o755)
-        link = self.link(server, "1/label.fr3")
-        if os.geteuid() == 0:
-            # root writes anywhere: run the job as an ordinary user, as at a reception desk.
-            self.assertTrue(shutil.which("setpriv"), "util-linux provides setpriv")
-            os.chmod(self.app.folder.parent, os.stat(self.app.folder.parent).st_mode | 0o011)
-            result = finish(subprocess.Popen(
-                ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                 str(self.app.exe), "--", link],
-                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                env={"PATH": os.environ.get("PATH", ""), "NO_AT_BRIDGE": "1"}))
-        else:
-            result = self.run_job(link)
-        self.assertFailed(result, 'Cannot create file "%s". Permission denied.'
-                          % (self.app.folder / "label.fr3"))
-        self.assertEqual(server.requests, [], "nothing is requested before the file exists")
-
-    def test_oversized_answers_stop_at_their_limit(self):
-        mib = 1024 * 1024
-        template = Answer(body=b"<" + b" " * (16 * mib), framing="close")  # one byte too many
-        record = Answer(body=b"{" + b" " * mib)
-        rows = [
-            (lambda r: template, "The label template is larger than 16 MiB.", 16 * mib),
-            (lambda r: plain(r) if r.target.endswith(".fr3") else record,
-             "The label record is larger than 1 MiB.", len(TEMPLATE)),
-        ]
-        for answer, message, most_on_disk in rows:
-            with self.subTest(message=message):
-                server = self.serve(answer)
-                self.assertFailed(self.run_job(self.link(server, "1/label.fr3")), message)
-                size = (self.app.folder / "label.fr3").stat().st_size
-                self.assertLessEqual(size, most_on_disk)
-                self.assertGreater(size, 0)
-
     def test_server_text_reaches_the_user_escaped_and_cut(self):
         server = self.serve(lambda r: Answer(raw=b"HTTP/1.1 404 \x1b[2JNot\x00Found\xff" + b"x" * 300
                                              + b"\r\nContent-Length: 0\r\n\r\n"))
         result = self.run_job(self.link(server, "1/label.fr3"))
         self.assertFailed(result, "HTTP/1.1 404 \\x1B[2JNot\\x00Found\ufffd" + "x" * 173 + "\u2026.")
         self.assertNotIn("\x1b", result[2])
-
-    def test_hard_link_under_the_template_name_is_not_written_through(self):
-        elsewhere = pathlib.Path(tempfile.mkdtemp(prefix="quenlap-e2e-elsewhere-"))
-        self.addCleanup(shutil.rmtree, elsewhere, True)
-        (elsewhere / "notes.txt").write_bytes(b"someone else's file")
-        os.link(elsewhere / "notes.txt", self.app.folder / "label.fr3")
-        server = self.serve()
-        self.assertFailed(self.run_job(self.link(server, "1/label.fr3")),
-                          'Cannot create file "%s". It is a hard link.' % (self.app.folder / "label.fr3"))
-        self.assertEqual((elsewhere / "notes.txt").read_bytes(), b"someone else's file")
-        self.assertEqual(server.requests, [])
-
-    def test_unreachable_servers(self):
-        with socket.socket() as probe:  # a port that was free a moment ago: nothing listens there
-            probe.bind(("127.0.0.1", 0))
-            port = probe.getsockname()[1]
-        rows = [
-            ("lbl://127.0.0.1:%d/1/label.fr3" % port, "Socket Error # 111\r\nConnection refused."),
-            ("lbl://no..such.host:81/1/label.fr3", "Socket Error # 11001\r\nHost not found."),
-            ("lbl://:81/1/label.fr3", "A Host is required."),
-        ]
-        for link, message in rows:
-            with self.subTest(link=link):
-                self.assertFailed(self.run_job(link), message)
-                self.assertEqual((self.app.folder / "label.fr3").read_bytes(), b"",
-                                 "the file was created before the request")
 
     def test_no_link_fails_on_the_template_file_before_any_request(self):
         self.assertFailed(self.app.run(), 'Cannot create file "%s/". Is a directory.'

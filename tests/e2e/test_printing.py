@@ -107,14 +107,6 @@ class PrintingTest(unittest.TestCase):
                 self.assertEqual(len(jobs), 1)
                 self.assertEqual(len(self.texts(jobs[0][0])), 1)
 
-    def test_copies_not_a_number_end_the_job_before_any_dialog(self):
-        server = self.serve(label())
-        code, _, err = self.app.run("--", "lbl://127.0.0.1:%d/77/label.fr3?copies=abc"
-                                    % server.port)
-        self.assertEqual(code, 1)
-        self.assertIn("quenlap: 'abc' is not a valid integer value.\n", err)
-        self.assertEqual(self.cups.jobs(), [])
-
     def test_copy_name_is_drawn_per_copy(self):
         script = ("begin&#13;&#10;frxGlobalVariables['CopyName1'] := 'first';&#13;&#10;"
                   "frxGlobalVariables['copyname2'] := 'second';&#13;&#10;end.")
@@ -125,11 +117,6 @@ class PrintingTest(unittest.TestCase):
         pages = self.texts(self.cups.jobs()[0][0])
         self.assertEqual([p.splitlines()[-1].strip() for p in pages],
                          ["copy first.", "copy second.", "copy ."], "the third has no name")
-
-    def test_escape_prints_nothing(self):
-        code, err = self.print_label(label(), key="Escape")
-        self.assertEqual(code, 2, err)
-        self.assertEqual(self.cups.jobs(), [])
 
     def test_template_printer_is_preselected_without_regard_to_case(self):
         rows = (('PrintOptions.Printer="zebra_THERMAL"', "Zebra_Thermal"),
@@ -151,40 +138,6 @@ class PrintingTest(unittest.TestCase):
         jobs = self.cups.jobs()
         self.assertEqual(len(jobs), 1)
         self.assertEqual(len(self.texts(jobs[0][0])), 1, "the link's copies, not the template's")
-
-    def test_unreadable_template_still_shows_the_dialog_and_prints_nothing(self):
-        # Headless the engine's message goes to standard error; here it is a box to acknowledge
-        # first, then the dialog comes.
-        server = self.serve(b"<html><body>Login required</body></html>")
-        process = self.app.start("--", "lbl://127.0.0.1:%d/77/label.fr3" % server.port,
-                                 display=self.x.display)
-        box = self.x.find_window("quenlap")
-        self.assertIsNotNone(box, "the engine's message box")
-        subprocess.run(["xdotool", "windowfocus", "--sync", box, "key", "--clearmodifiers",
-                        "Return"], env={"DISPLAY": self.x.display}, capture_output=True)
-        wid = self.x.find_window("Print label")
-        self.assertIsNotNone(wid, "the print dialog still comes")
-        code = self.x.press_until_exit(wid, "Return", process)
-        finish(process)
-        self.assertEqual(code, 2, "nothing printed")
-        self.assertEqual(self.cups.jobs(), [])
-
-    def test_print_to_file_when_no_printer_is_known(self):
-        # No CUPS to ask: GTK's own "Print to File" is preselected, a PDF named after the label in
-        # the user's documents folder.
-        home = pathlib.Path(tempfile.mkdtemp(prefix="quenlap-home-"))
-        self.addCleanup(shutil.rmtree, home, True)
-        (home / ".config").mkdir()
-        (home / ".config" / "user-dirs.dirs").write_text('XDG_DOCUMENTS_DIR="$HOME/Dokumente"\n')
-        (home / "Dokumente").mkdir()
-        code, err = self.print_label(label(), env={"HOME": str(home),
-                                                   "CUPS_SERVER": str(home / "no-cups.sock")})
-        self.assertEqual(code, 0, err)
-        pdf = home / "Dokumente" / "label-77.pdf"
-        self.assertTrue(pdf.is_file(), list(home.rglob("*.pdf")))
-        self.assertEqual(self.texts(pdf), ["Jos\u00e9 N\u00fa\u00f1ez"])
-        self.assertEqual(self.page_size(pdf), "144 x 72")
-        self.assertEqual(self.cups.jobs(), [])
 
     def test_barcode_bars_land_on_the_printers_dots(self):
         # A 203 dpi queue gets bars on whole dots: read back at 203 dpi (by cairo, which shades

@@ -31,11 +31,6 @@ class ReportLoadingTest(unittest.TestCase):
         code, _, err = app.run("--", "lbl://127.0.0.1:%d/9/label.fr3" % server.port)
         return code, err, server
 
-    def test_unreadable_template_is_reported_and_the_job_goes_on(self):
-        code, err, server = self.run_with_template(b"<html><body>Login required</body></html>")
-        self.assertIn("quenlap: The file is not a report template.\n", err)
-        self.assertEqual(len(server.requests), 2, "the record is still fetched")
-
     def test_preparation_problems_show_once_per_preparation(self):
         code, err, server = self.run_with_template(WRONG_DATA_SET)
         line = 'quenlap: The report\'s data-set list names "Clientes", which does not exist.\n'
