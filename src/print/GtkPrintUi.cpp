@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string_view>
 
 #include "print/CupsPrinters.h"
 #include "print/Print.h"
@@ -148,6 +149,11 @@ void SetSurfaceSize(cairo_surface_t* surface, double widthPt, double heightPt) {
   }
 }
 
+// A queue of GTK's CUPS back end, which numbers the jobs it sends; "Print to File" numbers none.
+bool IsCupsQueue(GtkPrinter* printer) {
+  return std::string_view(G_OBJECT_TYPE_NAME(printer)) == "GtkPrinterCups";
+}
+
 }  // namespace
 
 GtkPrintUi::GtkPrintUi(app::Ui& ui, std::string caption) : ui_(ui), caption_(std::move(caption)) {}
@@ -252,6 +258,9 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
   gtk_print_settings_set_collate(settings.get(), FALSE);
   gtk_print_settings_set_print_pages(settings.get(), GTK_PRINT_PAGES_ALL);
   GRef<GtkPrintJob> job(gtk_print_job_new(title.c_str(), printer_, settings.get(), pageSetup_));
+  // With its status tracked, a job CUPS refused (a queue that does not accept jobs, or not from
+  // this user) ends without a job number, where GTK reports no error.
+  gtk_print_job_set_track_print_status(job.get(), TRUE);
 
   GError* rawError = nullptr;
   cairo_surface_t* surface = gtk_print_job_get_surface(job.get(), &rawError);
@@ -298,6 +307,10 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
       &outcome, nullptr);
   g_main_loop_run(outcome.loop);
   g_main_loop_unref(outcome.loop);
+  if (outcome.error.empty() && IsCupsQueue(printer_) &&
+      gtk_print_job_get_status(job.get()) == GTK_PRINT_STATUS_FINISHED) {
+    outcome.error = "the print system took no job";
+  }
   if (!outcome.error.empty()) {
     ui_.ShowMessage(caption_, "The printer refused the label: " + outcome.error + ".");
     return SendResult::Failed;

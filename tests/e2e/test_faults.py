@@ -372,6 +372,17 @@ def stop_queue(run):
     run.cleanups.append(job_waits)
 
 
+def refuse_jobs(run):
+    """While the dialog is open the queue stops taking jobs from anyone but another user; GTK's
+    dialog still offers it."""
+    if getattr(run, "refusing", False):
+        return
+    run.refusing = True
+    subprocess.run(["lpadmin", "-p", "TestLabel", "-u", "allow:quenlap-someone-else"], check=True)
+    run.cleanups.append(lambda: subprocess.run(["lpadmin", "-p", "TestLabel", "-u", "allow:all"],
+                                               check=True))
+
+
 def rows():
     with socket.socket() as probe:  # a port that was free a moment ago: nothing listens there
         probe.bind(("127.0.0.1", 0))
@@ -461,6 +472,9 @@ def rows():
             desk="Return", before=no_print_system),
         Row("queue stopped: the job waits in it", (), 0, TEMPLATE, serving(), desk="Return",
             on_dialog=stop_queue),
+        Row("queue refuses the job", ("The printer refused the label: the print system took no "
+                                      "job.",), 2, TEMPLATE, serving(), desk="Return",
+            on_dialog=refuse_jobs),
         Row("dialog cancelled", (), 2, TEMPLATE, serving(), desk="Escape", requests=2),
         Row("HTML page as the template, on a desk", ("The file is not a report template.",), 2,
             HTML, serving(Answer(body=HTML)), desk="Return", requests=2),
