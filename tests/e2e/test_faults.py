@@ -113,18 +113,21 @@ class SilentNameServer:
         else:
             raise RuntimeError("no free loopback address for the name server")
         self.queries = 0
+        self.stopping = threading.Event()
+        self.socket.settimeout(0.5)
         threading.Thread(target=self._take, daemon=True).start()
 
     def _take(self):
-        while True:
-            try:
-                self.socket.recv(512)
-            except OSError:
-                return
-            self.queries += 1
+        with self.socket:
+            while not self.stopping.is_set():
+                try:
+                    self.socket.recv(512)
+                    self.queries += 1
+                except socket.timeout:
+                    pass
 
     def stop(self):
-        self.socket.close()
+        self.stopping.set()
 
 
 @dataclasses.dataclass
@@ -138,7 +141,7 @@ class Prefix:
 @dataclasses.dataclass
 class Row:
     name: str
-    errors: tuple           # the lines the job writes, each after "quenlap: "
+    errors: tuple           # its messages: standard error's lines, or on a desk the boxes' texts
     code: int
     state: object           # the template file afterwards: None (absent), bytes, or a Prefix
     answer: object = None   # the label server's answers (see serving)
@@ -160,6 +163,7 @@ class Seen:
     requests: int = None
     failures: list = dataclasses.field(default_factory=list)  # extra checks of the row
     boxes: list = dataclasses.field(default_factory=list)     # texts of the boxes shown
+    jobs: int = None  # print jobs the queue has received once the row is over
 
 
 class Run:
@@ -520,25 +524,30 @@ class FaultTableTest(unittest.TestCase):
         if row.requests is not None:
             self.assertEqual(seen.requests, row.requests)
         self.assertEqual(seen.failures, [])
+        self.assertEqual(seen.jobs, 0, "no print job reached the queue")
 
     def test_each_fault_ends_the_job_with_its_message(self):
-        def run(row):
-            job = Run(row)
+        def run(job):
             try:
-                return job.execute(self.x), job.path
+                job.execute(self.x)
             finally:
                 job.close()
+            job.seen.jobs = len(self.cups.jobs())
+            return job.seen, job.path
         table = rows()
         table.sort(key=lambda row: -row.timeout)  # the slowest first, to overlap the rest
+        # Every copy of the program is made before any job starts: a copy being written while
+        # another thread forks stays open in the child, and running it fails ("Text file busy").
+        runs = [Run(row) for row in table]
         # Rows on the desk share its display and queue: one after another, beside the others.
         with concurrent.futures.ThreadPoolExecutor(max_workers=6) as pool, \
                 concurrent.futures.ThreadPoolExecutor(max_workers=1) as desk:
-            futures = [(row, (desk if row.desk else pool).submit(run, row)) for row in table]
+            futures = [(job.row, (desk if job.row.desk else pool).submit(run, job))
+                       for job in runs]
             for row, future in futures:
                 with self.subTest(row.name):
                     seen, path = future.result()
                     self.check(row, seen, path)
-        self.assertEqual(self.cups.jobs(), [], "no row made a print job")
 
 
 if __name__ == "__main__":
