@@ -454,8 +454,7 @@ def rows():
             serving(record=Answer(body=record_body(study_date="2023-02-29")))),
         Row("null first name", ("The label record has no first name for the patient.",), 1,
             TEMPLATE, serving(record=Answer(body=record_body(pat_firstname=None)))),
-        Row("copies not a number", ("'abc' is not a valid integer value.",), 1, TEMPLATE,
-            serving(), link="lbl://{host}:{port}/1/label.fr3?copies=abc", requests=2),
+
         Row("template locked by a running job",
             ('Cannot create file "{path}". The file is in use by another label job.',), 1,
             TEMPLATE, held_record(release), before=locked_by_a_running_job(release), requests=2),
@@ -472,6 +471,10 @@ def rows():
             b"someone else's file", serving(), before=hard_link, requests=0),
     ]
     table += [
+        # On a desk, to show that the job ends before any print dialog.
+        Row("copies not a number", ("'abc' is not a valid integer value.",), 1, TEMPLATE,
+            serving(), link="lbl://{host}:{port}/1/label.fr3?copies=abc", requests=2,
+            desk="Return"),
         Row("no printer queue: the file printer is chosen", (), 0, TEMPLATE, serving(),
             desk="Return", before=no_print_system),
         Row("queue stopped: the job waits in it", (), 0, TEMPLATE, serving(), desk="Return",
