@@ -454,7 +454,6 @@ def rows():
             serving(record=Answer(body=record_body(study_date="2023-02-29")))),
         Row("null first name", ("The label record has no first name for the patient.",), 1,
             TEMPLATE, serving(record=Answer(body=record_body(pat_firstname=None)))),
-
         Row("template locked by a running job",
             ('Cannot create file "{path}". The file is in use by another label job.',), 1,
             TEMPLATE, held_record(release), before=locked_by_a_running_job(release), requests=2),
