@@ -71,6 +71,16 @@ enum class ShapeKind {
   Diagonal2
 };
 
+// What a text object takes on while its condition holds.
+struct Highlight {
+  std::string condition;  // an expression of the script's language; <Value> is the object's value
+  bool applyFont = true, applyFill = true, applyFrame = false;
+  Font font{"Arial", -13, Color::Rgb(0xFF0000)};
+  Color fill = Color::None();
+  Frame frame;
+  bool visible = true;
+};
+
 struct MemoProps {
   std::string text;
   HAlign hAlign = HAlign::Left;
@@ -87,6 +97,7 @@ struct MemoProps {
   DisplayFormat displayFormat;
   std::vector<DisplayFormat> formats;  // one per expression, in order, when given
   std::string dataSetName, dataField;
+  std::vector<Highlight> highlights;  // applied in order, each whose condition holds
 };
 
 struct ShapeProps {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "report/Expressions.h"
+#include "report/ReportScript.h"
 #include "report/script/Operations.h"
 #include "rtl/StrUtils.h"
 
@@ -391,6 +392,17 @@ double Preparation::Stretch(std::vector<PreparedObject>& objects, std::size_t fi
   return height;
 }
 
+void Preparation::ApplyHighlights(View& view, const Value& value) {
+  if (!engine_.run_.script) return;
+  for (const Highlight& h : view.memo.highlights) {
+    if (!engine_.run_.script->Condition(h.condition, view.name, value).value_or(false)) continue;
+    if (h.applyFont) view.font = h.font;
+    if (h.applyFill) view.fill = h.fill;
+    if (h.applyFrame) view.frame = h.frame;
+    if (!h.visible) view.visible = false;
+  }
+}
+
 void Preparation::FitWidth(PreparedObject& object) {
   View& v = object.view;
   // Turned text runs along the box's height; it keeps its box.
@@ -429,7 +441,8 @@ void Preparation::PrepareWithEvents(const View& view, double bandWidth, double b
   // The script's handlers may change the object (its text, visibility) before it is prepared.
   engine_.FireEvent(view.onBeforePrint, view.name);
   if (view.visible) {
-    objects.push_back(Prepare(view, bandWidth, bandHeight));
+    PreparedObject object = Prepare(view, bandWidth, bandHeight);
+    if (object.view.visible) objects.push_back(std::move(object));  // a highlight may hide it
     engine_.FireEvent(view.onAfterData, view.name);
   }
   engine_.FireEvent(view.onAfterPrint, view.name);
@@ -458,17 +471,21 @@ PreparedObject Preparation::Prepare(const View& view, double bandWidth, double b
   const auto calc = [this](std::string_view expression) { return engine_.Calc(expression); };
   switch (v.kind) {
     case ViewKind::Memo:
-    case ViewKind::SysMemo:
+    case ViewKind::SysMemo: {
       // A text's copy name differs per printed copy: it is put in when the copy is drawn.
+      std::optional<Value> last;  // of its expressions: what its highlights test
       object.text = ExpandExpressions(
           v.memo,
-          [this](std::string_view expression) {
-            return rtl::SameText(expression, "CopyName#") ? Value::Text(std::string(kCopyNameMark))
+          [this, &last](std::string_view expression) {
+            last = rtl::SameText(expression, "CopyName#") ? Value::Text(std::string(kCopyNameMark))
                                                           : engine_.Calc(expression);
+            return *last;
           },
           engine_.settings_);
+      if (!v.memo.highlights.empty()) ApplyHighlights(v, last.value_or(Value::Text(object.text)));
       if (v.memo.autoWidth) FitWidth(object);
       break;
+    }
     case ViewKind::Barcode:
     case ViewKind::Barcode2D: {
       const BarcodeProps& b = v.barcode;

@@ -355,7 +355,45 @@ Preparation& ReportScript::MakingPages(const char* member) {
 }
 
 ScriptValue ReportScript::Lookup(const std::string& reference) {
+  if (objectValue_ && rtl::SameText(reference, "Value")) return ToScriptValue(*objectValue_);
   return ToScriptValue(engine_.Calc(reference));
+}
+
+std::optional<bool> ReportScript::Condition(const std::string& condition, const std::string& sender,
+                                            const Value& value) {
+  auto [it, added] = conditions_.try_emplace(condition);
+  if (added) {
+    try {
+      it->second = script::ParseExpression(condition);
+    } catch (const script::CompileError& e) {
+      problems_.push_back("The highlight condition \"" + condition + "\" of \"" + sender +
+                          "\" does not compile: column " + std::to_string(e.column) + ": " +
+                          e.what() + ".");
+    }
+  }
+  if (!it->second) return std::nullopt;
+  // A report without a script still evaluates its conditions, with the run-time functions.
+  if (!interpreter_) {
+    interpreter_ = std::make_unique<script::Interpreter>(program_, *this, engine_.settings_);
+  }
+  objectValue_ = &value;
+  const std::optional<ScriptValue> result = interpreter_->Evaluate(*it->second);
+  objectValue_ = nullptr;
+  std::vector<std::string> failures = interpreter_->TakeProblems();
+  for (const std::string& failure : failures) {
+    problems_.push_back("The highlight condition \"" + condition + "\" of \"" + sender +
+                        "\" fails: " + failure);
+  }
+  if (!result) return std::nullopt;
+  switch (result->type) {
+    case T::Boolean:
+    case T::Integer:
+      return result->integer != 0;
+    case T::Float:
+      return result->number != 0;
+    default:
+      return false;
+  }
 }
 
 void ReportScript::ShowMessage(const std::string& text) {

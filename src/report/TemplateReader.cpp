@@ -152,22 +152,26 @@ void ReadFont(Attrs& a, const std::string& prefix, Font& font) {
   a.Ignore({prefix + "Pitch", prefix + "Quality", prefix + "Orientation"});
 }
 
-void ReadFrame(Attrs& a, Frame& frame) {
-  if (auto t = a.Text("Frame.Typ")) frame.typ = ParseSet(*t, kFrameSides).value_or(0) & 15;
+void ReadFrame(Attrs& a, Frame& frame, const std::string& prefix = "") {
+  if (auto t = a.Text(prefix + "Frame.Typ")) frame.typ = ParseSet(*t, kFrameSides).value_or(0) & 15;
   FrameLine all = frame.left;
-  a.Set("Frame.Color", all.color);
-  a.Set("Frame.Width", all.width);
-  if (auto s = a.Text("Frame.Style")) all.style = ParseLineStyle(*s).value_or(LineStyle::Solid);
+  a.Set(prefix + "Frame.Color", all.color);
+  a.Set(prefix + "Frame.Width", all.width);
+  if (auto s = a.Text(prefix + "Frame.Style"))
+    all.style = ParseLineStyle(*s).value_or(LineStyle::Solid);
   for (auto [side, line] : {std::pair{"Left", &frame.left}, std::pair{"Right", &frame.right},
                             std::pair{"Top", &frame.top}, std::pair{"Bottom", &frame.bottom}}) {
     *line = all;
-    const std::string prefix = std::string("Frame.") + side + "Line.";
-    a.Set(prefix + "Color", line->color);
-    a.Set(prefix + "Width", line->width);
-    if (auto s = a.Text(prefix + "Style")) line->style = ParseLineStyle(*s).value_or(line->style);
+    const std::string linePrefix = prefix + "Frame." + side + "Line.";
+    a.Set(linePrefix + "Color", line->color);
+    a.Set(linePrefix + "Width", line->width);
+    if (auto s = a.Text(linePrefix + "Style")) {
+      line->style = ParseLineStyle(*s).value_or(line->style);
+    }
   }
-  a.Ignore({"Frame.ShadowWidth", "Frame.ShadowColor", "Frame.Round", "Frame.ShadowOffset"});
-  a.IgnoreAt("Frame.DropShadow", {"False", "false"});
+  a.Ignore({prefix + "Frame.ShadowWidth", prefix + "Frame.ShadowColor", prefix + "Frame.Round",
+            prefix + "Frame.ShadowOffset"});
+  a.IgnoreAt(prefix + "Frame.DropShadow", {"False", "false"});
 }
 
 // What bands and objects share: a named box with a font, a frame and a fill. Version 4 wrote the
@@ -640,8 +644,8 @@ class Reader {
               "SuppressRepeated", "Duplicates", "HideIfZero", "DisplayFormat.ThousandSeparator",
               "FlowTo", "MaxHeight", "AnsiText"});
     // A highlight without a condition never shows.
-    if (auto c = a.Text("Highlight.Condition"); c && !c->empty()) {
-      unknownProperties_.insert(std::string(node.name()) + ".Highlight");
+    if (Highlight h = ReadHighlight(a, "Highlight."); !h.condition.empty()) {
+      memo.highlights.push_back(std::move(h));
     }
     a.IgnorePrefix("Highlight.");
     for (const pugi::xml_node& child : node.children()) {
@@ -655,10 +659,34 @@ class Reader {
           f.Set("DecimalSeparator", format.decimalSeparator);
           memo.formats.push_back(format);
         }
+      } else if (std::string_view(child.name()) == "Highlights") {
+        for (const pugi::xml_node& item : child.children("item")) {
+          Attrs h(item);
+          if (Highlight highlight = ReadHighlight(h, ""); !highlight.condition.empty()) {
+            memo.highlights.push_back(std::move(highlight));
+          }
+          Leftover(h, std::string(node.name()) + ".Highlights");
+        }
       } else {
         unknownProperties_.insert(std::string(node.name()) + "." + child.name());
       }
     }
+  }
+
+  // A highlight's attributes, each name after `prefix`.
+  static Highlight ReadHighlight(Attrs& a, const std::string& prefix) {
+    Highlight h;
+    a.Set(prefix + "Condition", h.condition);
+    a.Set(prefix + "ApplyFont", h.applyFont);
+    a.Set(prefix + "ApplyFill", h.applyFill);
+    a.Set(prefix + "ApplyFrame", h.applyFrame);
+    a.Set(prefix + "Visible", h.visible);
+    ReadFont(a, prefix + "Font.", h.font);
+    a.Set(prefix + "Fill.BackColor", h.fill);
+    a.Set(prefix + "Color", h.fill);
+    ReadFrame(a, h.frame, prefix);
+    a.Ignore({prefix + "FillType", prefix + "Interval", prefix + "Name"});
+    return h;
   }
 
   void ReadBarcode(Attrs& a, BarcodeProps& b) {

@@ -1,0 +1,85 @@
+"""Highlights, arrows, check boxes, shadows and text spacing as quenlap-render draws them, read
+back with pdftotext and from the PNG's own pixels."""
+import re
+import subprocess
+import unittest
+
+from quenlap_e2e import RenderCase, read_png
+from test_render import MM, RECORD, UNIT_PT, memo, template
+
+GREY = (226, 226, 226)  # 14869218
+
+
+def band(objects, rows=4, height=20):
+    return ('<TfrxMasterData Name="D" Left="0" Top="0" Width="378" Height="%s" RowCount="%s">%s'
+            '</TfrxMasterData>' % (height, rows, "".join(objects)))
+
+
+class MarksTest(RenderCase):
+    RECORD = RECORD
+
+    def png(self, data, dpi=96):
+        code, err = self.render(data, "out.png", "--dpi", str(dpi))
+        self.assertEqual(code, 0, err)
+        return read_png(self.folder / "out.png")[2]
+
+    def words(self, data):
+        """(text, xMin, yMin, xMax, yMax) of each word of page 1 in report units, and stderr."""
+        code, err = self.render(data, "out.pdf")
+        self.assertEqual(code, 0, err)
+        html = subprocess.run(["pdftotext", "-bbox", str(self.folder / "out.pdf"), "-"],
+                              capture_output=True, text=True, check=True).stdout
+        return [(m.group(5),) + tuple(float(m.group(i)) / UNIT_PT for i in range(1, 5))
+                for m in re.finditer(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" '
+                                     r'yMax="([\d.]+)">([^<]*)</word>', html)], err
+
+    def test_highlight_fills_every_other_row(self):
+        zebra = ('Highlight.Condition="&#60;Line&#62; mod 2 = 0" Highlight.ApplyFont="False" '
+                 'Highlight.Fill.BackColor="14869218" Highlight.Font.Color="255"')
+        px = self.png(template([band([memo("M", "[Line]", 0, 0, 100, 20, zebra)])], 40, 30))
+        # Rows 1 to 4 lie at 0, 20, 40, 60; the text sits at the left, the fill shows at x 90.
+        self.assertEqual([px[y][90] for y in (10, 30, 50, 70)],
+                         [(255, 255, 255), GREY, (255, 255, 255), GREY])
+
+    def test_highlight_tests_the_objects_value(self):
+        # AGE is 45; the red font applies only where the condition holds.
+        rows = [("&#60;Value&#62; &#62; 40", True), ("&#60;Value&#62; &lt; 40", False),
+                ("IIF(&#60;Value&#62; = 45, True, False)", True),
+                ("&#60;FR1.&#34;AGE&#34;&#62; = 44", False)]
+        for condition, red in rows:
+            with self.subTest(condition=condition):
+                more = 'Highlight.Condition="%s" Highlight.ApplyFill="False"' % condition
+                px = self.png(template([memo("M", "[FR1.&#34;AGE&#34;]", 0, 0, 100, 20, more,
+                                             size=-20, style=1)], 40, 10))
+                ink = [p for row in px[0:20] for p in row[0:60] if p != (255, 255, 255)]
+                self.assertTrue(ink, "the age prints")
+                self.assertEqual(any(r > 200 and g < 60 and b < 60 for r, g, b in ink), red)
+                self.assertEqual(any(r < 60 and g < 60 and b < 60 for r, g, b in ink), not red)
+
+    def test_highlight_items_hide_and_frame(self):
+        items = ('<Highlights><item Condition="&#60;Value&#62; = &#39;HC-778812&#39;" '
+                 'Visible="False"/></Highlights>')
+        shown = ('<Highlights><item Condition="True" ApplyFont="False" ApplyFill="False" '
+                 'ApplyFrame="True" Frame.Typ="15" Frame.Color="16711680" Frame.Width="2"/>'
+                 '</Highlights>')
+        data = template([
+            '<TfrxMemoView Name="H" Left="0" Top="0" Width="150" Height="20" '
+            'Text="[FR1.&#34;MEDRECNO&#34;]">%s</TfrxMemoView>' % items,
+            '<TfrxMemoView Name="S" Left="0" Top="40" Width="150" Height="20" '
+            'Text="[FR1.&#34;AGE&#34;]">%s</TfrxMemoView>' % shown])
+        words, err = self.words(data)
+        self.assertEqual([w[0] for w in words], ["45"])
+        self.assertNotIn("Highlight", err, "highlights are read, not reported as unsupported")
+        px = self.png(data)
+        self.assertEqual(px[40][75], (0, 0, 255), "the highlight's blue frame")
+
+    def test_a_condition_that_does_not_compile_is_a_problem(self):
+        data = template([memo("M", "[FR1.&#34;AGE&#34;]", 0, 0, 100, 20,
+                              'Highlight.Condition="&#60;Value&#62; &#62;"')])
+        words, err = self.words(data)
+        self.assertEqual([w[0] for w in words], ["45"], "the object still prints, unchanged")
+        self.assertIn('The highlight condition "<Value> >" of "M" does not compile', err)
+
+
+if __name__ == "__main__":
+    unittest.main()
