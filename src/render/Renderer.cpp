@@ -148,6 +148,26 @@ void DrawShape(cairo_t* cr, const View& v) {
   cairo_stroke(cr);
 }
 
+// An arrow head with its tip at (x, y), pointing away from (fromX, fromY).
+void DrawArrowHead(cairo_t* cr, const View& v, double fromX, double fromY, double x, double y) {
+  const double dx = x - fromX, dy = y - fromY, length = std::hypot(dx, dy);
+  if (length <= 0) return;
+  const double ux = dx / length, uy = dy / length;  // along the line, towards the tip
+  const double back = v.line.arrowLength, side = v.line.arrowWidth;
+  const double bx = x - ux * back, by = y - uy * back;
+  FrameLine line = v.frame.top;
+  line.style = LineStyle::Solid;  // a dotted head reads as no head
+  SetLine(cr, line);
+  cairo_move_to(cr, bx - uy * side, by + ux * side);
+  cairo_line_to(cr, x, y);
+  cairo_line_to(cr, bx + uy * side, by - ux * side);
+  if (v.line.arrowSolid) {
+    cairo_close_path(cr);
+    cairo_fill_preserve(cr);
+  }
+  cairo_stroke(cr);
+}
+
 void DrawLine(cairo_t* cr, const View& v) {
   // A line runs from its top-left corner along its width or height, or corner to corner.
   double x2 = v.left + v.width, y2 = v.top + v.height;
@@ -159,6 +179,9 @@ void DrawLine(cairo_t* cr, const View& v) {
     }
   }
   StrokeLine(cr, v.frame.top, v.left, v.top, x2, y2);
+  if (v.frame.top.color.none) return;
+  if (v.line.arrowStart) DrawArrowHead(cr, v, x2, y2, v.left, v.top);
+  if (v.line.arrowEnd) DrawArrowHead(cr, v, v.left, v.top, x2, y2);
 }
 
 void DrawPicture(cairo_t* cr, const View& v, PictureCache& pictures) {

@@ -107,6 +107,9 @@ struct ShapeProps {
 
 struct LineProps {
   bool diagonal = false;
+  bool arrowStart = false, arrowEnd = false;
+  double arrowWidth = 5, arrowLength = 20;  // units: half the head's breadth, its length
+  bool arrowSolid = false;                  // a filled head; else two strokes
 };
 
 struct PictureProps {

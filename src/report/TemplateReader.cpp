@@ -565,9 +565,11 @@ class Reader {
         break;
       case ViewKind::Line:
         a.Set("Diagonal", view.line.diagonal);
-        a.IgnoreAt("ArrowEnd", {"False"});
-        a.IgnoreAt("ArrowStart", {"False"});
-        a.Ignore({"ArrowLength", "ArrowWidth", "ArrowSolid"});
+        a.Set("ArrowStart", view.line.arrowStart);
+        a.Set("ArrowEnd", view.line.arrowEnd);
+        a.Set("ArrowWidth", view.line.arrowWidth);
+        a.Set("ArrowLength", view.line.arrowLength);
+        a.Set("ArrowSolid", view.line.arrowSolid);
         break;
       case ViewKind::Shape:
         if (auto s = a.Text("Shape")) view.shape.kind = ParseShape(*s);

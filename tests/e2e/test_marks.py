@@ -81,5 +81,30 @@ class MarksTest(RenderCase):
         self.assertIn('The highlight condition "<Value> >" of "M" does not compile', err)
 
 
+    def test_line_arrows(self):
+        # A line from x 20 to 180 at y 50. A head 20 long and 5 to each side: 10 units back from
+        # a tip its strokes are 2.5 off the line, 14 back 3.5.
+        def line(more):
+            return self.png(template([
+                '<TfrxLineView Name="L" Left="20" Top="50" Width="160" Height="0" Frame.Typ="4" '
+                'Frame.Color="0" %s/>' % more], 60, 30))
+
+        def ink(px, x, ys):
+            return any(px[y][x][0] < 160 for y in ys)
+        plain = line("")
+        self.assertTrue(ink(plain, 100, [49, 50]), "the line itself")
+        for x in (30, 170):
+            self.assertFalse(ink(plain, x, range(40, 49)), "no head without arrows")
+        end = line('ArrowEnd="True"')
+        self.assertTrue(ink(end, 170, [47, 48]) and ink(end, 170, [52, 53]), "head at the end")
+        self.assertFalse(ink(end, 30, range(40, 49)), "none at the start")
+        self.assertFalse(ink(end, 166, [48]) or ink(end, 166, [52]), "an open head is two strokes")
+        both = line('ArrowStart="True" ArrowEnd="True" ArrowSolid="True"')
+        for x in (34, 166):
+            self.assertTrue(ink(both, x, [48]) and ink(both, x, [52]), "solid heads at %s" % x)
+        wide = line('ArrowEnd="True" ArrowWidth="12" ArrowLength="10"')
+        self.assertTrue(ink(wide, 172, [40, 41]), "a wider, shorter head")
+
+
 if __name__ == "__main__":
     unittest.main()
