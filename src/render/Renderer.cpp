@@ -184,6 +184,57 @@ void DrawLine(cairo_t* cr, const View& v) {
   if (v.line.arrowEnd) DrawArrowHead(cr, v, v.left, v.top, x2, y2);
 }
 
+// The check box's mark in the largest square centred in its box: bold strokes inset from the
+// square's edges, the line cross thin from corner to corner.
+void DrawCheckBox(cairo_t* cr, const View& v) {
+  const report::CheckBoxProps& c = v.checkBox;
+  const report::CheckMark mark = c.checked ? c.checkStyle : c.uncheckStyle;
+  const double side = std::min(v.width, v.height);
+  if (mark == report::CheckMark::None || side <= 0) return;
+  const double x = v.left + (v.width - side) / 2, y = v.top + (v.height - side) / 2;
+  const double in = side * 0.15, out = side - in, mid = side / 2;
+  cairo_save(cr);
+  cairo_translate(cr, x, y);
+  SetSourceColor(cr, c.checkColor);
+  cairo_set_line_width(cr, std::max(side / 8, 1.0));
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  switch (mark) {
+    case report::CheckMark::Cross:
+      cairo_move_to(cr, in, in);
+      cairo_line_to(cr, out, out);
+      cairo_move_to(cr, out, in);
+      cairo_line_to(cr, in, out);
+      break;
+    case report::CheckMark::Check:
+      cairo_move_to(cr, in, mid);
+      cairo_line_to(cr, side * 0.4, out);
+      cairo_line_to(cr, out, in);
+      break;
+    case report::CheckMark::LineCross:
+      cairo_set_line_width(cr, 1);
+      cairo_move_to(cr, 0, 0);
+      cairo_line_to(cr, side, side);
+      cairo_move_to(cr, side, 0);
+      cairo_line_to(cr, 0, side);
+      break;
+    case report::CheckMark::Plus:
+      cairo_move_to(cr, in, mid);
+      cairo_line_to(cr, out, mid);
+      cairo_move_to(cr, mid, in);
+      cairo_line_to(cr, mid, out);
+      break;
+    case report::CheckMark::Minus:
+      cairo_move_to(cr, in, mid);
+      cairo_line_to(cr, out, mid);
+      break;
+    case report::CheckMark::None:
+      break;
+  }
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
 void DrawPicture(cairo_t* cr, const View& v, PictureCache& pictures) {
   cairo_surface_t* image = pictures.Get(v);
   if (!image) return;
@@ -376,6 +427,11 @@ void DrawPage(cairo_t* cr, const report::PreparedPage& page, const RenderOptions
       case report::ViewKind::Barcode2D:
         DrawFill(cr, v);
         DrawBarcode(cr, texts, object, options);
+        DrawFrame(cr, v);
+        break;
+      case report::ViewKind::CheckBox:
+        DrawFill(cr, v);
+        DrawCheckBox(cr, v);
         DrawFrame(cr, v);
         break;
     }

@@ -60,7 +60,7 @@ struct DisplayFormat {
 // How an object's height follows its content in a band that may grow.
 enum class StretchMode { None, ActualHeight, MaxHeight };
 
-enum class ViewKind { Memo, SysMemo, Line, Shape, Picture, Barcode, Barcode2D };
+enum class ViewKind { Memo, SysMemo, Line, Shape, Picture, Barcode, Barcode2D, CheckBox };
 enum class ShapeKind {
   Rectangle,
   RoundRectangle,
@@ -139,6 +139,18 @@ struct BarcodeProps {
   int quietZone = 0;
 };
 
+// The marks a check box draws.
+enum class CheckMark { None, Cross, Check, LineCross, Plus, Minus };
+
+struct CheckBoxProps {
+  bool checked = true;
+  CheckMark checkStyle = CheckMark::Cross;   // when checked
+  CheckMark uncheckStyle = CheckMark::None;  // when not
+  Color checkColor = Color::Rgb(0);
+  std::string expression;  // a script expression; else the data field; else `checked`
+  std::string dataSetName, dataField;
+};
+
 struct View {
   ViewKind kind = ViewKind::Memo;
   std::string name;
@@ -158,6 +170,7 @@ struct View {
   LineProps line;
   PictureProps picture;
   BarcodeProps barcode;
+  CheckBoxProps checkBox;
 };
 
 enum class BandKind {

@@ -503,6 +503,18 @@ PreparedObject Preparation::Prepare(const View& view, double bandWidth, double b
       EncodeSymbol(object);
       break;
     }
+    case ViewKind::CheckBox: {
+      CheckBoxProps& c = v.checkBox;
+      const std::string expression = !c.expression.empty() ? c.expression
+                                     : !c.dataField.empty()
+                                         ? "<" + c.dataSetName + ".\"" + c.dataField + "\">"
+                                         : "";
+      if (!expression.empty() && engine_.run_.script) {
+        c.checked =
+            engine_.run_.script->Condition(expression, v.name, Value::Null()).value_or(false);
+      }
+      break;
+    }
     default:
       break;
   }

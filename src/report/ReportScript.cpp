@@ -366,7 +366,7 @@ std::optional<bool> ReportScript::Condition(const std::string& condition, const 
     try {
       it->second = script::ParseExpression(condition);
     } catch (const script::CompileError& e) {
-      problems_.push_back("The highlight condition \"" + condition + "\" of \"" + sender +
+      problems_.push_back("The expression \"" + condition + "\" of \"" + sender +
                           "\" does not compile: column " + std::to_string(e.column) + ": " +
                           e.what() + ".");
     }
@@ -381,7 +381,7 @@ std::optional<bool> ReportScript::Condition(const std::string& condition, const 
   objectValue_ = nullptr;
   std::vector<std::string> failures = interpreter_->TakeProblems();
   for (const std::string& failure : failures) {
-    problems_.push_back("The highlight condition \"" + condition + "\" of \"" + sender +
+    problems_.push_back("The expression \"" + condition + "\" of \"" + sender +
                         "\" fails: " + failure);
   }
   if (!result) return std::nullopt;
@@ -391,6 +391,13 @@ std::optional<bool> ReportScript::Condition(const std::string& condition, const 
       return result->integer != 0;
     case T::Float:
       return result->number != 0;
+    case T::String: {
+      // A field's text, as a variant turns it into a truth value: True, or a number but 0.
+      const std::string_view text = rtl::TrimBlanks(result->text);
+      if (rtl::SameText(text, "True")) return true;
+      const std::optional<double> number = detail::ParseNumber(text);
+      return number && *number != 0;
+    }
     default:
       return false;
   }

@@ -35,9 +35,9 @@ class ReportScript final : public script::ScriptHost {
   // Runs the handler named `handler`, if the script has it, with `sender` as its Sender.
   void Fire(const std::string& handler, const std::string& sender);
 
-  // Whether `condition`, an expression of the script's language, holds for the object `sender`,
-  // whose value <Value> reads. nullopt when it does not compile or fails; a problem says why,
-  // once per condition.
+  // Whether `condition`, an expression of the script's language (a highlight's condition, a check
+  // box's expression), holds for the object `sender`, whose value <Value> reads. nullopt when it
+  // does not compile or fails; a problem says why, once per condition.
   std::optional<bool> Condition(const std::string& condition, const std::string& sender,
                                 const Value& value);
 

@@ -233,7 +233,7 @@ const std::map<std::string_view, ViewKind>& ViewKinds() {
       {"TfrxMemoView", ViewKind::Memo},           {"TfrxSysMemoView", ViewKind::SysMemo},
       {"TfrxLineView", ViewKind::Line},           {"TfrxShapeView", ViewKind::Shape},
       {"TfrxPictureView", ViewKind::Picture},     {"TfrxBarCodeView", ViewKind::Barcode},
-      {"TfrxBarcode2DView", ViewKind::Barcode2D},
+      {"TfrxBarcode2DView", ViewKind::Barcode2D}, {"TfrxCheckBoxView", ViewKind::CheckBox},
   };
   return kinds;
 }
@@ -590,6 +590,9 @@ class Reader {
       case ViewKind::Barcode2D:
         ReadBarcode(a, view.barcode);
         break;
+      case ViewKind::CheckBox:
+        ReadCheckBox(a, view.checkBox);
+        break;
     }
     Leftover(a, node.name());
     return view;
@@ -712,6 +715,26 @@ class Reader {
     a.Set("QuietZone", b.quietZone);
     a.IgnorePrefix("BarProperties.");
     a.Ignore({"TestLine", "FontScaled", "AutoSize", "MacroLoaded"});
+  }
+
+  static void ReadCheckBox(Attrs& a, CheckBoxProps& c) {
+    static const std::map<std::string_view, CheckMark> kMarks = {
+        {"csCross", CheckMark::Cross},         {"csCheck", CheckMark::Check},
+        {"csLineCross", CheckMark::LineCross}, {"csPlus", CheckMark::Plus},
+        {"usEmpty", CheckMark::None},          {"usCross", CheckMark::Cross},
+        {"usLineCross", CheckMark::LineCross}, {"usMinus", CheckMark::Minus}};
+    auto mark = [&](const std::string& name, CheckMark& target) {
+      if (auto s = a.Text(name)) {
+        if (const auto it = kMarks.find(*s); it != kMarks.end()) target = it->second;
+      }
+    };
+    a.Set("Checked", c.checked);
+    mark("CheckStyle", c.checkStyle);
+    mark("UncheckStyle", c.uncheckStyle);
+    if (auto color = a.ColorOf("CheckColor")) c.checkColor = color->none ? Color::Rgb(0) : *color;
+    a.Set("Expression", c.expression);
+    a.Set("DataSetName", c.dataSetName);
+    a.Set("DataField", c.dataField);
   }
 
   void ApplyStyles() {

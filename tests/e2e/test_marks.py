@@ -78,7 +78,7 @@ class MarksTest(RenderCase):
                               'Highlight.Condition="&#60;Value&#62; &#62;"')])
         words, err = self.words(data)
         self.assertEqual([w[0] for w in words], ["45"], "the object still prints, unchanged")
-        self.assertIn('The highlight condition "<Value> >" of "M" does not compile', err)
+        self.assertIn('The expression "<Value> >" of "M" does not compile', err)
 
 
     def test_line_arrows(self):
@@ -104,6 +104,30 @@ class MarksTest(RenderCase):
             self.assertTrue(ink(both, x, [48]) and ink(both, x, [52]), "solid heads at %s" % x)
         wide = line('ArrowEnd="True" ArrowWidth="12" ArrowLength="10"')
         self.assertTrue(ink(wide, 172, [40, 41]), "a wider, shorter head")
+
+
+    def test_check_boxes(self):
+        # A 40-unit box at (10, 10): a cross runs through its middle and near its corners, a plus
+        # through its middle and the middles of its edges, a tick through neither.
+        probes = {"middle": (30, 30), "corner": (20, 20), "edge": (30, 18), "tick": (26, 43)}
+        marks = {"csCross": {"middle", "corner"}, "csPlus": {"middle", "edge"},
+                 "csCheck": {"tick"}, "csLineCross": {"middle", "corner"}}
+        rows = [('CheckStyle="%s"' % style, inked) for style, inked in marks.items()] + [
+            ('Checked="False"', set()),
+            ('Checked="False" UncheckStyle="usMinus"', {"middle"}),
+            ('Checked="False" Expression="&#60;FR1.&#34;AGE&#34;&#62; = &#39;45&#39;"',
+             {"middle", "corner"}),
+            ('Expression="&#60;FR1.&#34;AGE&#34;&#62; = &#39;44&#39;"', set()),
+            ('Checked="False" DataSetName="FR1" DataField="AGE"', {"middle", "corner"}),
+        ]
+        for more, inked in rows:
+            with self.subTest(more=more):
+                px = self.png(template([
+                    '<TfrxCheckBoxView Name="C" Left="10" Top="10" Width="40" Height="40" '
+                    'CheckColor="255" %s/>' % more], 30, 30))
+                red = {name for name, (x, y) in probes.items()
+                       if px[y][x][0] > 200 and px[y][x][1] < 100}
+                self.assertEqual(red, inked)
 
 
 if __name__ == "__main__":
