@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "render/Handles.h"
 #include "render/PictureCache.h"
@@ -392,6 +393,25 @@ void DrawBarcode(cairo_t* cr, TextContext& texts, const PreparedObject& object,
   cairo_restore(cr);
 }
 
+// Draws the object's drop shadow, if it has one, and returns the object in the part of its box
+// the shadow leaves.
+std::optional<PreparedObject> DrawShadow(cairo_t* cr, const PreparedObject& object) {
+  const View& v = object.view;
+  const double d = v.frame.shadowWidth;
+  if (!v.frame.dropShadow || v.kind == report::ViewKind::Line || !(d > 0) || d >= v.width ||
+      d >= v.height) {
+    return std::nullopt;
+  }
+  SetSourceColor(cr, v.frame.shadowColor);
+  cairo_rectangle(cr, v.left + v.width - d, v.top + d, d, v.height - d);
+  cairo_rectangle(cr, v.left + d, v.top + v.height - d, v.width - 2 * d, d);
+  cairo_fill(cr);
+  PreparedObject inside = object;
+  inside.view.width -= d;
+  inside.view.height -= d;
+  return inside;
+}
+
 }  // namespace
 
 void DrawPage(cairo_t* cr, const report::PreparedPage& page, const RenderOptions& options) {
@@ -399,7 +419,9 @@ void DrawPage(cairo_t* cr, const report::PreparedPage& page, const RenderOptions
   TextContext texts(cr);
   PictureCache ownPictures;
   PictureCache& pictures = options.pictures ? *options.pictures : ownPictures;
-  for (const PreparedObject& object : page.objects) {
+  for (const PreparedObject& drawn : page.objects) {
+    const std::optional<PreparedObject> inside = DrawShadow(cr, drawn);
+    const PreparedObject& object = inside ? *inside : drawn;
     const View& v = object.view;
     switch (v.kind) {
       case report::ViewKind::Memo:

@@ -45,6 +45,11 @@ enum FrameSide : int { kFrameLeft = 1, kFrameRight = 2, kFrameTop = 4, kFrameBot
 struct Frame {
   int typ = 0;  // FrameSide bits
   FrameLine left, right, top, bottom;
+  // A shadow along the right and bottom edges, inside the object's box: the object takes the
+  // rest.
+  bool dropShadow = false;
+  double shadowWidth = 4;
+  Color shadowColor = Color::Rgb(0);
 };
 
 enum class HAlign { Left, Right, Center, Block };
@@ -91,6 +96,7 @@ struct MemoProps {
   bool allowHtmlTags = false;
   bool hideZeros = false;
   bool autoWidth = false;  // the box takes its text's width
+  bool wordBreak = false;  // lines are filled up, breaking words anywhere
   std::string exprOpen = "[", exprClose = "]";
   double gapX = 2, gapY = 1, lineSpacing = 2, charSpacing = 0, paragraphGap = 0;
   int rotation = 0;

@@ -169,9 +169,12 @@ void ReadFrame(Attrs& a, Frame& frame, const std::string& prefix = "") {
       line->style = ParseLineStyle(*s).value_or(line->style);
     }
   }
-  a.Ignore({prefix + "Frame.ShadowWidth", prefix + "Frame.ShadowColor", prefix + "Frame.Round",
-            prefix + "Frame.ShadowOffset"});
-  a.IgnoreAt(prefix + "Frame.DropShadow", {"False", "false"});
+  a.Set(prefix + "Frame.DropShadow", frame.dropShadow);
+  a.Set(prefix + "Frame.ShadowWidth", frame.shadowWidth);
+  if (auto c = a.ColorOf(prefix + "Frame.ShadowColor")) {
+    frame.shadowColor = c->none ? Color::Rgb(0) : *c;
+  }
+  a.Ignore({prefix + "Frame.Round", prefix + "Frame.ShadowOffset"});
 }
 
 // What bands and objects share: a named box with a font, a frame and a fill. Version 4 wrote the
@@ -644,10 +647,11 @@ class Reader {
     a.Set("DisplayFormat.DecimalSeparator", memo.displayFormat.decimalSeparator);
     a.Set("DataSetName", memo.dataSetName);
     a.Set("DataField", memo.dataField);
-    a.Ignore({"WordBreak", "CanShrink", "CanGrow", "RTLReading", "UseDefaultCharset",
-              "FirstParaBreak", "LastParaBreak", "Wysiwyg", "Underlines", "UnderlinesTextMode",
-              "SuppressRepeated", "Duplicates", "HideIfZero", "DisplayFormat.ThousandSeparator",
-              "FlowTo", "MaxHeight", "AnsiText"});
+    a.Set("WordBreak", memo.wordBreak);
+    a.Ignore({"CanShrink", "CanGrow", "RTLReading", "UseDefaultCharset", "FirstParaBreak",
+              "LastParaBreak", "Wysiwyg", "Underlines", "UnderlinesTextMode", "SuppressRepeated",
+              "Duplicates", "HideIfZero", "DisplayFormat.ThousandSeparator", "FlowTo", "MaxHeight",
+              "AnsiText"});
     // A highlight without a condition never shows.
     if (Highlight h = ReadHighlight(a, "Highlight."); !h.condition.empty()) {
       memo.highlights.push_back(std::move(h));

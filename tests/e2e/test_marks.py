@@ -130,5 +130,22 @@ class MarksTest(RenderCase):
                 self.assertEqual(red, inked)
 
 
+    def test_drop_shadow_runs_along_the_right_and_bottom_inside_the_box(self):
+        frame = 'Frame.Typ="15" Fill.BackColor="16777215"'
+        shadow = frame + ' Frame.DropShadow="True" Frame.ShadowWidth="6" Frame.ShadowColor="255"'
+        plain = self.png(template([memo("M", "", 10, 10, 100, 40, frame)], 40, 20))
+        px = self.png(template([memo("M", "", 10, 10, 100, 40, shadow)], 40, 20))
+        red = (255, 0, 0)
+        self.assertEqual(plain[40][107], (255, 255, 255))
+        self.assertEqual([px[40][107], px[47][60], px[47][107]], [red] * 3, "right, bottom, corner")
+        self.assertEqual([px[12][107], px[47][12]], [(255, 255, 255)] * 2,
+                         "the shadow starts its width in from the box's corners")
+        # A 1-unit frame line on a whole unit covers half of the pixels on both sides.
+        self.assertLess(min(px[30][103][0], px[30][104][0]), 140,
+                        "the frame's right edge moves in by the shadow")
+        self.assertLess(min(plain[30][109][0], plain[30][110][0]), 140)
+        self.assertEqual(px[30][109], red)
+
+
 if __name__ == "__main__":
     unittest.main()
