@@ -147,5 +147,43 @@ class MarksTest(RenderCase):
         self.assertEqual(px[30][109], red)
 
 
+    def ink_columns(self, px, rows):
+        xs = [x for y in rows for x, (r, g, b) in enumerate(px[y]) if r < 128]
+        return min(xs), max(xs)
+
+    def test_char_spacing_widens_the_text(self):
+        spans = []
+        for more in ("", 'CharSpacing="5"'):
+            px = self.png(template([memo("M", "HHHH", 10, 10, 150, 20, more)], 50, 15))
+            spans.append(self.ink_columns(px, range(10, 30)))
+        self.assertAlmostEqual(spans[1][0], spans[0][0], delta=1, msg="starts where it did")
+        # Three gaps between four letters, 5 units each.
+        self.assertAlmostEqual(spans[1][1] - spans[0][1], 15, delta=2)
+
+    def test_paragraph_gap_indents_each_paragraphs_first_line(self):
+        text = "one two three four five six&#13;&#10;seven"
+        words, _ = self.words(template([memo("M", text, 0, 0, 90, 100, 'ParagraphGap="20"')]))
+        first = {}
+        for word in words:
+            first.setdefault(round(word[2]), word)
+        starts = [(w[0], round(w[1])) for _, w in sorted(first.items())]
+        self.assertGreaterEqual(len(starts), 3, starts)
+        self.assertEqual(starts[0], ("one", 22))
+        self.assertEqual(starts[1][1], 2, "a wrapped line is not indented")
+        self.assertEqual(starts[-1], ("seven", 22))
+
+    def test_word_break_fills_lines_with_parts_of_words(self):
+        # "AAAA " leaves room for six of the eight B's on the first line.
+        for more, split in (("", False), ('WordBreak="True"', True)):
+            with self.subTest(more=more):
+                words, _ = self.words(template([memo("M", "AAAA BBBBBBBB", 0, 0, 100, 60, more)]))
+                self.assertEqual("".join(w[0] for w in words), "AAAABBBBBBBB")
+                top = words[0][2]
+                on_first = [w[0] for w in words if abs(w[2] - top) < 1]
+                self.assertEqual(len(on_first) > 1, split, words)
+                if split:
+                    self.assertTrue(on_first[1].startswith("BBBB") and on_first[1] != "BBBBBBBB")
+
+
 if __name__ == "__main__":
     unittest.main()
