@@ -405,13 +405,24 @@ void Preparation::ApplyHighlights(View& view, const Value& value) {
 
 void Preparation::FitWidth(PreparedObject& object) {
   View& v = object.view;
-  // Turned text runs along the box's height; it keeps its box.
-  if (!engine_.measurer_ || v.memo.rotation % 360 != 0) return;
+  if (!engine_.measurer_) return;
+  const int rotation = (v.memo.rotation % 360 + 360) % 360;
+  if (rotation % 90 != 0) return;  // a slanted text keeps its box
   const double width = engine_.measurer_->TextWidth(v, object.text);
-  // The box grows or shrinks from the side its alignment keeps.
-  if (v.memo.hAlign == HAlign::Right) v.left += v.width - width;
-  if (v.memo.hAlign == HAlign::Center) v.left += (v.width - width) / 2;
-  v.width = width;
+  // The box grows or shrinks along the text, from the side its alignment keeps: its start for
+  // left alignment, which is the box's bottom when the text runs upwards (90), its right side
+  // when it runs upside down (180) and its top when it runs downwards (270).
+  const bool across = rotation == 90 || rotation == 270;
+  double& start = across ? v.top : v.left;
+  double& length = across ? v.height : v.width;
+  const bool reversed = rotation == 90 || rotation == 180;  // the text starts at the far side
+  const double spare = length - width;
+  if (v.memo.hAlign == HAlign::Center) {
+    start += spare / 2;
+  } else if ((v.memo.hAlign == HAlign::Right) != reversed) {
+    start += spare;
+  }
+  length = width;
   // The lines are the paragraphs the width was measured for: none may wrap by a rounding.
   v.memo.wordWrap = false;
 }

@@ -185,5 +185,32 @@ class MarksTest(RenderCase):
                     self.assertTrue(on_first[1].startswith("BBBB") and on_first[1] != "BBBBBBBB")
 
 
+    def test_rotated_auto_width_grows_along_the_text(self):
+        # A 20 by 20 box at (60, 60) holding "ANA RUIZ", some 60 units long, in a 226-unit page.
+        def ink(rotation, align="haLeft"):
+            more = 'AutoWidth="True" Rotation="%s" HAlign="%s"' % (rotation, align)
+            px = self.png(template([memo("M", "ANA RUIZ", 60, 60, 20, 20, more)], 60, 60))
+            dark = [(x, y) for y, row in enumerate(px) for x, (r, g, b) in enumerate(row)
+                    if r < 128]
+            return (min(x for x, _ in dark), min(y for _, y in dark),
+                    max(x for x, _ in dark), max(y for _, y in dark))
+        left, _, right, _ = ink(0)
+        length = right - left
+        self.assertGreater(length, 50, "the text is longer than its box")
+        # (rotation, alignment, the ink's extent along the text, where it is pinned)
+        rows = [(90, "haLeft", 1, 3, 80), (90, "haRight", 1, 1, 60),
+                (270, "haLeft", 1, 1, 60), (270, "haRight", 1, 3, 80),
+                (180, "haLeft", 0, 2, 80), (180, "haRight", 0, 0, 60),
+                (90, "haCenter", 1, None, 70)]
+        for rotation, align, axis, pinned, at in rows:
+            with self.subTest(rotation=rotation, align=align):
+                box = ink(rotation, align)
+                self.assertAlmostEqual(box[axis + 2] - box[axis], length, delta=3)
+                if pinned is None:
+                    self.assertAlmostEqual((box[axis] + box[axis + 2]) / 2, at, delta=3)
+                else:
+                    self.assertAlmostEqual(box[pinned], at, delta=5)
+
+
 if __name__ == "__main__":
     unittest.main()
