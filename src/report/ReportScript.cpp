@@ -206,6 +206,9 @@ std::optional<ScriptValue> ReportScript::Get(const std::string& path, const Scri
   if (memo && rest == "halign") return ScriptValue::Integer(static_cast<int>(v.memo.hAlign));
   if (memo && rest == "valign") return ScriptValue::Integer(static_cast<int>(v.memo.vAlign));
   if (barcode && rest == "text") return ScriptValue::String(v.barcode.text);
+  if (v.kind == ViewKind::CheckBox && rest == "checked") {
+    return ScriptValue::Boolean(v.checkBox.checked);
+  }
   return std::nullopt;
 }
 
@@ -291,6 +294,8 @@ bool ReportScript::Set(const std::string& path, const ScriptValue* index,
     v.frame.left.color = v.frame.right.color = v.frame.top.color = v.frame.bottom.color = color();
   } else if (rest == "frame.width") {
     v.frame.left.width = v.frame.right.width = v.frame.top.width = v.frame.bottom.width = number();
+  } else if (v.kind == ViewKind::CheckBox && rest == "checked") {
+    v.checkBox.checked = script::ToBoolean(value);
   } else if (memo && (rest == "text" || rest == "memo.text" || rest == "lines.text")) {
     v.memo.text = script::ToText(value, fs);
   } else if (memo && rest == "halign") {
