@@ -157,8 +157,9 @@ void ReadFrame(Attrs& a, Frame& frame, const std::string& prefix = "") {
   FrameLine all = frame.left;
   a.Set(prefix + "Frame.Color", all.color);
   a.Set(prefix + "Frame.Width", all.width);
-  if (auto s = a.Text(prefix + "Frame.Style"))
+  if (auto s = a.Text(prefix + "Frame.Style")) {
     all.style = ParseLineStyle(*s).value_or(LineStyle::Solid);
+  }
   for (auto [side, line] : {std::pair{"Left", &frame.left}, std::pair{"Right", &frame.right},
                             std::pair{"Top", &frame.top}, std::pair{"Bottom", &frame.bottom}}) {
     *line = all;

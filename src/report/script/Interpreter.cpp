@@ -520,6 +520,7 @@ std::optional<ScriptValue> Interpreter::Evaluate(const Expr& e) {
   std::optional<ScriptValue> result;
   Guard(*impl_, [&] {
     impl_->Initialize();
+    impl_->line_ = e.line;  // a failure names the expression's line, not the last statement's
     result = impl_->Eval(e);
   });
   return result;
