@@ -163,7 +163,11 @@ std::optional<ScriptValue> ReportScript::Get(const std::string& path, const Scri
     return std::nullopt;
   }
   if (index) return std::nullopt;
+  // A condition names its object's value also without brackets, unless an object has the name.
   const Target t = Find(path.substr(0, dot));
+  if (objectValue_ && head == "value" && rest.empty() && !t.view && !t.band && !t.page) {
+    return ToScriptValue(*objectValue_);
+  }
   if (rest.empty()) {
     return t.view || t.band || t.page ? std::optional(ScriptValue::Object(t.name)) : std::nullopt;
   }

@@ -45,7 +45,7 @@ class MarksTest(RenderCase):
         # AGE is 45; the red font applies only where the condition holds.
         rows = [("&#60;Value&#62; &#62; 40", True), ("&#60;Value&#62; &lt; 40", False),
                 ("IIF(&#60;Value&#62; = 45, True, False)", True),
-                ("&#60;FR1.&#34;AGE&#34;&#62; = 44", False)]
+                ("&#60;FR1.&#34;AGE&#34;&#62; = 44", False), ("Value = 45", True)]
         for condition, red in rows:
             with self.subTest(condition=condition):
                 more = 'Highlight.Condition="%s" Highlight.ApplyFill="False"' % condition
