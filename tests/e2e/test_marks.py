@@ -5,7 +5,7 @@ import subprocess
 import unittest
 
 from quenlap_e2e import RenderCase, read_png
-from test_render import MM, RECORD, UNIT_PT, memo, template
+from test_render import RECORD, UNIT_PT, memo, template
 
 GREY = (226, 226, 226)  # 14869218
 
