@@ -37,7 +37,7 @@ class ReportScript final : public script::ScriptHost {
 
   // Whether `condition`, an expression of the script's language (a highlight's condition, a check
   // box's expression), holds for the object `sender`, whose value <Value> reads. nullopt when it
-  // does not compile or fails; a problem says why, once per condition.
+  // does not compile (a problem, told once) or fails (a problem each time).
   std::optional<bool> Condition(const std::string& condition, const std::string& sender,
                                 const Value& value);
 
