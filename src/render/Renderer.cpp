@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "render/Handles.h"
 #include "render/PictureCache.h"
@@ -148,6 +149,26 @@ void DrawShape(cairo_t* cr, const View& v) {
   cairo_stroke(cr);
 }
 
+// An arrow head with its tip at (x, y), pointing away from (fromX, fromY).
+void DrawArrowHead(cairo_t* cr, const View& v, double fromX, double fromY, double x, double y) {
+  const double dx = x - fromX, dy = y - fromY, length = std::hypot(dx, dy);
+  if (length <= 0) return;
+  const double ux = dx / length, uy = dy / length;  // along the line, towards the tip
+  const double back = v.line.arrowLength, side = v.line.arrowWidth;
+  const double bx = x - ux * back, by = y - uy * back;
+  FrameLine line = v.frame.top;
+  line.style = LineStyle::Solid;  // a dotted head reads as no head
+  SetLine(cr, line);
+  cairo_move_to(cr, bx - uy * side, by + ux * side);
+  cairo_line_to(cr, x, y);
+  cairo_line_to(cr, bx + uy * side, by - ux * side);
+  if (v.line.arrowSolid) {
+    cairo_close_path(cr);
+    cairo_fill_preserve(cr);
+  }
+  cairo_stroke(cr);
+}
+
 void DrawLine(cairo_t* cr, const View& v) {
   // A line runs from its top-left corner along its width or height, or corner to corner.
   double x2 = v.left + v.width, y2 = v.top + v.height;
@@ -159,6 +180,60 @@ void DrawLine(cairo_t* cr, const View& v) {
     }
   }
   StrokeLine(cr, v.frame.top, v.left, v.top, x2, y2);
+  if (v.frame.top.color.none) return;
+  if (v.line.arrowStart) DrawArrowHead(cr, v, x2, y2, v.left, v.top);
+  if (v.line.arrowEnd) DrawArrowHead(cr, v, v.left, v.top, x2, y2);
+}
+
+// The check box's mark in the largest square centred in its box: bold strokes inset from the
+// square's edges, the line cross thin from corner to corner.
+void DrawCheckBox(cairo_t* cr, const View& v) {
+  const report::CheckBoxProps& c = v.checkBox;
+  const report::CheckMark mark = c.checked ? c.checkStyle : c.uncheckStyle;
+  const double side = std::min(v.width, v.height);
+  if (mark == report::CheckMark::None || side <= 0) return;
+  const double x = v.left + (v.width - side) / 2, y = v.top + (v.height - side) / 2;
+  const double in = side * 0.15, out = side - in, mid = side / 2;
+  cairo_save(cr);
+  cairo_translate(cr, x, y);
+  SetSourceColor(cr, c.checkColor);
+  cairo_set_line_width(cr, std::max(side / 8, 1.0));
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  switch (mark) {
+    case report::CheckMark::Cross:
+      cairo_move_to(cr, in, in);
+      cairo_line_to(cr, out, out);
+      cairo_move_to(cr, out, in);
+      cairo_line_to(cr, in, out);
+      break;
+    case report::CheckMark::Check:
+      cairo_move_to(cr, in, mid);
+      cairo_line_to(cr, side * 0.4, out);
+      cairo_line_to(cr, out, in);
+      break;
+    case report::CheckMark::LineCross:
+      cairo_set_line_width(cr, 1);
+      cairo_move_to(cr, 0, 0);
+      cairo_line_to(cr, side, side);
+      cairo_move_to(cr, side, 0);
+      cairo_line_to(cr, 0, side);
+      break;
+    case report::CheckMark::Plus:
+      cairo_move_to(cr, in, mid);
+      cairo_line_to(cr, out, mid);
+      cairo_move_to(cr, mid, in);
+      cairo_line_to(cr, mid, out);
+      break;
+    case report::CheckMark::Minus:
+      cairo_move_to(cr, in, mid);
+      cairo_line_to(cr, out, mid);
+      break;
+    case report::CheckMark::None:
+      break;
+  }
+  cairo_stroke(cr);
+  cairo_restore(cr);
 }
 
 void DrawPicture(cairo_t* cr, const View& v, PictureCache& pictures) {
@@ -318,6 +393,25 @@ void DrawBarcode(cairo_t* cr, TextContext& texts, const PreparedObject& object,
   cairo_restore(cr);
 }
 
+// Draws the object's drop shadow, if it has one, and returns the object in the part of its box
+// the shadow leaves.
+std::optional<PreparedObject> DrawShadow(cairo_t* cr, const PreparedObject& object) {
+  const View& v = object.view;
+  const double d = v.frame.shadowWidth;
+  if (!v.frame.dropShadow || v.kind == report::ViewKind::Line || !(d > 0) || d >= v.width ||
+      d >= v.height) {
+    return std::nullopt;
+  }
+  SetSourceColor(cr, v.frame.shadowColor);
+  cairo_rectangle(cr, v.left + v.width - d, v.top + d, d, v.height - d);
+  cairo_rectangle(cr, v.left + d, v.top + v.height - d, v.width - 2 * d, d);
+  cairo_fill(cr);
+  PreparedObject inside = object;
+  inside.view.width -= d;
+  inside.view.height -= d;
+  return inside;
+}
+
 }  // namespace
 
 void DrawPage(cairo_t* cr, const report::PreparedPage& page, const RenderOptions& options) {
@@ -325,7 +419,9 @@ void DrawPage(cairo_t* cr, const report::PreparedPage& page, const RenderOptions
   TextContext texts(cr);
   PictureCache ownPictures;
   PictureCache& pictures = options.pictures ? *options.pictures : ownPictures;
-  for (const PreparedObject& object : page.objects) {
+  for (const PreparedObject& drawn : page.objects) {
+    const std::optional<PreparedObject> inside = DrawShadow(cr, drawn);
+    const PreparedObject& object = inside ? *inside : drawn;
     const View& v = object.view;
     switch (v.kind) {
       case report::ViewKind::Memo:
@@ -353,6 +449,11 @@ void DrawPage(cairo_t* cr, const report::PreparedPage& page, const RenderOptions
       case report::ViewKind::Barcode2D:
         DrawFill(cr, v);
         DrawBarcode(cr, texts, object, options);
+        DrawFrame(cr, v);
+        break;
+      case report::ViewKind::CheckBox:
+        DrawFill(cr, v);
+        DrawCheckBox(cr, v);
         DrawFrame(cr, v);
         break;
     }

@@ -158,6 +158,11 @@ StyledText StyleText(const report::View& view, const std::string& text) {
   }
   // A word broken across lines shows its own characters only: pango would add a hyphen.
   pango_attr_list_insert(list, pango_attr_insert_hyphens_new(FALSE));
+  if (view.memo.charSpacing != 0) {
+    pango_attr_list_insert(list,
+                           pango_attr_letter_spacing_new(static_cast<int>(
+                               std::clamp(view.memo.charSpacing, -1000.0, 1000.0) * PANGO_SCALE)));
+  }
   return styled;
 }
 
@@ -201,7 +206,15 @@ UniqueLayout TextContext::TextLayout(const report::View& view, const StyledText&
   PangoLayout* l = layout.get();
   if (m.wordWrap) {
     pango_layout_set_width(l, static_cast<int>(std::max(boxWidth - 2 * m.gapX, 1.0) * PANGO_SCALE));
-    pango_layout_set_wrap(l, PANGO_WRAP_WORD_CHAR);
+    // Words longer than a line break where the line ends; with WordBreak every word may.
+    pango_layout_set_wrap(l, m.wordBreak ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+  }
+  // The first line of each paragraph is indented. A piece of a long text measured from inside a
+  // paragraph is not: its first line is no paragraph's first.
+  const bool paragraphStart = begin == 0 || text.text[begin - 1] == '\n';
+  if (m.paragraphGap != 0 && paragraphStart) {
+    pango_layout_set_indent(
+        l, static_cast<int>(std::clamp(m.paragraphGap, -1000.0, 1000.0) * PANGO_SCALE));
   }
   pango_layout_set_spacing(l, static_cast<int>(m.lineSpacing * PANGO_SCALE));
   switch (m.hAlign) {

@@ -45,6 +45,11 @@ enum FrameSide : int { kFrameLeft = 1, kFrameRight = 2, kFrameTop = 4, kFrameBot
 struct Frame {
   int typ = 0;  // FrameSide bits
   FrameLine left, right, top, bottom;
+  // A shadow along the right and bottom edges, inside the object's box: the object takes the
+  // rest.
+  bool dropShadow = false;
+  double shadowWidth = 4;
+  Color shadowColor = Color::Rgb(0);
 };
 
 enum class HAlign { Left, Right, Center, Block };
@@ -60,7 +65,7 @@ struct DisplayFormat {
 // How an object's height follows its content in a band that may grow.
 enum class StretchMode { None, ActualHeight, MaxHeight };
 
-enum class ViewKind { Memo, SysMemo, Line, Shape, Picture, Barcode, Barcode2D };
+enum class ViewKind { Memo, SysMemo, Line, Shape, Picture, Barcode, Barcode2D, CheckBox };
 enum class ShapeKind {
   Rectangle,
   RoundRectangle,
@@ -69,6 +74,16 @@ enum class ShapeKind {
   Diamond,
   Diagonal1,
   Diagonal2
+};
+
+// What a text object takes on while its condition holds.
+struct Highlight {
+  std::string condition;  // an expression of the script's language; <Value> is the object's value
+  bool applyFont = true, applyFill = true, applyFrame = false;
+  Font font{"Arial", -13, Color::Rgb(0xFF0000)};
+  Color fill = Color::None();
+  Frame frame;
+  bool visible = true;
 };
 
 struct MemoProps {
@@ -81,12 +96,14 @@ struct MemoProps {
   bool allowHtmlTags = false;
   bool hideZeros = false;
   bool autoWidth = false;  // the box takes its text's width
+  bool wordBreak = false;  // lines are filled up, breaking words anywhere
   std::string exprOpen = "[", exprClose = "]";
   double gapX = 2, gapY = 1, lineSpacing = 2, charSpacing = 0, paragraphGap = 0;
   int rotation = 0;
   DisplayFormat displayFormat;
   std::vector<DisplayFormat> formats;  // one per expression, in order, when given
   std::string dataSetName, dataField;
+  std::vector<Highlight> highlights;  // applied in order, each whose condition holds
 };
 
 struct ShapeProps {
@@ -96,6 +113,9 @@ struct ShapeProps {
 
 struct LineProps {
   bool diagonal = false;
+  bool arrowStart = false, arrowEnd = false;
+  double arrowWidth = 5, arrowLength = 20;  // units: half the head's breadth, its length
+  bool arrowSolid = false;                  // a filled head; else two strokes
 };
 
 struct PictureProps {
@@ -125,6 +145,18 @@ struct BarcodeProps {
   int quietZone = 0;
 };
 
+// The marks a check box draws.
+enum class CheckMark { None, Cross, Check, LineCross, Plus, Minus };
+
+struct CheckBoxProps {
+  bool checked = true;
+  CheckMark checkStyle = CheckMark::Cross;   // when checked
+  CheckMark uncheckStyle = CheckMark::None;  // when not
+  Color checkColor = Color::Rgb(0);
+  std::string expression;  // a script expression; else the data field; else `checked`
+  std::string dataSetName, dataField;
+};
+
 struct View {
   ViewKind kind = ViewKind::Memo;
   std::string name;
@@ -144,6 +176,7 @@ struct View {
   LineProps line;
   PictureProps picture;
   BarcodeProps barcode;
+  CheckBoxProps checkBox;
 };
 
 enum class BandKind {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "report/Expressions.h"
+#include "report/ReportScript.h"
 #include "report/script/Operations.h"
 #include "rtl/StrUtils.h"
 
@@ -398,15 +399,37 @@ double Preparation::Stretch(std::vector<PreparedObject>& objects, std::size_t fi
   return height;
 }
 
+void Preparation::ApplyHighlights(View& view, const Value& value) {
+  if (!engine_.run_.script) return;
+  for (const Highlight& h : view.memo.highlights) {
+    if (!engine_.run_.script->Condition(h.condition, view.name, value).value_or(false)) continue;
+    if (h.applyFont) view.font = h.font;
+    if (h.applyFill) view.fill = h.fill;
+    if (h.applyFrame) view.frame = h.frame;
+    if (!h.visible) view.visible = false;
+  }
+}
+
 void Preparation::FitWidth(PreparedObject& object) {
   View& v = object.view;
-  // Turned text runs along the box's height; it keeps its box.
-  if (!engine_.measurer_ || v.memo.rotation % 360 != 0) return;
+  if (!engine_.measurer_) return;
+  const int rotation = (v.memo.rotation % 360 + 360) % 360;
+  if (rotation % 90 != 0) return;  // a slanted text keeps its box
   const double width = engine_.measurer_->TextWidth(v, object.text);
-  // The box grows or shrinks from the side its alignment keeps.
-  if (v.memo.hAlign == HAlign::Right) v.left += v.width - width;
-  if (v.memo.hAlign == HAlign::Center) v.left += (v.width - width) / 2;
-  v.width = width;
+  // The box grows or shrinks along the text, from the side its alignment keeps: its start for
+  // left alignment, which is the box's bottom when the text runs upwards (90), its right side
+  // when it runs upside down (180) and its top when it runs downwards (270).
+  const bool across = rotation == 90 || rotation == 270;
+  double& start = across ? v.top : v.left;
+  double& length = across ? v.height : v.width;
+  const bool reversed = rotation == 90 || rotation == 180;  // the text starts at the far side
+  const double spare = length - width;
+  if (v.memo.hAlign == HAlign::Center) {
+    start += spare / 2;
+  } else if ((v.memo.hAlign == HAlign::Right) != reversed) {
+    start += spare;
+  }
+  length = width;
   // The lines are the paragraphs the width was measured for: none may wrap by a rounding.
   v.memo.wordWrap = false;
 }
@@ -436,7 +459,8 @@ void Preparation::PrepareWithEvents(const View& view, double bandWidth, double b
   // The script's handlers may change the object (its text, visibility) before it is prepared.
   engine_.FireEvent(view.onBeforePrint, view.name);
   if (view.visible) {
-    objects.push_back(Prepare(view, bandWidth, bandHeight));
+    PreparedObject object = Prepare(view, bandWidth, bandHeight);
+    if (object.view.visible) objects.push_back(std::move(object));  // a highlight may hide it
     engine_.FireEvent(view.onAfterData, view.name);
   }
   engine_.FireEvent(view.onAfterPrint, view.name);
@@ -465,17 +489,21 @@ PreparedObject Preparation::Prepare(const View& view, double bandWidth, double b
   const auto calc = [this](std::string_view expression) { return engine_.Calc(expression); };
   switch (v.kind) {
     case ViewKind::Memo:
-    case ViewKind::SysMemo:
+    case ViewKind::SysMemo: {
       // A text's copy name differs per printed copy: it is put in when the copy is drawn.
+      std::optional<Value> last;  // of its expressions: what its highlights test
       object.text = ExpandExpressions(
           v.memo,
-          [this](std::string_view expression) {
-            return rtl::SameText(expression, "CopyName#") ? Value::Text(std::string(kCopyNameMark))
+          [this, &last](std::string_view expression) {
+            last = rtl::SameText(expression, "CopyName#") ? Value::Text(std::string(kCopyNameMark))
                                                           : engine_.Calc(expression);
+            return *last;
           },
           engine_.settings_);
+      if (!v.memo.highlights.empty()) ApplyHighlights(v, last.value_or(Value::Text(object.text)));
       if (v.memo.autoWidth) FitWidth(object);
       break;
+    }
     case ViewKind::Barcode:
     case ViewKind::Barcode2D: {
       const BarcodeProps& b = v.barcode;
@@ -491,6 +519,18 @@ PreparedObject Preparation::Prepare(const View& view, double bandWidth, double b
         object.text = ExpandExpressions(text, calc, engine_.settings_);
       }
       EncodeSymbol(object);
+      break;
+    }
+    case ViewKind::CheckBox: {
+      CheckBoxProps& c = v.checkBox;
+      const std::string expression = !c.expression.empty() ? c.expression
+                                     : !c.dataField.empty()
+                                         ? "<" + c.dataSetName + ".\"" + c.dataField + "\">"
+                                         : "";
+      if (!expression.empty() && engine_.run_.script) {
+        c.checked =
+            engine_.run_.script->Condition(expression, v.name, Value::Null()).value_or(false);
+      }
       break;
     }
     default:

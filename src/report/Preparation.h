@@ -46,6 +46,8 @@ class Preparation {
                          std::vector<PreparedObject>& objects);
   void Emit(std::vector<PreparedObject>& objects, double x, double y);
   void PrintDataBand(const Band& band);
+  // A text object's highlights whose conditions hold, `value` being what <Value> reads.
+  void ApplyHighlights(View& view, const Value& value);
   // An AutoWidth text's box takes the width of its text.
   void FitWidth(PreparedObject& object);
   void EncodeSymbol(PreparedObject& object);

@@ -163,7 +163,11 @@ std::optional<ScriptValue> ReportScript::Get(const std::string& path, const Scri
     return std::nullopt;
   }
   if (index) return std::nullopt;
+  // A condition names its object's value also without brackets, unless an object has the name.
   const Target t = Find(path.substr(0, dot));
+  if (objectValue_ && head == "value" && rest.empty() && !t.view && !t.band && !t.page) {
+    return ToScriptValue(*objectValue_);
+  }
   if (rest.empty()) {
     return t.view || t.band || t.page ? std::optional(ScriptValue::Object(t.name)) : std::nullopt;
   }
@@ -206,6 +210,9 @@ std::optional<ScriptValue> ReportScript::Get(const std::string& path, const Scri
   if (memo && rest == "halign") return ScriptValue::Integer(static_cast<int>(v.memo.hAlign));
   if (memo && rest == "valign") return ScriptValue::Integer(static_cast<int>(v.memo.vAlign));
   if (barcode && rest == "text") return ScriptValue::String(v.barcode.text);
+  if (v.kind == ViewKind::CheckBox && rest == "checked") {
+    return ScriptValue::Boolean(v.checkBox.checked);
+  }
   return std::nullopt;
 }
 
@@ -291,6 +298,8 @@ bool ReportScript::Set(const std::string& path, const ScriptValue* index,
     v.frame.left.color = v.frame.right.color = v.frame.top.color = v.frame.bottom.color = color();
   } else if (rest == "frame.width") {
     v.frame.left.width = v.frame.right.width = v.frame.top.width = v.frame.bottom.width = number();
+  } else if (v.kind == ViewKind::CheckBox && rest == "checked") {
+    v.checkBox.checked = script::ToBoolean(value);
   } else if (memo && (rest == "text" || rest == "memo.text" || rest == "lines.text")) {
     v.memo.text = script::ToText(value, fs);
   } else if (memo && rest == "halign") {
@@ -355,7 +364,52 @@ Preparation& ReportScript::MakingPages(const char* member) {
 }
 
 ScriptValue ReportScript::Lookup(const std::string& reference) {
+  if (objectValue_ && rtl::SameText(reference, "Value")) return ToScriptValue(*objectValue_);
   return ToScriptValue(engine_.Calc(reference));
+}
+
+std::optional<bool> ReportScript::Condition(const std::string& condition, const std::string& sender,
+                                            const Value& value) {
+  auto [it, added] = conditions_.try_emplace(condition);
+  if (added) {
+    try {
+      it->second = script::ParseExpression(condition);
+    } catch (const script::CompileError& e) {
+      problems_.push_back("The expression \"" + condition + "\" of \"" + sender +
+                          "\" does not compile: column " + std::to_string(e.column) + ": " +
+                          e.what() + ".");
+    }
+  }
+  if (!it->second) return std::nullopt;
+  // A report without a script still evaluates its conditions, with the run-time functions.
+  if (!interpreter_) {
+    interpreter_ = std::make_unique<script::Interpreter>(program_, *this, engine_.settings_);
+  }
+  objectValue_ = &value;
+  const std::optional<ScriptValue> result = interpreter_->Evaluate(*it->second);
+  objectValue_ = nullptr;
+  std::vector<std::string> failures = interpreter_->TakeProblems();
+  for (const std::string& failure : failures) {
+    problems_.push_back("The expression \"" + condition + "\" of \"" + sender +
+                        "\" fails: " + failure);
+  }
+  if (!result) return std::nullopt;
+  switch (result->type) {
+    case T::Boolean:
+    case T::Integer:
+      return result->integer != 0;
+    case T::Float:
+      return result->number != 0;
+    case T::String: {
+      // A field's text, as a variant turns it into a truth value: True, or a number but 0.
+      const std::string_view text = rtl::TrimBlanks(result->text);
+      if (rtl::SameText(text, "True")) return true;
+      const std::optional<double> number = detail::ParseNumber(text);
+      return number && *number != 0;
+    }
+    default:
+      return false;
+  }
 }
 
 void ReportScript::ShowMessage(const std::string& text) {

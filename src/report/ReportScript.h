@@ -3,6 +3,7 @@
 // the script's main block and the event handlers the template names.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,12 @@ class ReportScript final : public script::ScriptHost {
   // Runs the handler named `handler`, if the script has it, with `sender` as its Sender.
   void Fire(const std::string& handler, const std::string& sender);
 
+  // Whether `condition`, an expression of the script's language (a highlight's condition, a check
+  // box's expression), holds for the object `sender`, whose value <Value> reads. nullopt when it
+  // does not compile (a problem, told once) or fails (a problem each time).
+  std::optional<bool> Condition(const std::string& condition, const std::string& sender,
+                                const Value& value);
+
   std::optional<script::ScriptValue> Get(const std::string& path,
                                          const script::ScriptValue* index) override;
   bool Set(const std::string& path, const script::ScriptValue* index,
@@ -61,6 +68,8 @@ class ReportScript final : public script::ScriptHost {
   script::Program program_;
   std::unique_ptr<script::Interpreter> interpreter_;
   std::vector<std::pair<std::string, script::ScriptValue>> variables_;  // Report.Variables
+  std::map<std::string, script::ExprPtr> conditions_;  // parsed; null: does not compile
+  const Value* objectValue_ = nullptr;                 // what <Value> reads, while a condition runs
 };
 
 }  // namespace quenlap::report

@@ -152,22 +152,30 @@ void ReadFont(Attrs& a, const std::string& prefix, Font& font) {
   a.Ignore({prefix + "Pitch", prefix + "Quality", prefix + "Orientation"});
 }
 
-void ReadFrame(Attrs& a, Frame& frame) {
-  if (auto t = a.Text("Frame.Typ")) frame.typ = ParseSet(*t, kFrameSides).value_or(0) & 15;
+void ReadFrame(Attrs& a, Frame& frame, const std::string& prefix = "") {
+  if (auto t = a.Text(prefix + "Frame.Typ")) frame.typ = ParseSet(*t, kFrameSides).value_or(0) & 15;
   FrameLine all = frame.left;
-  a.Set("Frame.Color", all.color);
-  a.Set("Frame.Width", all.width);
-  if (auto s = a.Text("Frame.Style")) all.style = ParseLineStyle(*s).value_or(LineStyle::Solid);
+  a.Set(prefix + "Frame.Color", all.color);
+  a.Set(prefix + "Frame.Width", all.width);
+  if (auto s = a.Text(prefix + "Frame.Style")) {
+    all.style = ParseLineStyle(*s).value_or(LineStyle::Solid);
+  }
   for (auto [side, line] : {std::pair{"Left", &frame.left}, std::pair{"Right", &frame.right},
                             std::pair{"Top", &frame.top}, std::pair{"Bottom", &frame.bottom}}) {
     *line = all;
-    const std::string prefix = std::string("Frame.") + side + "Line.";
-    a.Set(prefix + "Color", line->color);
-    a.Set(prefix + "Width", line->width);
-    if (auto s = a.Text(prefix + "Style")) line->style = ParseLineStyle(*s).value_or(line->style);
+    const std::string linePrefix = prefix + "Frame." + side + "Line.";
+    a.Set(linePrefix + "Color", line->color);
+    a.Set(linePrefix + "Width", line->width);
+    if (auto s = a.Text(linePrefix + "Style")) {
+      line->style = ParseLineStyle(*s).value_or(line->style);
+    }
   }
-  a.Ignore({"Frame.ShadowWidth", "Frame.ShadowColor", "Frame.Round", "Frame.ShadowOffset"});
-  a.IgnoreAt("Frame.DropShadow", {"False", "false"});
+  a.Set(prefix + "Frame.DropShadow", frame.dropShadow);
+  a.Set(prefix + "Frame.ShadowWidth", frame.shadowWidth);
+  if (auto c = a.ColorOf(prefix + "Frame.ShadowColor")) {
+    frame.shadowColor = c->none ? Color::Rgb(0) : *c;
+  }
+  a.Ignore({prefix + "Frame.Round", prefix + "Frame.ShadowOffset"});
 }
 
 // What bands and objects share: a named box with a font, a frame and a fill. Version 4 wrote the
@@ -229,7 +237,7 @@ const std::map<std::string_view, ViewKind>& ViewKinds() {
       {"TfrxMemoView", ViewKind::Memo},           {"TfrxSysMemoView", ViewKind::SysMemo},
       {"TfrxLineView", ViewKind::Line},           {"TfrxShapeView", ViewKind::Shape},
       {"TfrxPictureView", ViewKind::Picture},     {"TfrxBarCodeView", ViewKind::Barcode},
-      {"TfrxBarcode2DView", ViewKind::Barcode2D},
+      {"TfrxBarcode2DView", ViewKind::Barcode2D}, {"TfrxCheckBoxView", ViewKind::CheckBox},
   };
   return kinds;
 }
@@ -561,9 +569,11 @@ class Reader {
         break;
       case ViewKind::Line:
         a.Set("Diagonal", view.line.diagonal);
-        a.IgnoreAt("ArrowEnd", {"False"});
-        a.IgnoreAt("ArrowStart", {"False"});
-        a.Ignore({"ArrowLength", "ArrowWidth", "ArrowSolid"});
+        a.Set("ArrowStart", view.line.arrowStart);
+        a.Set("ArrowEnd", view.line.arrowEnd);
+        a.Set("ArrowWidth", view.line.arrowWidth);
+        a.Set("ArrowLength", view.line.arrowLength);
+        a.Set("ArrowSolid", view.line.arrowSolid);
         break;
       case ViewKind::Shape:
         if (auto s = a.Text("Shape")) view.shape.kind = ParseShape(*s);
@@ -583,6 +593,9 @@ class Reader {
       case ViewKind::Barcode:
       case ViewKind::Barcode2D:
         ReadBarcode(a, view.barcode);
+        break;
+      case ViewKind::CheckBox:
+        ReadCheckBox(a, view.checkBox);
         break;
     }
     Leftover(a, node.name());
@@ -635,13 +648,14 @@ class Reader {
     a.Set("DisplayFormat.DecimalSeparator", memo.displayFormat.decimalSeparator);
     a.Set("DataSetName", memo.dataSetName);
     a.Set("DataField", memo.dataField);
-    a.Ignore({"WordBreak", "CanShrink", "CanGrow", "RTLReading", "UseDefaultCharset",
-              "FirstParaBreak", "LastParaBreak", "Wysiwyg", "Underlines", "UnderlinesTextMode",
-              "SuppressRepeated", "Duplicates", "HideIfZero", "DisplayFormat.ThousandSeparator",
-              "FlowTo", "MaxHeight", "AnsiText"});
+    a.Set("WordBreak", memo.wordBreak);
+    a.Ignore({"CanShrink", "CanGrow", "RTLReading", "UseDefaultCharset", "FirstParaBreak",
+              "LastParaBreak", "Wysiwyg", "Underlines", "UnderlinesTextMode", "SuppressRepeated",
+              "Duplicates", "HideIfZero", "DisplayFormat.ThousandSeparator", "FlowTo", "MaxHeight",
+              "AnsiText"});
     // A highlight without a condition never shows.
-    if (auto c = a.Text("Highlight.Condition"); c && !c->empty()) {
-      unknownProperties_.insert(std::string(node.name()) + ".Highlight");
+    if (Highlight h = ReadHighlight(a, "Highlight."); !h.condition.empty()) {
+      memo.highlights.push_back(std::move(h));
     }
     a.IgnorePrefix("Highlight.");
     for (const pugi::xml_node& child : node.children()) {
@@ -655,10 +669,34 @@ class Reader {
           f.Set("DecimalSeparator", format.decimalSeparator);
           memo.formats.push_back(format);
         }
+      } else if (std::string_view(child.name()) == "Highlights") {
+        for (const pugi::xml_node& item : child.children("item")) {
+          Attrs h(item);
+          if (Highlight highlight = ReadHighlight(h, ""); !highlight.condition.empty()) {
+            memo.highlights.push_back(std::move(highlight));
+          }
+          Leftover(h, std::string(node.name()) + ".Highlights");
+        }
       } else {
         unknownProperties_.insert(std::string(node.name()) + "." + child.name());
       }
     }
+  }
+
+  // A highlight's attributes, each name after `prefix`.
+  static Highlight ReadHighlight(Attrs& a, const std::string& prefix) {
+    Highlight h;
+    a.Set(prefix + "Condition", h.condition);
+    a.Set(prefix + "ApplyFont", h.applyFont);
+    a.Set(prefix + "ApplyFill", h.applyFill);
+    a.Set(prefix + "ApplyFrame", h.applyFrame);
+    a.Set(prefix + "Visible", h.visible);
+    ReadFont(a, prefix + "Font.", h.font);
+    a.Set(prefix + "Fill.BackColor", h.fill);
+    a.Set(prefix + "Color", h.fill);
+    ReadFrame(a, h.frame, prefix);
+    a.Ignore({prefix + "FillType", prefix + "Interval", prefix + "Name"});
+    return h;
   }
 
   void ReadBarcode(Attrs& a, BarcodeProps& b) {
@@ -682,6 +720,26 @@ class Reader {
     a.Set("QuietZone", b.quietZone);
     a.IgnorePrefix("BarProperties.");
     a.Ignore({"TestLine", "FontScaled", "AutoSize", "MacroLoaded"});
+  }
+
+  static void ReadCheckBox(Attrs& a, CheckBoxProps& c) {
+    static const std::map<std::string_view, CheckMark> kMarks = {
+        {"csCross", CheckMark::Cross},         {"csCheck", CheckMark::Check},
+        {"csLineCross", CheckMark::LineCross}, {"csPlus", CheckMark::Plus},
+        {"usEmpty", CheckMark::None},          {"usCross", CheckMark::Cross},
+        {"usLineCross", CheckMark::LineCross}, {"usMinus", CheckMark::Minus}};
+    auto mark = [&](const std::string& name, CheckMark& target) {
+      if (auto s = a.Text(name)) {
+        if (const auto it = kMarks.find(*s); it != kMarks.end()) target = it->second;
+      }
+    };
+    a.Set("Checked", c.checked);
+    mark("CheckStyle", c.checkStyle);
+    mark("UncheckStyle", c.uncheckStyle);
+    if (auto color = a.ColorOf("CheckColor")) c.checkColor = color->none ? Color::Rgb(0) : *color;
+    a.Set("Expression", c.expression);
+    a.Set("DataSetName", c.dataSetName);
+    a.Set("DataField", c.dataField);
   }
 
   void ApplyStyles() {

@@ -175,18 +175,23 @@ TEST(PreparationTest, StretchingBandsGrowAndPushWhatFollows) {
 }
 
 TEST(PreparationTest, AutoWidthTextsTakeTheirTextsWidthFromTheSideTheyKeep) {
-  // The box is 10 to 110; ten characters with their gaps are 54 wide, thirty are 154.
+  // The box is 10 to 110 across and 5 to 25 down; ten characters with their gaps are 54 long,
+  // thirty are 154. Turned text grows along its own direction.
   struct Row {
     const char* more;
     const char* text;
-    double left, width;
+    double left, width, top, height;
   } rows[] = {
-      {R"(AutoWidth="True")", "0123456789", 10, 54},
-      {R"(AutoWidth="True" HAlign="haRight")", "0123456789", 56, 54},
-      {R"(AutoWidth="True" HAlign="haCenter")", "0123456789", 33, 54},
-      {R"(AutoWidth="True" HAlign="haRight")", "012345678901234567890123456789", -44, 154},
-      {R"(AutoWidth="True" Rotation="90")", "0123456789", 10, 100},
-      {R"(HAlign="haRight")", "0123456789", 10, 100},
+      {R"(AutoWidth="True")", "0123456789", 10, 54, 5, 20},
+      {R"(AutoWidth="True" HAlign="haRight")", "0123456789", 56, 54, 5, 20},
+      {R"(AutoWidth="True" HAlign="haCenter")", "0123456789", 33, 54, 5, 20},
+      {R"(AutoWidth="True" HAlign="haRight")", "012345678901234567890123456789", -44, 154, 5, 20},
+      {R"(AutoWidth="True" Rotation="90")", "0123456789", 10, 100, -29, 54},
+      {R"(AutoWidth="True" Rotation="90" HAlign="haRight")", "0123456789", 10, 100, 5, 54},
+      {R"(AutoWidth="True" Rotation="270")", "0123456789", 10, 100, 5, 54},
+      {R"(AutoWidth="True" Rotation="180")", "0123456789", 56, 54, 5, 20},
+      {R"(AutoWidth="True" Rotation="45")", "0123456789", 10, 100, 5, 20},
+      {R"(HAlign="haRight")", "0123456789", 10, 100, 5, 20},
   };
   const std::string page = R"(PaperWidth="100" PaperHeight="100" LeftMargin="0" )"
                            R"(RightMargin="0" TopMargin="0" BottomMargin="0")";
@@ -198,8 +203,11 @@ TEST(PreparationTest, AutoWidthTextsTakeTheirTextsWidthFromTheSideTheyKeep) {
     f.Prepare(Template(R"(<TfrxMasterData Name="D" Height="50" Top="0" RowCount="1">)" +
                            Memo("M", r.text, r.more) + "</TfrxMasterData>",
                        page));
-    EXPECT_NEAR(f.Object("M").view.left, r.left, 1e-6);
-    EXPECT_NEAR(f.Object("M").view.width, r.width, 1e-6);
+    const View& v = f.Object("M").view;
+    EXPECT_NEAR(v.left, r.left, 1e-6);
+    EXPECT_NEAR(v.width, r.width, 1e-6);
+    EXPECT_NEAR(v.top, r.top, 1e-6);
+    EXPECT_NEAR(v.height, r.height, 1e-6);
   }
 }
 

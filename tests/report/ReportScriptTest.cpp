@@ -246,6 +246,36 @@ TEST(ReportScriptTest, ObjectPropertiesReachThePreparedPage) {
   EXPECT_EQ(v.frame.bottom.color, Color::Rgb(0x0000FF));
 }
 
+TEST(ReportScriptTest, ConditionsUseTheScriptsFunctionsAndCheckBoxesItsState) {
+  // Rows 1 to 3: the highlight's condition calls the script's function with the row's value.
+  const std::string script =
+      "function Odd(n: Integer): Boolean;\nbegin\n  Result := n mod 2 = 1\nend;\n"
+      "procedure RowsBefore(Sender: TfrxComponent);\nbegin\n  Box.Checked := <Line> = 2\nend;\n"
+      "begin\nend.";
+  EngineFixture f;
+  f.Prepare(Template(
+      R"(<TfrxMasterData Name="Rows" Height="20" Top="0" RowCount="3" )"
+      R"(OnBeforePrint="RowsBefore">)" +
+          Memo("Row", "[Line#]",
+               R"x(Highlight.Condition="Odd(&#60;Value&#62;)" Highlight.ApplyFont="False" )x"
+               R"(Highlight.Fill.BackColor="255")") +
+          R"(<TfrxCheckBoxView Name="Box" Left="0" Top="0" Width="10" Height="10"/>)"
+          "</TfrxMasterData>",
+      R"(PaperWidth="100" PaperHeight="80" LeftMargin="0" RightMargin="0" TopMargin="0" )"
+      R"(BottomMargin="0")",
+      "ScriptText.Text=\"" + Escaped(script) + "\""));
+  ASSERT_TRUE(f.ui.messages.empty()) << f.ui.messages.front();
+  std::vector<Color> fills;
+  std::vector<bool> checked;
+  for (const PreparedObject& o : f.engine.PreparedPages().at(0).objects) {
+    if (o.view.name == "Row") fills.push_back(o.view.fill);
+    if (o.view.name == "Box") checked.push_back(o.view.checkBox.checked);
+  }
+  const Color red = Color::Rgb(0xFF0000);
+  EXPECT_EQ(fills, (std::vector<Color>{red, Color::None(), red}));
+  EXPECT_EQ(checked, (std::vector<bool>{false, true, false}));
+}
+
 TEST(ReportScriptTest, ChangesLastOnePreparation) {
   EngineFixture f;
   f.Prepare(Scripted("begin\n  Title.Memo.Add('again')\nend."));

@@ -516,6 +516,16 @@ void Interpreter::RunHandler(const std::string& name, const std::string& sender)
   impl_->RunHandler(name, sender);
 }
 
+std::optional<ScriptValue> Interpreter::Evaluate(const Expr& e) {
+  std::optional<ScriptValue> result;
+  Guard(*impl_, [&] {
+    impl_->Initialize();
+    impl_->line_ = e.line;  // a failure names the expression's line, not the last statement's
+    result = impl_->Eval(e);
+  });
+  return result;
+}
+
 std::optional<ScriptValue> Interpreter::Global(const std::string& name) const {
   const auto it = impl_->globals_.find(rtl::LowerAscii(name));
   if (it == impl_->globals_.end()) return std::nullopt;

@@ -48,6 +48,10 @@ class Interpreter {
   // Runs the procedure `name` with `sender` (an object's name) as its first parameter.
   void RunHandler(const std::string& name, const std::string& sender);
 
+  // The value of `e`, parsed apart from the script, with the script's variables and functions;
+  // nullopt when it fails (a problem says why).
+  std::optional<ScriptValue> Evaluate(const Expr& e);
+
   // A variable of the script's outermost level, for tests.
   std::optional<ScriptValue> Global(const std::string& name) const;
   // The messages collected so far, emptied.

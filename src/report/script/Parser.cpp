@@ -50,6 +50,12 @@ class Parser {
     return program;
   }
 
+  ExprPtr RunExpression() {
+    ExprPtr e = ParseExpression();
+    if (Peek().kind != K::End) Fail("Operator expected but " + Shown(Peek()) + " found");
+    return e;
+  }
+
  private:
   const Token& Peek(std::size_t ahead = 0) const { return t_[std::min(i_ + ahead, t_.size() - 1)]; }
   bool Keyword(std::string_view k) const { return Peek().Is(K::Keyword, k); }
@@ -551,6 +557,10 @@ class Parser {
 
 Program Parse(std::string_view text) {
   return Parser(Tokenize(text)).Run();
+}
+
+ExprPtr ParseExpression(std::string_view text) {
+  return Parser(Tokenize(text)).RunExpression();
 }
 
 }  // namespace quenlap::report::script

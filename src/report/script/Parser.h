@@ -15,5 +15,7 @@ inline constexpr int kMaxExpressionDepth = 256;
 
 // Fails with CompileError at the line and column of the first problem.
 Program Parse(std::string_view text);
+// One expression and nothing after it, as a highlight's condition is written.
+ExprPtr ParseExpression(std::string_view text);
 
 }  // namespace quenlap::report::script
