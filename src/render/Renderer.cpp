@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/Gradient.h"
 #include "render/Handles.h"
 #include "render/PictureCache.h"
+#include "render/RichText.h"
 #include "render/Text.h"
 #include "rtl/StrUtils.h"
 
@@ -353,6 +355,15 @@ void DrawPage(cairo_t* cr, const report::PreparedPage& page, const RenderOptions
       case report::ViewKind::Barcode2D:
         DrawFill(cr, v);
         DrawBarcode(cr, texts, object, options);
+        DrawFrame(cr, v);
+        break;
+      case report::ViewKind::Rich:
+        DrawFill(cr, v);
+        DrawRichText(cr, texts, v);
+        DrawFrame(cr, v);
+        break;
+      case report::ViewKind::Gradient:
+        DrawGradient(cr, v);
         DrawFrame(cr, v);
         break;
     }

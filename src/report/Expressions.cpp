@@ -91,4 +91,60 @@ std::string ExpandExpressions(const MemoProps& memo,
   return out;
 }
 
+namespace {
+
+// Whether `text` opens more expressions than it closes.
+bool LeavesOpen(std::string_view text, std::string_view open, std::string_view close) {
+  int depth = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (text.substr(pos).starts_with(open)) {
+      ++depth;
+      pos += open.size();
+    } else if (depth > 0 && text.substr(pos).starts_with(close)) {
+      --depth;
+      pos += close.size();
+    } else {
+      ++pos;
+    }
+  }
+  return depth > 0;
+}
+
+}  // namespace
+
+void ExpandRichExpressions(std::vector<RichParagraph>& paragraphs, const MemoProps& memo,
+                           const std::function<Value(std::string_view)>& calc,
+                           const FormatSettings& fs) {
+  if (!memo.allowExpressions || memo.exprOpen.empty() || memo.exprClose.empty()) return;
+  MemoProps piece = memo;
+  piece.formats.clear();  // counted per memo text, not per run
+  for (RichParagraph& p : paragraphs) {
+    std::vector<RichRun> runs;
+    for (std::size_t i = 0; i < p.runs.size(); ++i) {
+      RichRun run = std::move(p.runs[i]);
+      // The expression takes the next runs' text up to its close; the rest keeps its format.
+      while (i + 1 < p.runs.size() && LeavesOpen(run.text, memo.exprOpen, memo.exprClose)) {
+        std::string& next = p.runs[i + 1].text;
+        std::size_t taken = next.size();
+        for (std::size_t at = next.find(memo.exprClose); at != std::string::npos;
+             at = next.find(memo.exprClose, at + 1)) {
+          const std::size_t end = at + memo.exprClose.size();
+          if (!LeavesOpen(run.text + next.substr(0, end), memo.exprOpen, memo.exprClose)) {
+            taken = end;
+            break;
+          }
+        }
+        run.text += next.substr(0, taken);
+        next.erase(0, taken);
+        if (!next.empty()) break;
+        ++i;
+      }
+      piece.text = std::move(run.text);
+      run.text = ExpandExpressions(piece, calc, fs);
+      runs.push_back(std::move(run));
+    }
+    p.runs = std::move(runs);
+  }
+}
+
 }  // namespace quenlap::report

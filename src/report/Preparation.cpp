@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "report/Expressions.h"
+#include "report/Rtf.h"
 #include "report/script/Operations.h"
 #include "rtl/StrUtils.h"
 
@@ -33,6 +34,13 @@ void Preparation::Run() {
     for (PreparedObject& object : page.objects) {
       if (object.text.find(kTotalPagesMark) != std::string::npos) {
         object.text = rtl::ReplaceAll(object.text, kTotalPagesMark, total);
+      }
+      for (RichParagraph& p : object.view.rich) {
+        for (RichRun& run : p.runs) {
+          if (run.text.find(kTotalPagesMark) != std::string::npos) {
+            run.text = rtl::ReplaceAll(run.text, kTotalPagesMark, total);
+          }
+        }
       }
     }
   }
@@ -486,6 +494,25 @@ PreparedObject Preparation::Prepare(const View& view, double bandWidth, double b
       EncodeSymbol(object);
       break;
     }
+    case ViewKind::Rich:
+      if (!v.memo.dataField.empty()) {
+        // The field holds the RTF.
+        v.rich =
+            ReadRtf(FormatValue(engine_.Calc(v.memo.dataSetName + ".\"" + v.memo.dataField + "\""),
+                                DisplayFormat{}, engine_.settings_));
+      }
+      ExpandRichExpressions(v.rich, v.memo, calc, engine_.settings_);
+      break;
+    case ViewKind::Picture:
+      // A template from the network never makes the program read a local file.
+      if (!v.picture.fileLink.empty()) {
+        problems_.push_back("The picture \"" + v.name + "\" links the file \"" +
+                            v.picture.fileLink +
+                            "\": a template may not read local files; the picture is left out.");
+        v.picture.image.clear();
+        v.picture.dataField.clear();
+      }
+      break;
     default:
       break;
   }

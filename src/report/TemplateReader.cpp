@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 #include <set>
 
+#include "report/Rtf.h"
 #include "report/TemplateValues.h"
 #include "rtl/Charset.h"
 #include "rtl/StrUtils.h"
@@ -229,7 +230,8 @@ const std::map<std::string_view, ViewKind>& ViewKinds() {
       {"TfrxMemoView", ViewKind::Memo},           {"TfrxSysMemoView", ViewKind::SysMemo},
       {"TfrxLineView", ViewKind::Line},           {"TfrxShapeView", ViewKind::Shape},
       {"TfrxPictureView", ViewKind::Picture},     {"TfrxBarCodeView", ViewKind::Barcode},
-      {"TfrxBarcode2DView", ViewKind::Barcode2D},
+      {"TfrxBarcode2DView", ViewKind::Barcode2D}, {"TfrxRichView", ViewKind::Rich},
+      {"TfrxGradientView", ViewKind::Gradient},
   };
   return kinds;
 }
@@ -577,12 +579,18 @@ class Reader {
         a.Set("Transparent", view.picture.transparent);
         a.Set("DataSetName", view.picture.dataSetName);
         a.Set("DataField", view.picture.dataField);
+        a.Set("FileLink", view.picture.fileLink);
         a.Ignore({"HightQuality", "TransparentColor", "AutoSize"});
-        a.IgnoreAt("FileLink", {""});
         break;
       case ViewKind::Barcode:
       case ViewKind::Barcode2D:
         ReadBarcode(a, view.barcode);
+        break;
+      case ViewKind::Rich:
+        ReadRich(a, view);
+        break;
+      case ViewKind::Gradient:
+        ReadGradient(a, view.gradient);
         break;
     }
     Leftover(a, node.name());
@@ -615,13 +623,7 @@ class Reader {
     a.Set("AllowHTMLTags", memo.allowHtmlTags);
     a.Set("HideZeros", memo.hideZeros);
     a.Set("AutoWidth", memo.autoWidth);
-    if (auto d = a.Text("ExpressionDelimiters")) {
-      const std::size_t comma = d->find(',');
-      if (comma != std::string::npos && comma > 0 && comma + 1 < d->size()) {
-        memo.exprOpen = d->substr(0, comma);
-        memo.exprClose = d->substr(comma + 1);
-      }
-    }
+    if (auto d = a.Text("ExpressionDelimiters")) SetDelimiters(*d, memo);
     a.Set("GapX", memo.gapX);
     a.Set("GapY", memo.gapY);
     a.Set("LineSpacing", memo.lineSpacing);
@@ -658,6 +660,44 @@ class Reader {
       } else {
         unknownProperties_.insert(std::string(node.name()) + "." + child.name());
       }
+    }
+  }
+
+  // The text settings a rich text shares with a memo go to `memo`; the RTF to `rich`.
+  static void ReadRich(Attrs& a, View& view) {
+    MemoProps& m = view.memo;
+    if (auto data = a.Text("PropData")) view.rich = ReadRtf(RtfOfPropData(*data));
+    a.Set("GapX", m.gapX);
+    a.Set("GapY", m.gapY);
+    a.Set("AllowExpressions", m.allowExpressions);
+    if (auto d = a.Text("ExpressionDelimiters")) SetDelimiters(*d, m);
+    a.Set("DataSetName", m.dataSetName);
+    a.Set("DataField", m.dataField);
+    a.Ignore({"Wysiwyg", "RichEditVersion"});
+  }
+
+  static void ReadGradient(Attrs& a, GradientProps& g) {
+    a.Set("BeginColor", g.begin);
+    a.Set("StartColor", g.begin);
+    a.Set("EndColor", g.end);
+    if (auto s = a.Text("Style")) {
+      static const std::map<std::string_view, GradientStyle> kStyles = {
+          {"gsHorizontal", GradientStyle::Horizontal},
+          {"gsVertical", GradientStyle::Vertical},
+          {"gsElliptic", GradientStyle::Elliptic},
+          {"gsRectangle", GradientStyle::Rectangle},
+          {"gsVertCenter", GradientStyle::VertCenter},
+          {"gsHorizCenter", GradientStyle::HorizCenter}};
+      const auto it = kStyles.find(*s);
+      if (it != kStyles.end()) g.style = it->second;
+    }
+  }
+
+  static void SetDelimiters(std::string_view d, MemoProps& memo) {
+    const std::size_t comma = d.find(',');
+    if (comma != std::string::npos && comma > 0 && comma + 1 < d.size()) {
+      memo.exprOpen = d.substr(0, comma);
+      memo.exprClose = d.substr(comma + 1);
     }
   }
 
