@@ -521,7 +521,8 @@ class Reader {
     view.font = parentFont;
     Attrs a(node);
     ReadBox(a, view);
-    a.Set("Style", view.style);
+    // A gradient's Style is its own kind of gradient, not one of the report's styles.
+    if (kind != ViewKind::Gradient) a.Set("Style", view.style);
     a.Set("OnBeforePrint", view.onBeforePrint);
     a.Set("OnAfterPrint", view.onAfterPrint);
     a.Set("OnAfterData", view.onAfterData);
