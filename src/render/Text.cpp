@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "render/Handles.h"
+#include "render/RichText.h"
 #include "rtl/StrUtils.h"
 
 namespace quenlap::render {
@@ -353,6 +354,7 @@ TextContext& PangoTextMeasurer::Texts() {
 }
 
 double PangoTextMeasurer::TextHeight(const report::View& view, const std::string& text) {
+  if (view.kind == report::ViewKind::Rich) return RichTextHeight(Texts(), view);
   return Texts().TextHeight(view, text);
 }
 

@@ -370,7 +370,7 @@ double Preparation::Stretch(std::vector<PreparedObject>& objects, std::size_t fi
     // Objects that reach down to the band's bottom follow the band; the rest decide its height.
     if (v.stretchMode != StretchMode::MaxHeight) lowest = std::max(lowest, bottom[i]);
     if (v.stretchMode == StretchMode::ActualHeight &&
-        (v.kind == ViewKind::Memo || v.kind == ViewKind::SysMemo)) {
+        (v.kind == ViewKind::Memo || v.kind == ViewKind::SysMemo || v.kind == ViewKind::Rich)) {
       grow[i] = std::max(0.0, engine_.measurer_->TextHeight(v, objects[first + i].text) - v.height);
     }
   }

@@ -110,6 +110,18 @@ class RichViewTest(RenderCase):
                 if all(min(px[y][x]) < 160 for x in range(x0 + 2, x1 - 2))]
         self.assertTrue(rows, "no line under the word")
 
+    def test_a_stretching_rich_text_grows_and_pushes_what_is_below(self):
+        rtf = HEAD + rb"\pard\fs20 one\par two\par three\par four\par five\par}"
+        band = ('<TfrxMasterData Name="D" Left="0" Top="0" Width="370" Height="30" RowCount="1" '
+                'Stretched="True">%s%s</TfrxMasterData>'
+                % (rich(rtf, 10, 0, 200, 20, 'StretchMode="smActualHeight"'),
+                   '<TfrxMemoView Name="M" Left="10" Top="22" Width="100" Height="18" '
+                   'Text="AFTER"/>'))
+        words, _ = self.pdf_words(template([band], 100, 80))
+        for word in ("one", "two", "three", "four", "five"):
+            self.assertIn(word, words)
+        self.assertGreater(words["AFTER"][1], words["five"][3] - 1)
+
     def test_rtf_from_a_data_field(self):
         # A rich text bound to a field shows the field's text; plain text reads as one paragraph
         # a line.
