@@ -1,5 +1,7 @@
 #include "report/Rtf.h"
 
+#include "report/Expressions.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -147,6 +149,43 @@ TEST(RtfTest, ToleratesWhatIsNotWellFormed) {
       for (const RichRun& r : p.runs) text += r.text;
     }
     EXPECT_EQ(text, cases[i].text) << "case " << i;
+  }
+}
+
+TEST(RtfTest, ExpressionsAreFilledRunByRun) {
+  const auto calc = [](std::string_view e) { return Value::Text("<" + std::string(e) + ">"); };
+  struct Case {
+    std::string rtf;
+    std::string delimiters;
+    std::vector<std::pair<std::string, int>> runs;  // text and style of the one paragraph
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {R"({\rtf1 a [X] {\b b [Y]}})", "", {{"a <X> ", 0}, {"b <Y>", kBold}}, "one per run"},
+      {R"({\rtf1 {\i [A.}{"F"] rest}})",
+       "",
+       {{"<A.\"F\">", kItalic}, {" rest", 0}},
+       "split by a format change: the first run's format, the rest keeps its own"},
+      {R"({\rtf1 {\i [[A}{]]} x})", "", {{"<[A]>", kItalic}, {" x", 0}}, "nested brackets"},
+      {R"({\rtf1 <%A%> {\b [B]}})", "<%,%>", {{"<A> ", 0}, {"[B]", kBold}}, "other delimiters"},
+      {R"({\rtf1 {\b [open} never closed})",
+       "",
+       {{"[open never closed", kBold}},
+       "an expression left open stays as written"},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    MemoProps memo;
+    if (!c.delimiters.empty()) {
+      memo.exprOpen = c.delimiters.substr(0, 2);
+      memo.exprClose = c.delimiters.substr(3);
+    }
+    std::vector<RichParagraph> paragraphs = ReadRtf(c.rtf);
+    ExpandRichExpressions(paragraphs, memo, calc, FormatSettings{});
+    ASSERT_EQ(paragraphs.size(), 1u) << "case " << i;
+    std::vector<std::pair<std::string, int>> runs;
+    for (const RichRun& r : paragraphs[0].runs) runs.emplace_back(r.text, r.style);
+    EXPECT_EQ(runs, c.runs) << "case " << i << ": " << c.why;
   }
 }
 
