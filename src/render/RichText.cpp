@@ -72,8 +72,14 @@ UniqueLayout ParagraphLayout(TextContext& texts, const report::RichParagraph& pa
   pango_attr_list_insert(attrs.get(), pango_attr_insert_hyphens_new(FALSE));
   pango_layout_set_text(l, text.data(), static_cast<int>(text.size()));
   pango_layout_set_attributes(l, attrs.get());
-  pango_layout_set_width(l, static_cast<int>(std::max(width, 1.0) * PANGO_SCALE));
+  const double indents = (paragraph.leftIndent + paragraph.rightIndent) * kUnitsPerPoint;
+  pango_layout_set_width(l, static_cast<int>(std::max(width - indents, 1.0) * PANGO_SCALE));
   pango_layout_set_wrap(l, PANGO_WRAP_WORD_CHAR);
+  pango_layout_set_indent(l,
+                          static_cast<int>(paragraph.firstIndent * kUnitsPerPoint * PANGO_SCALE));
+  if (paragraph.lineSpacing != 1) {
+    pango_layout_set_line_spacing(l, static_cast<float>(paragraph.lineSpacing));
+  }
   switch (paragraph.align) {
     case report::HAlign::Right:
       pango_layout_set_alignment(l, PANGO_ALIGN_RIGHT);
@@ -107,11 +113,12 @@ void DrawRichText(cairo_t* cr, TextContext& texts, const report::View& view) {
   cairo_clip(cr);
   double y = view.top + m.gapY;
   for (const report::RichParagraph& paragraph : view.rich) {
+    y += paragraph.spaceBefore * kUnitsPerPoint;
     if (y >= bottom) break;  // below the box: never laid out
     const UniqueLayout layout = ParagraphLayout(texts, paragraph, view.font, width);
-    cairo_move_to(cr, view.left + m.gapX, y);
+    cairo_move_to(cr, view.left + m.gapX + paragraph.leftIndent * kUnitsPerPoint, y);
     pango_cairo_show_layout(cr, layout.get());
-    y += LayoutHeight(layout.get());
+    y += LayoutHeight(layout.get()) + paragraph.spaceAfter * kUnitsPerPoint;
   }
   cairo_restore(cr);
 }
@@ -121,7 +128,8 @@ double RichTextHeight(TextContext& texts, const report::View& view) {
   for (const report::RichParagraph& paragraph : view.rich) {
     const UniqueLayout layout =
         ParagraphLayout(texts, paragraph, view.font, view.width - 2 * view.memo.gapX);
-    height += LayoutHeight(layout.get());
+    height += LayoutHeight(layout.get()) +
+              (paragraph.spaceBefore + paragraph.spaceAfter) * kUnitsPerPoint;
   }
   return height;
 }

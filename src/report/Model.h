@@ -138,6 +138,10 @@ struct RichRun {
 
 struct RichParagraph {
   HAlign align = HAlign::Left;
+  // Points: space above and below, indents from the box's sides, the first line's own indent
+  // (negative: a hanging first line).
+  double spaceBefore = 0, spaceAfter = 0, leftIndent = 0, rightIndent = 0, firstIndent = 0;
+  double lineSpacing = 1;  // times the font's own
   // Never empty: an empty paragraph holds one empty run, whose font gives its height.
   std::vector<RichRun> runs;
   bool operator==(const RichParagraph&) const = default;

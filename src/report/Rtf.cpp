@@ -30,8 +30,8 @@ struct CharFormat {
 struct State {
   Destination destination = Destination::Text;
   CharFormat format;
-  HAlign align = HAlign::Left;
-  int unicodeSkip = 1;  // \ucN: characters that stand in for each \uN for older readers
+  RichParagraph paragraph;  // its format only
+  int unicodeSkip = 1;      // \ucN: characters that stand in for each \uN for older readers
 };
 
 struct FontEntry {
@@ -101,6 +101,11 @@ std::string DecodeBytes(std::string_view bytes, int codePage) {
   }
   if (auto text = rtl::DecodeCharset(bytes, "CP" + std::to_string(codePage))) return *text;
   return rtl::DecodeCharset(bytes, "CP1252").value_or(rtl::DecodeLatin1(bytes));
+}
+
+// Twips (1/20 point) as points, within what a label can show.
+double Points(std::optional<int> twips) {
+  return std::clamp(twips.value_or(0), -20000, 20000) / 20.0;
 }
 
 class RtfReader {
@@ -278,15 +283,31 @@ class RtfReader {
       f = CharFormat{};
       f.font = defaultFont_;
     } else if (word == "pard") {
-      s.align = HAlign::Left;
+      s.paragraph = RichParagraph{};
     } else if (word == "ql") {
-      s.align = HAlign::Left;
+      s.paragraph.align = HAlign::Left;
     } else if (word == "qc") {
-      s.align = HAlign::Center;
+      s.paragraph.align = HAlign::Center;
     } else if (word == "qr") {
-      s.align = HAlign::Right;
+      s.paragraph.align = HAlign::Right;
     } else if (word == "qj") {
-      s.align = HAlign::Block;
+      s.paragraph.align = HAlign::Block;
+    } else if (word == "sb") {
+      s.paragraph.spaceBefore = Points(param);
+    } else if (word == "sa") {
+      s.paragraph.spaceAfter = Points(param);
+    } else if (word == "li") {
+      s.paragraph.leftIndent = Points(param);
+    } else if (word == "ri") {
+      s.paragraph.rightIndent = Points(param);
+    } else if (word == "fi") {
+      s.paragraph.firstIndent = Points(param);
+    } else if (word == "sl") {
+      lineTwips_ = param.value_or(0);
+      s.paragraph.lineSpacing = 1;
+    } else if (word == "slmult" && n == 1 && lineTwips_ > 0) {
+      // A multiple of single spacing, which is 240.
+      s.paragraph.lineSpacing = std::clamp(lineTwips_ / 240.0, 0.5, 5.0);
     } else if (word == "b") {
       style(kBold);
     } else if (word == "i") {
@@ -432,8 +453,9 @@ class RtfReader {
   void EndParagraph() {
     FlushBytes();
     if (paragraph_.runs.empty()) paragraph_.runs.push_back(CurrentRun());
-    paragraph_.align = Top().align;
-    paragraphs_.push_back(std::move(paragraph_));
+    RichParagraph ended = Top().paragraph;
+    ended.runs = std::move(paragraph_.runs);
+    paragraphs_.push_back(std::move(ended));
     paragraph_ = {};
   }
 
@@ -474,6 +496,7 @@ class RtfReader {
   std::string bytes_;  // text bytes not yet decoded: a multi-byte character may span escapes
   int bytesCodePage_ = 1252;
   int unicodePending_ = 0;
+  int lineTwips_ = 0;  // the last \slN, read as a multiple by \slmult1
   int highSurrogate_ = 0;
   RichParagraph paragraph_;
   std::vector<RichParagraph> paragraphs_;

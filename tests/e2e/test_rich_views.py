@@ -77,6 +77,17 @@ class RichViewTest(RenderCase):
                      "LiberationMono "):
             self.assertIn("+" + face, fonts)
 
+    def test_paragraph_spacing_and_indents(self):
+        # 12 points (16 units) after the first paragraph; the second indented by 36 points
+        # (48 units) on the left.
+        rtf = HEAD + rb"\pard\sa240\fs20 alpha\par\pard\li720 bravo\par\pard charlie\par}"
+        words, _ = self.pdf_words(template([rich(rtf, 10, 10, 300, 150)]))
+        self.assertAlmostEqual(words["alpha"][0], 12, delta=1)
+        self.assertAlmostEqual(words["bravo"][0], 12 + 48, delta=1)
+        self.assertAlmostEqual(words["charlie"][0], 12, delta=1)
+        line = words["charlie"][1] - words["bravo"][1]
+        self.assertAlmostEqual(words["bravo"][1] - words["alpha"][1], line + 16, delta=1)
+
     def test_runs_print_in_their_colours(self):
         rtf = HEAD + rb"\pard\fs40\b\cf1 RRRR\cf0  KKKK\cf2  GGGG\par}"
         px, _ = self.pixels(template([rich(rtf, 0, 0, 370, 40)], 100, 12))

@@ -113,6 +113,23 @@ TEST(RtfTest, ReadsRunsAndParagraphs) {
   }
 }
 
+TEST(RtfTest, ReadsParagraphSpacingAndIndents) {
+  // As word processors write body text: 10 points after, 1.15 lines; then an indented paragraph
+  // with a hanging first line; \pard resets them all.
+  const auto paras = ReadRtf(
+      R"({\rtf1\pard\sa200\sl276\slmult1 a\par\pard\sb120\li720\ri360\fi-360 b\par\pard c\par})");
+  ASSERT_EQ(paras.size(), 3u);
+  EXPECT_EQ(paras[0].spaceAfter, 10);
+  EXPECT_DOUBLE_EQ(paras[0].lineSpacing, 1.15);
+  EXPECT_EQ(paras[1].spaceAfter, 0);
+  EXPECT_EQ(paras[1].lineSpacing, 1);
+  EXPECT_EQ(paras[1].spaceBefore, 6);
+  EXPECT_EQ(paras[1].leftIndent, 36);
+  EXPECT_EQ(paras[1].rightIndent, 18);
+  EXPECT_EQ(paras[1].firstIndent, -18);
+  EXPECT_EQ(paras[2], (RichParagraph{HAlign::Left, 0, 0, 0, 0, 0, 1, paras[2].runs}));
+}
+
 TEST(RtfTest, ReadsCodePagesAndSurrogates) {
   // Windows-1251 by \ansicpg; a character outside the BMP as a surrogate pair.
   const auto cyrillic = ReadRtf(R"({\rtf1\ansi\ansicpg1251 \'cf\'f0\'e8\u-10179?\u-8704?})");
