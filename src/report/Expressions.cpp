@@ -93,21 +93,25 @@ std::string ExpandExpressions(const MemoProps& memo,
 
 namespace {
 
-// Whether `text` opens more expressions than it closes.
-bool LeavesOpen(std::string_view text, std::string_view open, std::string_view close) {
-  int depth = 0;
+// Follows the nesting of expressions through `text` from `depth` open ones. Returns the depth at
+// its end, or at the first place where every expression is closed: `closedAt`, then set past it.
+int FollowExpressions(std::string_view text, std::string_view open, std::string_view close,
+                      int depth, std::size_t* closedAt = nullptr) {
   for (std::size_t pos = 0; pos < text.size();) {
     if (text.substr(pos).starts_with(open)) {
       ++depth;
       pos += open.size();
     } else if (depth > 0 && text.substr(pos).starts_with(close)) {
-      --depth;
       pos += close.size();
+      if (--depth == 0 && closedAt) {
+        *closedAt = pos;
+        return 0;
+      }
     } else {
       ++pos;
     }
   }
-  return depth > 0;
+  return depth;
 }
 
 }  // namespace
@@ -123,17 +127,11 @@ void ExpandRichExpressions(std::vector<RichParagraph>& paragraphs, const MemoPro
     for (std::size_t i = 0; i < p.runs.size(); ++i) {
       RichRun run = std::move(p.runs[i]);
       // The expression takes the next runs' text up to its close; the rest keeps its format.
-      while (i + 1 < p.runs.size() && LeavesOpen(run.text, memo.exprOpen, memo.exprClose)) {
+      int depth = FollowExpressions(run.text, memo.exprOpen, memo.exprClose, 0);
+      while (depth > 0 && i + 1 < p.runs.size()) {
         std::string& next = p.runs[i + 1].text;
         std::size_t taken = next.size();
-        for (std::size_t at = next.find(memo.exprClose); at != std::string::npos;
-             at = next.find(memo.exprClose, at + 1)) {
-          const std::size_t end = at + memo.exprClose.size();
-          if (!LeavesOpen(run.text + next.substr(0, end), memo.exprOpen, memo.exprClose)) {
-            taken = end;
-            break;
-          }
-        }
+        depth = FollowExpressions(next, memo.exprOpen, memo.exprClose, depth, &taken);
         run.text += next.substr(0, taken);
         next.erase(0, taken);
         if (!next.empty()) break;
