@@ -1,6 +1,7 @@
 #include "report/Rtf.h"
 
 #include "report/Expressions.h"
+#include "report/TemplateValues.h"
 
 #include <gtest/gtest.h>
 
@@ -203,6 +204,30 @@ TEST(RtfTest, ExpressionsAreFilledRunByRun) {
     std::vector<std::pair<std::string, int>> runs;
     for (const RichRun& r : paragraphs[0].runs) runs.emplace_back(r.text, r.style);
     EXPECT_EQ(runs, c.runs) << "case " << i << ": " << c.why;
+  }
+}
+
+TEST(RtfTest, FindsTheRtfInPropData) {
+  auto hex = [](std::string_view bytes) {
+    std::string out;
+    for (const unsigned char c : bytes) {
+      static constexpr char kDigits[] = "0123456789ABCDEF";
+      out += kDigits[c >> 4];
+      out += kDigits[c & 15];
+    }
+    return out;
+  };
+  const std::string rtf = R"({\rtf1 x})";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {hex(std::string("\x08RichEdit\x0A\x0A\0\0\0", 14) + rtf), rtf},  // name, type, size
+      {hex(rtf + std::string(1, '\0')), rtf + std::string(1, '\0')},    // the bare RTF
+      {hex("\x04"
+           "Data\x0A\x02\0\0\0no"),
+       ""},                           // no RTF in it
+      {"7B5C72746631ZZ", "{\\rtf1"},  // hex cut by garbage
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(detail::RtfOfPropData(cases[i].first), cases[i].second) << "case " << i;
   }
 }
 
