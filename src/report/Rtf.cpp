@@ -24,7 +24,7 @@ struct CharFormat {
   int font = -1;        // number in the font table; -1: none given
   int halfPoints = 24;  // RTF's default size, 12 points
   int style = 0;        // FontStyle bits
-  int color = 0;        // index in the colour table; 0 is the automatic colour by convention
+  int color = -1;       // index in the colour table; -1: none given, the automatic colour
 };
 
 struct State {
@@ -428,7 +428,7 @@ class RtfReader {
     if (const auto it = fonts_.find(font); it != fonts_.end()) run.fontName = it->second.name;
     run.size = f.halfPoints / 2.0;
     run.style = f.style;
-    run.color = f.color > 0 && f.color < static_cast<int>(colors_.size()) && !colors_[f.color].none
+    run.color = f.color >= 0 && f.color < static_cast<int>(colors_.size()) && !colors_[f.color].none
                     ? colors_[f.color]
                     : Color::Rgb(0);
     return run;

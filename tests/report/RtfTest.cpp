@@ -131,6 +131,15 @@ TEST(RtfTest, ReadsParagraphSpacingAndIndents) {
   EXPECT_EQ(paras[2], (RichParagraph{HAlign::Left, 0, 0, 0, 0, 0, 1, paras[2].runs}));
 }
 
+TEST(RtfTest, ColourZeroIsTheTablesFirstWhenItHasOne) {
+  const auto paras = ReadRtf(R"({\rtf1{\colortbl\red0\green128\blue0;}auto \cf0 green\cf5  auto})");
+  ASSERT_EQ(paras.size(), 1u);
+  ASSERT_EQ(paras[0].runs.size(), 3u);
+  EXPECT_EQ(paras[0].runs[0].color, Color::Rgb(0));
+  EXPECT_EQ(paras[0].runs[1].color, Color::Rgb(0x008000));
+  EXPECT_EQ(paras[0].runs[2].color, Color::Rgb(0));
+}
+
 TEST(RtfTest, ReadsCodePagesAndSurrogates) {
   // Windows-1251 by \ansicpg; a character outside the BMP as a surrogate pair.
   const auto cyrillic = ReadRtf(R"({\rtf1\ansi\ansicpg1251 \'cf\'f0\'e8\u-10179?\u-8704?})");
