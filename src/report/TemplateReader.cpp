@@ -677,7 +677,7 @@ class Reader {
     a.Ignore({"Wysiwyg", "RichEditVersion"});
   }
 
-  static void ReadGradient(Attrs& a, GradientProps& g) {
+  void ReadGradient(Attrs& a, GradientProps& g) {
     a.Set("BeginColor", g.begin);
     a.Set("StartColor", g.begin);
     a.Set("EndColor", g.end);
@@ -690,7 +690,11 @@ class Reader {
           {"gsVertCenter", GradientStyle::VertCenter},
           {"gsHorizCenter", GradientStyle::HorizCenter}};
       const auto it = kStyles.find(*s);
-      if (it != kStyles.end()) g.style = it->second;
+      if (it != kStyles.end()) {
+        g.style = it->second;
+      } else {
+        unknownProperties_.insert("TfrxGradientView.Style");
+      }
     }
   }
 

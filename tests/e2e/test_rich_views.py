@@ -174,6 +174,16 @@ class GradientViewTest(RenderCase):
                                         (x, y, got))
                 self.assertEqual(px[5][5], (255, 255, 255), "nothing outside the box")
 
+    def test_an_unknown_style_is_named_and_drawn_as_the_default(self):
+        code, err = self.render(template([gradient("gsSpiral", 10, 10, 200, 100)], 80, 40),
+                                "g.png", "--dpi", "96")
+        self.assertEqual(code, 0, err)
+        self.assertIn("properties: TfrxGradientView.Style", err)
+        _, _, px = read_png(self.folder / "g.png")
+        left, right = px[60][11], px[60][208]
+        self.assertTrue(left[0] > 240 and left[2] < 15 and right[0] < 15 and right[2] > 240,
+                        (left, right))
+
 
 class FileLinkTest(RenderCase):
     RECORD = RECORD
