@@ -223,6 +223,11 @@ class RtfReader {
   }
 
   void Word(std::string_view word, std::optional<int> param) {
+    // Raw bytes follow, braces among them: never read as markup, in any destination.
+    if (word == "bin") {
+      at_ += std::min<std::size_t>(std::max(param.value_or(0), 0), rtf_.size() - at_);
+      return;
+    }
     if (Skipping()) return;
     State& s = Top();
     if (std::find(kSkippedDestinations.begin(), kSkippedDestinations.end(), word) !=

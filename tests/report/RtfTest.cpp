@@ -168,6 +168,8 @@ TEST(RtfTest, ToleratesWhatIsNotWellFormed) {
            " shallow}",
        " shallow"},
       {std::string("{\\rtf1 nul\0after}", 17), "nul"},
+      {R"({\rtf1 a{\pict\bin4 }{}}}b})", "ab"},
+      {R"({\rtf1 a{\pict\bin99 }})", "a"},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     std::string text;
