@@ -1,7 +1,6 @@
 #include "report/Rtf.h"
 
 #include <algorithm>
-#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -39,47 +38,16 @@ struct FontEntry {
   int codePage = 0;  // 0: the document's
 };
 
-// Destinations whose content is not the document's text.
-constexpr std::array<std::string_view, 40> kSkippedDestinations = {"stylesheet",
-                                                                   "info",
-                                                                   "pict",
-                                                                   "header",
-                                                                   "headerl",
-                                                                   "headerr",
-                                                                   "headerf",
-                                                                   "footer",
-                                                                   "footerl",
-                                                                   "footerr",
-                                                                   "footerf",
-                                                                   "listtable",
-                                                                   "listoverridetable",
-                                                                   "rsidtbl",
-                                                                   "generator",
-                                                                   "xmlnstbl",
-                                                                   "themedata",
-                                                                   "colorschememapping",
-                                                                   "latentstyles",
-                                                                   "datastore",
-                                                                   "fldinst",
-                                                                   "object",
-                                                                   "objdata",
-                                                                   "nonshppict",
-                                                                   "footnote",
-                                                                   "annotation",
-                                                                   "revtbl",
-                                                                   "filetbl",
-                                                                   "bkmkstart",
-                                                                   "bkmkend",
-                                                                   "template",
-                                                                   "docvar",
-                                                                   "userprops",
-                                                                   "pgdsctbl",
-                                                                   "xe",
-                                                                   "tc",
-                                                                   "txe",
-                                                                   "private",
-                                                                   "atnid",
-                                                                   "atnauthor"};
+// Destinations whose content is not the document's text, each between spaces.
+constexpr std::string_view kSkippedDestinations =
+    " stylesheet info pict header headerl headerr headerf footer footerl footerr footerf listtable"
+    " listoverridetable rsidtbl generator xmlnstbl themedata colorschememapping latentstyles"
+    " datastore fldinst object objdata nonshppict footnote annotation revtbl filetbl bkmkstart"
+    " bkmkend template docvar userprops pgdsctbl xe tc txe private atnid atnauthor ";
+
+bool IsSkippedDestination(std::string_view word) {
+  return kSkippedDestinations.find(" " + std::string(word) + " ") != std::string_view::npos;
+}
 
 // Windows charsets (\fcharsetN) and the code pages their bytes are in.
 int CodePageOfCharset(int charset) {
@@ -230,8 +198,7 @@ class RtfReader {
     }
     if (Skipping()) return;
     State& s = Top();
-    if (std::find(kSkippedDestinations.begin(), kSkippedDestinations.end(), word) !=
-        kSkippedDestinations.end()) {
+    if (IsSkippedDestination(word)) {
       FlushBytes();
       s.destination = Destination::Skip;
       return;
