@@ -128,6 +128,8 @@ class RtfReader {
     }
     const Destination closed = Top().destination;
     if (closed == Destination::FontTable) EndFontEntry();
+    // The last paragraph may end without \par: it keeps the format the document gave it.
+    if (stack_.size() == 2 && HasText(paragraph_)) EndParagraph();
     if (stack_.size() > 1) stack_.pop_back();
     // The document's own group is closed: anything after it is not part of it.
     if (stack_.size() == 1) done_ = true;
@@ -230,6 +232,8 @@ class RtfReader {
     if (word == "f") {
       EndFontEntry();
       fontNumber_ = n;
+    } else if (fontNumber_ == kNoFont) {
+      return;  // a font's settings before its number
     } else if (word == "fcharset") {
       fonts_[fontNumber_].codePage = n == 2 ? 42 : CodePageOfCharset(n);
     } else if (word == "cpg") {
