@@ -511,6 +511,8 @@ PreparedObject Preparation::Prepare(const View& view, double bandWidth, double b
                             "\": a template may not read local files; the picture is left out.");
         v.picture.image.clear();
         v.picture.dataField.clear();
+        v.frame.typ = 0;
+        v.fill = Color::None();
       }
       break;
     default:

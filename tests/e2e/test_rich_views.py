@@ -189,11 +189,12 @@ class FileLinkTest(RenderCase):
     RECORD = RECORD
 
     def test_a_linked_file_is_never_read_and_the_problem_names_the_object(self):
-        # A real picture at the linked path: reading it would put red on the label.
+        # A real picture at the linked path: reading it would put red on the label. The object
+        # draws nothing at all, its frame and fill included.
         picture = self.folder / "logo.png"
         write_png(picture, 20, 20, (255, 0, 0))
         data = template(['<TfrxPictureView Name="Logo" Left="10" Top="10" Width="40" Height="40" '
-                         'FileLink="%s"/>' % picture])
+                         'Frame.Typ="15" Fill.BackColor="255" FileLink="%s"/>' % picture])
         code, err = self.render(data, "p.png", "--dpi", "96")
         self.assertEqual(code, 0, err)
         self.assertIn('The picture "Logo" links the file "%s": a template may not read local '
