@@ -51,7 +51,7 @@ class RichViewTest(RenderCase):
     def pixels(self, data):
         code, err = self.render(data, "out.png", "--dpi", "96")
         self.assertEqual(code, 0, err)
-        return read_png(self.folder / "out.png")[2], err
+        return read_png(self.folder / "out.png")[2]
 
     def test_paragraphs_keep_their_alignment_size_and_fonts(self):
         rtf = HEAD + (rb'\pard\f0\fs20 Patient: \b [FR1."FNAME"]\b0  {\i [FR1.}{"AGE"]} years\par'
@@ -90,7 +90,7 @@ class RichViewTest(RenderCase):
 
     def test_runs_print_in_their_colours(self):
         rtf = HEAD + rb"\pard\fs40\b\cf1 RRRR\cf0  KKKK\cf2  GGGG\par}"
-        px, _ = self.pixels(template([rich(rtf, 0, 0, 370, 40)], 100, 12))
+        px = self.pixels(template([rich(rtf, 0, 0, 370, 40)], 100, 12))
 
         def ink(x0, x1):  # the colours of the dark pixels between x0 and x1 (pixels = units)
             return [p for row in px[0:40] for p in row[x0:x1] if min(p) < 160]
