@@ -7,8 +7,10 @@
 #include <cmath>
 #include <optional>
 
+#include "render/Gradient.h"
 #include "render/Handles.h"
 #include "render/PictureCache.h"
+#include "render/RichText.h"
 #include "render/Text.h"
 #include "rtl/StrUtils.h"
 
@@ -454,6 +456,15 @@ void DrawPage(cairo_t* cr, const report::PreparedPage& page, const RenderOptions
       case report::ViewKind::CheckBox:
         DrawFill(cr, v);
         DrawCheckBox(cr, v);
+        DrawFrame(cr, v);
+        break;
+      case report::ViewKind::Rich:
+        DrawFill(cr, v);
+        DrawRichText(cr, texts, v);
+        DrawFrame(cr, v);
+        break;
+      case report::ViewKind::Gradient:
+        DrawGradient(cr, v);
         DrawFrame(cr, v);
         break;
     }

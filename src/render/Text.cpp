@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "render/Handles.h"
+#include "render/RichText.h"
 #include "rtl/StrUtils.h"
 
 namespace quenlap::render {
@@ -16,13 +17,6 @@ namespace quenlap::render {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-// A font height in pixels at 96 per inch (our units): negative is the character height without
-// internal leading, which is the em size; positive is the cell height, about 1.2 em.
-double EmSize(const report::Font& font) {
-  const double em = font.height < 0 ? -font.height : font.height / 1.2;
-  return std::clamp(em, 0.5, 2000.0);
-}
 
 UniqueFontDescription Describe(const report::Font& font) {
   UniqueFontDescription desc(pango_font_description_new());
@@ -79,6 +73,11 @@ TextContext::TextContext(cairo_t* cr) : cr_(cr), context_(CreateContext(cr)) {
   // Glyphs where the font puts them, not on whole units: rounding makes "Record:" in Calibri Bold
   // 11 px measure 36 units where it is 34.75, and a caption sized to its text wraps.
   pango_context_set_round_glyph_positions(context_.get(), FALSE);
+}
+
+PangoContext* TextContext::Pango() {
+  pango_cairo_update_context(cr_, context_.get());
+  return context_.get();
 }
 
 UniqueLayout TextContext::MakeLayout(const report::Font& font) {
@@ -185,6 +184,13 @@ std::size_t CharStart(const std::string& text, std::size_t index) {
 }
 
 }  // namespace
+
+// A font height in pixels at 96 per inch (our units): negative is the character height without
+// internal leading, which is the em size; positive is the cell height, about 1.2 em.
+double EmSize(const report::Font& font) {
+  const double em = font.height < 0 ? -font.height : font.height / 1.2;
+  return std::clamp(em, 0.5, 2000.0);
+}
 
 void SetSourceColor(cairo_t* cr, const report::Color& color) {
   cairo_set_source_rgb(cr, ((color.rgb >> 16) & 0xFF) / 255.0, ((color.rgb >> 8) & 0xFF) / 255.0,
@@ -361,6 +367,7 @@ TextContext& PangoTextMeasurer::Texts() {
 }
 
 double PangoTextMeasurer::TextHeight(const report::View& view, const std::string& text) {
+  if (view.kind == report::ViewKind::Rich) return RichTextHeight(Texts(), view);
   return Texts().TextHeight(view, text);
 }
 

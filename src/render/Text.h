@@ -14,6 +14,9 @@ namespace quenlap::render {
 
 void SetSourceColor(cairo_t* cr, const report::Color& color);
 
+// The em size of `font` in user units.
+double EmSize(const report::Font& font);
+
 // A text object's characters as pango lays them out (HTML tags read, line breaks as pango's) and
 // their attributes: the font's underline and strike-out, the tags' styles.
 struct StyledText {
@@ -28,6 +31,8 @@ class TextContext {
   explicit TextContext(cairo_t* cr);
   // Draws `text` in the box of `view` by its font and text settings.
   void DrawText(const report::View& view, const std::string& text);
+  // The context for layouts of this cairo context, brought up to date with its transformation.
+  PangoContext* Pango();
   // The height of one line of text in `font`, in user units.
   double LineHeight(const report::Font& font);
   // The height all of `text` takes in the width of `view`, its insets included.

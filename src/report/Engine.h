@@ -27,7 +27,8 @@ class EngineUi {
 };
 
 // Measures text for objects that stretch: the height `text` needs in `view`'s width, insets
-// included. Preparation lays out without stretching when there is none.
+// included (a rich text's paragraphs are in `view`). Preparation lays out without stretching
+// when there is none.
 class TextMeasurer {
  public:
   virtual ~TextMeasurer() = default;

@@ -91,4 +91,58 @@ std::string ExpandExpressions(const MemoProps& memo,
   return out;
 }
 
+namespace {
+
+// Follows the nesting of expressions through `text` from `depth` open ones. Returns the depth at
+// its end, or at the first place where every expression is closed: `closedAt`, then set past it.
+int FollowExpressions(std::string_view text, std::string_view open, std::string_view close,
+                      int depth, std::size_t* closedAt = nullptr) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (text.substr(pos).starts_with(open)) {
+      ++depth;
+      pos += open.size();
+    } else if (depth > 0 && text.substr(pos).starts_with(close)) {
+      pos += close.size();
+      if (--depth == 0 && closedAt) {
+        *closedAt = pos;
+        return 0;
+      }
+    } else {
+      ++pos;
+    }
+  }
+  return depth;
+}
+
+}  // namespace
+
+void ExpandRichExpressions(std::vector<RichParagraph>& paragraphs, const MemoProps& memo,
+                           const std::function<Value(std::string_view)>& calc,
+                           const FormatSettings& fs) {
+  if (!memo.allowExpressions || memo.exprOpen.empty() || memo.exprClose.empty()) return;
+  MemoProps piece = memo;
+  piece.formats.clear();  // counted per memo text, not per run
+  for (RichParagraph& p : paragraphs) {
+    std::vector<RichRun> runs;
+    for (std::size_t i = 0; i < p.runs.size(); ++i) {
+      RichRun run = std::move(p.runs[i]);
+      // The expression takes the next runs' text up to its close; the rest keeps its format.
+      int depth = FollowExpressions(run.text, memo.exprOpen, memo.exprClose, 0);
+      while (depth > 0 && i + 1 < p.runs.size()) {
+        std::string& next = p.runs[i + 1].text;
+        std::size_t taken = next.size();
+        depth = FollowExpressions(next, memo.exprOpen, memo.exprClose, depth, &taken);
+        run.text += next.substr(0, taken);
+        next.erase(0, taken);
+        if (!next.empty()) break;
+        ++i;
+      }
+      piece.text = std::move(run.text);
+      run.text = ExpandExpressions(piece, calc, fs);
+      runs.push_back(std::move(run));
+    }
+    p.runs = std::move(runs);
+  }
+}
+
 }  // namespace quenlap::report

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "report/Formats.h"
 #include "report/Model.h"
@@ -20,5 +21,11 @@ inline constexpr std::string_view kTotalPagesMark = "\x01TotalPages\x01";
 std::string ExpandExpressions(const MemoProps& memo,
                               const std::function<Value(std::string_view)>& calc,
                               const FormatSettings& fs);
+
+// A rich text's expressions replaced run by run, as in a memo's text. An expression that a word
+// processor split over runs (a format changed inside it) takes its first run's format.
+void ExpandRichExpressions(std::vector<RichParagraph>& paragraphs, const MemoProps& memo,
+                           const std::function<Value(std::string_view)>& calc,
+                           const FormatSettings& fs);
 
 }  // namespace quenlap::report

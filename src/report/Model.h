@@ -65,7 +65,18 @@ struct DisplayFormat {
 // How an object's height follows its content in a band that may grow.
 enum class StretchMode { None, ActualHeight, MaxHeight };
 
-enum class ViewKind { Memo, SysMemo, Line, Shape, Picture, Barcode, Barcode2D, CheckBox };
+enum class ViewKind {
+  Memo,
+  SysMemo,
+  Line,
+  Shape,
+  Picture,
+  Barcode,
+  Barcode2D,
+  CheckBox,
+  Rich,
+  Gradient
+};
 enum class ShapeKind {
   Rectangle,
   RoundRectangle,
@@ -125,6 +136,7 @@ struct PictureProps {
   bool keepAspectRatio = true;
   bool transparent = false;
   std::string dataSetName, dataField;
+  std::string fileLink;  // a file the designer would load: never read (see Preparation)
 };
 
 struct BarcodeProps {
@@ -157,6 +169,37 @@ struct CheckBoxProps {
   std::string dataSetName, dataField;
 };
 
+// A stretch of rich text in one character format.
+struct RichRun {
+  std::string text;      // UTF-8; "\t" a tab, "\n" a line break within the paragraph
+  std::string fontName;  // empty: the object's font
+  double size = 12;      // points; 0: the object's font size
+  int style = 0;         // FontStyle bits
+  Color color;
+  bool operator==(const RichRun&) const = default;
+};
+
+struct RichParagraph {
+  HAlign align = HAlign::Left;
+  // Points: space above and below, indents from the box's sides, the first line's own indent
+  // (negative: a hanging first line).
+  double spaceBefore = 0, spaceAfter = 0, leftIndent = 0, rightIndent = 0, firstIndent = 0;
+  double lineSpacing = 1;  // times the font's own
+  // Never empty: an empty paragraph holds one empty run, whose font gives its height.
+  std::vector<RichRun> runs;
+  bool operator==(const RichParagraph&) const = default;
+};
+
+enum class GradientStyle { Horizontal, Vertical, Elliptic, Rectangle, VertCenter, HorizCenter };
+
+// Horizontal runs from the left edge's colour to the right edge's, Vertical from top to bottom;
+// the centred and shaped styles from the edges to the centre.
+struct GradientProps {
+  Color begin = Color::Rgb(0xFFFFFF);
+  Color end = Color::Rgb(0x808080);
+  GradientStyle style = GradientStyle::Horizontal;
+};
+
 struct View {
   ViewKind kind = ViewKind::Memo;
   std::string name;
@@ -177,6 +220,9 @@ struct View {
   PictureProps picture;
   BarcodeProps barcode;
   CheckBoxProps checkBox;
+  // Rich text: its paragraphs; its insets, expressions and data field are in `memo`.
+  std::vector<RichParagraph> rich;
+  GradientProps gradient;
 };
 
 enum class BandKind {

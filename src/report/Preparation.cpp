@@ -4,6 +4,7 @@
 
 #include "report/Expressions.h"
 #include "report/ReportScript.h"
+#include "report/Rtf.h"
 #include "report/script/Operations.h"
 #include "rtl/StrUtils.h"
 
@@ -34,6 +35,13 @@ void Preparation::Run() {
     for (PreparedObject& object : page.objects) {
       if (object.text.find(kTotalPagesMark) != std::string::npos) {
         object.text = rtl::ReplaceAll(object.text, kTotalPagesMark, total);
+      }
+      for (RichParagraph& p : object.view.rich) {
+        for (RichRun& run : p.runs) {
+          if (run.text.find(kTotalPagesMark) != std::string::npos) {
+            run.text = rtl::ReplaceAll(run.text, kTotalPagesMark, total);
+          }
+        }
       }
     }
   }
@@ -370,7 +378,7 @@ double Preparation::Stretch(std::vector<PreparedObject>& objects, std::size_t fi
     // Objects that reach down to the band's bottom follow the band; the rest decide its height.
     if (v.stretchMode != StretchMode::MaxHeight) lowest = std::max(lowest, bottom[i]);
     if (v.stretchMode == StretchMode::ActualHeight &&
-        (v.kind == ViewKind::Memo || v.kind == ViewKind::SysMemo)) {
+        (v.kind == ViewKind::Memo || v.kind == ViewKind::SysMemo || v.kind == ViewKind::Rich)) {
       grow[i] = std::max(0.0, engine_.measurer_->TextHeight(v, objects[first + i].text) - v.height);
     }
   }
@@ -533,6 +541,27 @@ PreparedObject Preparation::Prepare(const View& view, double bandWidth, double b
       }
       break;
     }
+    case ViewKind::Rich:
+      if (!v.memo.dataField.empty()) {
+        // The field holds the RTF.
+        v.rich =
+            ReadRtf(FormatValue(engine_.Calc(v.memo.dataSetName + ".\"" + v.memo.dataField + "\""),
+                                DisplayFormat{}, engine_.settings_));
+      }
+      ExpandRichExpressions(v.rich, v.memo, calc, engine_.settings_);
+      break;
+    case ViewKind::Picture:
+      // A template from the network never makes the program read a local file.
+      if (!v.picture.fileLink.empty()) {
+        problems_.push_back("The picture \"" + v.name + "\" links the file \"" +
+                            v.picture.fileLink +
+                            "\": a template may not read local files; the picture is left out.");
+        v.picture.image.clear();
+        v.picture.dataField.clear();
+        v.frame.typ = 0;
+        v.fill = Color::None();
+      }
+      break;
     default:
       break;
   }

@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 #include <set>
 
+#include "report/Rtf.h"
 #include "report/TemplateValues.h"
 #include "rtl/Charset.h"
 #include "rtl/StrUtils.h"
@@ -238,6 +239,7 @@ const std::map<std::string_view, ViewKind>& ViewKinds() {
       {"TfrxLineView", ViewKind::Line},           {"TfrxShapeView", ViewKind::Shape},
       {"TfrxPictureView", ViewKind::Picture},     {"TfrxBarCodeView", ViewKind::Barcode},
       {"TfrxBarcode2DView", ViewKind::Barcode2D}, {"TfrxCheckBoxView", ViewKind::CheckBox},
+      {"TfrxRichView", ViewKind::Rich},           {"TfrxGradientView", ViewKind::Gradient},
   };
   return kinds;
 }
@@ -527,7 +529,8 @@ class Reader {
     view.font = parentFont;
     Attrs a(node);
     ReadBox(a, view);
-    a.Set("Style", view.style);
+    // A gradient's Style is its own kind of gradient, not one of the report's styles.
+    if (kind != ViewKind::Gradient) a.Set("Style", view.style);
     a.Set("OnBeforePrint", view.onBeforePrint);
     a.Set("OnAfterPrint", view.onAfterPrint);
     a.Set("OnAfterData", view.onAfterData);
@@ -587,8 +590,8 @@ class Reader {
         a.Set("Transparent", view.picture.transparent);
         a.Set("DataSetName", view.picture.dataSetName);
         a.Set("DataField", view.picture.dataField);
+        a.Set("FileLink", view.picture.fileLink);
         a.Ignore({"HightQuality", "TransparentColor", "AutoSize"});
-        a.IgnoreAt("FileLink", {""});
         break;
       case ViewKind::Barcode:
       case ViewKind::Barcode2D:
@@ -596,6 +599,12 @@ class Reader {
         break;
       case ViewKind::CheckBox:
         ReadCheckBox(a, view.checkBox);
+        break;
+      case ViewKind::Rich:
+        ReadRich(a, view);
+        break;
+      case ViewKind::Gradient:
+        ReadGradient(a, view.gradient);
         break;
     }
     Leftover(a, node.name());
@@ -628,13 +637,7 @@ class Reader {
     a.Set("AllowHTMLTags", memo.allowHtmlTags);
     a.Set("HideZeros", memo.hideZeros);
     a.Set("AutoWidth", memo.autoWidth);
-    if (auto d = a.Text("ExpressionDelimiters")) {
-      const std::size_t comma = d->find(',');
-      if (comma != std::string::npos && comma > 0 && comma + 1 < d->size()) {
-        memo.exprOpen = d->substr(0, comma);
-        memo.exprClose = d->substr(comma + 1);
-      }
-    }
+    if (auto d = a.Text("ExpressionDelimiters")) SetDelimiters(*d, memo);
     a.Set("GapX", memo.gapX);
     a.Set("GapY", memo.gapY);
     a.Set("LineSpacing", memo.lineSpacing);
@@ -697,6 +700,48 @@ class Reader {
     ReadFrame(a, h.frame, prefix);
     a.Ignore({prefix + "FillType", prefix + "Interval", prefix + "Name"});
     return h;
+  }
+
+  // The text settings a rich text shares with a memo go to `memo`; the RTF to `rich`.
+  static void ReadRich(Attrs& a, View& view) {
+    MemoProps& m = view.memo;
+    if (auto data = a.Text("PropData")) view.rich = ReadRtf(RtfOfPropData(*data));
+    a.Set("GapX", m.gapX);
+    a.Set("GapY", m.gapY);
+    a.Set("AllowExpressions", m.allowExpressions);
+    if (auto d = a.Text("ExpressionDelimiters")) SetDelimiters(*d, m);
+    a.Set("DataSetName", m.dataSetName);
+    a.Set("DataField", m.dataField);
+    a.Ignore({"Wysiwyg", "RichEditVersion"});
+  }
+
+  void ReadGradient(Attrs& a, GradientProps& g) {
+    a.Set("BeginColor", g.begin);
+    a.Set("StartColor", g.begin);
+    a.Set("EndColor", g.end);
+    if (auto s = a.Text("Style")) {
+      static const std::map<std::string_view, GradientStyle> kStyles = {
+          {"gsHorizontal", GradientStyle::Horizontal},
+          {"gsVertical", GradientStyle::Vertical},
+          {"gsElliptic", GradientStyle::Elliptic},
+          {"gsRectangle", GradientStyle::Rectangle},
+          {"gsVertCenter", GradientStyle::VertCenter},
+          {"gsHorizCenter", GradientStyle::HorizCenter}};
+      const auto it = kStyles.find(*s);
+      if (it != kStyles.end()) {
+        g.style = it->second;
+      } else {
+        unknownProperties_.insert("TfrxGradientView.Style");
+      }
+    }
+  }
+
+  static void SetDelimiters(std::string_view d, MemoProps& memo) {
+    const std::size_t comma = d.find(',');
+    if (comma != std::string::npos && comma > 0 && comma + 1 < d.size()) {
+      memo.exprOpen = d.substr(0, comma);
+      memo.exprClose = d.substr(comma + 1);
+    }
   }
 
   void ReadBarcode(Attrs& a, BarcodeProps& b) {

@@ -124,6 +124,14 @@ std::optional<int> ParseSet(std::string_view text, const std::vector<std::string
   return value;
 }
 
+std::string RtfOfPropData(std::string_view hex) {
+  const std::string b = HexToBytes(hex);
+  // The stream names the property and its size before the bytes; the RTF starts at its signature
+  // and ends where its outer group closes, whatever follows.
+  const std::size_t start = b.find("{\\rtf");
+  return start == std::string::npos ? std::string() : b.substr(start);
+}
+
 std::string DecodePictureData(std::string_view hex) {
   const std::string b = HexToBytes(hex);
   // 04 "Data", 0A (binary), a 32-bit count, then the graphic class name and its data.

@@ -22,6 +22,9 @@ std::optional<int> ParseSet(std::string_view text, const std::vector<std::string
 
 // The image bytes (JPEG, PNG or BMP) a Picture.PropData hex text holds; empty when none.
 std::string DecodePictureData(std::string_view hex);
+// The RTF a rich text's PropData hex text holds (a binary property whose bytes start "{\rtf");
+// empty when none.
+std::string RtfOfPropData(std::string_view hex);
 // HexData of two-dimensional barcodes: UTF-16LE in hex, as UTF-8.
 std::string DecodeUtf16Hex(std::string_view hex);
 

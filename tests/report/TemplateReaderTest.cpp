@@ -169,7 +169,7 @@ TEST(TemplateReaderTest, UnknownKindsAndPropertiesAreListedOnce) {
   const LoadResult result =
       Load(Template(R"(<TfrxMemoView Name="A" Text="kept" Blink="True"/>)"
                     R"(<TfrxChartView Name="Chart"><Series/></TfrxChartView>)"
-                    R"(<TfrxMasterData Name="D" RowCount="1"><TfrxRichView Name="R"/>)"
+                    R"(<TfrxMasterData Name="D" RowCount="1"><TfrxCrossView Name="R"/>)"
                     R"(<TfrxMemoView Name="B" ShowHint="False" AllowVectorExport="True" Text="b"/>)"
                     R"(</TfrxMasterData><TfrxSubreport Name="S" Page="Page2"/>)"),
            report);
@@ -177,7 +177,7 @@ TEST(TemplateReaderTest, UnknownKindsAndPropertiesAreListedOnce) {
   ASSERT_EQ(result.problems.size(), 1u) << Joined(result);
   EXPECT_EQ(result.problems[0],
             "The template uses what this report engine does not support; it is left out:\n"
-            "objects: TfrxChartView, TfrxRichView, TfrxSubreport\n"
+            "objects: TfrxChartView, TfrxCrossView, TfrxSubreport\n"
             "properties: TfrxMemoView.Blink");
   EXPECT_EQ(report.pages.at(0).views.at(0).memo.text, "kept");
   EXPECT_EQ(report.pages.at(0).bands.at(0).views.size(), 1u);

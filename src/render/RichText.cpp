@@ -1,0 +1,137 @@
+#include "render/RichText.h"
+
+#include <algorithm>
+
+#include "render/Handles.h"
+
+namespace quenlap::render {
+
+namespace {
+
+constexpr double kUnitsPerPoint = 96.0 / 72.0;
+
+guint16 Channel(std::uint32_t rgb, int shift) {
+  return static_cast<guint16>(((rgb >> shift) & 0xFF) * 257);
+}
+
+// The font of `run`; a run without a font or size of its own takes the object's.
+UniqueFontDescription RunFont(const report::RichRun& run, const report::Font& base) {
+  UniqueFontDescription desc(pango_font_description_new());
+  const std::string& family = run.fontName.empty() ? base.name : run.fontName;
+  pango_font_description_set_family(desc.get(), family.empty() ? "Sans" : family.c_str());
+  const double size =
+      run.size > 0 ? std::clamp(run.size * kUnitsPerPoint, 0.5, 2000.0) : EmSize(base);
+  pango_font_description_set_absolute_size(desc.get(), size * PANGO_SCALE);
+  pango_font_description_set_weight(
+      desc.get(), (run.style & report::kBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_style(
+      desc.get(), (run.style & report::kItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  return desc;
+}
+
+// A run's attributes over the bytes [start, end) of its paragraph.
+void AddRunAttributes(PangoAttrList* list, const report::RichRun& run, const report::Font& base,
+                      guint start, guint end) {
+  const auto add = [&](PangoAttribute* attr) {
+    attr->start_index = start;
+    attr->end_index = end;
+    pango_attr_list_insert(list, attr);
+  };
+  add(pango_attr_font_desc_new(RunFont(run, base).get()));
+  const std::uint32_t rgb = run.color.rgb;
+  add(pango_attr_foreground_new(Channel(rgb, 16), Channel(rgb, 8), Channel(rgb, 0)));
+  if (run.style & report::kUnderline) add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+  if (run.style & report::kStrikeOut) add(pango_attr_strikethrough_new(TRUE));
+}
+
+// One paragraph as one layout, `width` units wide.
+UniqueLayout ParagraphLayout(TextContext& texts, const report::RichParagraph& paragraph,
+                             const report::Font& base, double width) {
+  UniqueLayout layout(pango_layout_new(texts.Pango()));
+  PangoLayout* l = layout.get();
+  std::string text;
+  UniqueAttrList attrs(pango_attr_list_new());
+  for (const report::RichRun& run : paragraph.runs) {
+    // Values put in by expressions may be anything; pango needs UTF-8 without NUL.
+    std::string piece = run.text;
+    std::erase(piece, '\0');
+    if (!g_utf8_validate(piece.data(), static_cast<gssize>(piece.size()), nullptr)) {
+      char* valid = g_utf8_make_valid(piece.data(), static_cast<gssize>(piece.size()));
+      piece = valid;
+      g_free(valid);
+    }
+    const auto start = static_cast<guint>(text.size());
+    text += piece;
+    AddRunAttributes(attrs.get(), run, base, start, static_cast<guint>(text.size()));
+  }
+  // An empty paragraph is one line high in its run's font.
+  if (!paragraph.runs.empty()) {
+    pango_layout_set_font_description(l, RunFont(paragraph.runs.front(), base).get());
+  }
+  // A word broken across lines shows its own characters only: pango would add a hyphen.
+  pango_attr_list_insert(attrs.get(), pango_attr_insert_hyphens_new(FALSE));
+  pango_layout_set_text(l, text.data(), static_cast<int>(text.size()));
+  pango_layout_set_attributes(l, attrs.get());
+  const double indents = (paragraph.leftIndent + paragraph.rightIndent) * kUnitsPerPoint;
+  pango_layout_set_width(l, static_cast<int>(std::max(width - indents, 1.0) * PANGO_SCALE));
+  pango_layout_set_wrap(l, PANGO_WRAP_WORD_CHAR);
+  pango_layout_set_indent(l,
+                          static_cast<int>(paragraph.firstIndent * kUnitsPerPoint * PANGO_SCALE));
+  if (paragraph.lineSpacing != 1) {
+    pango_layout_set_line_spacing(l, static_cast<float>(paragraph.lineSpacing));
+  }
+  switch (paragraph.align) {
+    case report::HAlign::Right:
+      pango_layout_set_alignment(l, PANGO_ALIGN_RIGHT);
+      break;
+    case report::HAlign::Center:
+      pango_layout_set_alignment(l, PANGO_ALIGN_CENTER);
+      break;
+    case report::HAlign::Block:
+      pango_layout_set_justify(l, TRUE);
+      break;
+    case report::HAlign::Left:
+      break;
+  }
+  return layout;
+}
+
+double LayoutHeight(PangoLayout* layout) {
+  PangoRectangle logical;
+  pango_layout_get_extents(layout, nullptr, &logical);
+  return static_cast<double>(logical.height) / PANGO_SCALE;
+}
+
+}  // namespace
+
+void DrawRichText(cairo_t* cr, TextContext& texts, const report::View& view) {
+  const report::MemoProps& m = view.memo;
+  const double width = view.width - 2 * m.gapX;
+  const double bottom = view.top + view.height;
+  cairo_save(cr);
+  cairo_rectangle(cr, view.left, view.top, view.width, view.height);
+  cairo_clip(cr);
+  double y = view.top + m.gapY;
+  for (const report::RichParagraph& paragraph : view.rich) {
+    y += paragraph.spaceBefore * kUnitsPerPoint;
+    if (y >= bottom) break;  // below the box: never laid out
+    const UniqueLayout layout = ParagraphLayout(texts, paragraph, view.font, width);
+    cairo_move_to(cr, view.left + m.gapX + paragraph.leftIndent * kUnitsPerPoint, y);
+    pango_cairo_show_layout(cr, layout.get());
+    y += LayoutHeight(layout.get()) + paragraph.spaceAfter * kUnitsPerPoint;
+  }
+  cairo_restore(cr);
+}
+
+double RichTextHeight(TextContext& texts, const report::View& view) {
+  double height = 2 * view.memo.gapY;
+  for (const report::RichParagraph& paragraph : view.rich) {
+    const UniqueLayout layout =
+        ParagraphLayout(texts, paragraph, view.font, view.width - 2 * view.memo.gapX);
+    height += LayoutHeight(layout.get()) +
+              (paragraph.spaceBefore + paragraph.spaceAfter) * kUnitsPerPoint;
+  }
+  return height;
+}
+
+}  // namespace quenlap::render
