@@ -1,6 +1,7 @@
 #include "report/Preparation.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "report/Expressions.h"
 #include "report/script/Operations.h"
@@ -20,11 +21,22 @@ constexpr int kMaxScriptDepth = 8;
 // A label has tens of objects; this many is a template that makes work without end (a band of
 // no height repeated for every row), stopped before it takes the desk's memory.
 constexpr std::size_t kMaxObjects = 100000;
+// The bottom of a subreport's box that grows with its content: never reached by a label.
+constexpr double kGrowingBoxBottom = 1e7;
 
 }  // namespace
 
 void Preparation::Run() {
+  // A page that a subreport shows is laid out there only.
+  std::vector<std::string> shown;
   for (const Page& page : engine_.report_.pages) {
+    for (const Subreport& sub : page.subreports) shown.push_back(sub.page);
+    for (const Band& band : page.bands) {
+      for (const Subreport& sub : band.subreports) shown.push_back(sub.page);
+    }
+  }
+  for (const Page& page : engine_.report_.pages) {
+    if (std::find(shown.begin(), shown.end(), page.name) != shown.end()) continue;
     RunPage(page);
     if (stopped_) break;
   }
@@ -75,6 +87,7 @@ void Preparation::ShowBand(const Band& band) {
 
 void Preparation::NewPage() {
   NeedPage("Engine.NewPage");
+  if (sink_) throw script::RuntimeError("Engine.NewPage is used inside a subreport");
   if (scriptDepth_ >= kMaxScriptDepth) {
     throw script::RuntimeError("Engine.NewPage nests more than " + std::to_string(kMaxScriptDepth) +
                                " deep");
@@ -98,46 +111,38 @@ const Band* Preparation::FindBandNamed(const std::string& name) const {
   return nullptr;
 }
 
-double Preparation::DataBottom() const {
-  double bottom = area_.bottom;
-  if (const Band* footer = FindBand(BandKind::PageFooter)) bottom -= std::max(footer->height, 0.0);
-  if (const Band* footer = FindBand(BandKind::ColumnFooter))
-    bottom -= std::max(footer->height, 0.0);
-  return bottom;
+const Page* Preparation::FindPage(const std::string& name) const {
+  for (const Page& page : engine_.report_.pages) {
+    if (page.name == name) return &page;
+  }
+  return nullptr;
 }
 
 void Preparation::RunPage(const Page& page) {
   page_ = &page;
   engine_.FireEvent(page.onBeforePrint, page.name);
-  StartPage();
+  if (page.printOnPreviousPage && !pages_.empty()) {
+    // The page goes on where the previous one ended, under that page's header and above its
+    // footer; it has a page of its own only when it runs over.
+    pageOfTemplate_ = page_;
+    PrintContent(true);
+  } else {
+    StartPage();
+    PrintContent(false);
+  }
+  FinishPage();
+}
 
-  // Bands in the order the designer stacked them: headers above their data band, footers below.
-  std::vector<const Band*> bands;
-  for (const Band& band : page.bands) bands.push_back(&band);
-  std::stable_sort(bands.begin(), bands.end(),
-                   [](const Band* a, const Band* b) { return a->top < b->top; });
-  for (std::size_t i = 0; i < bands.size() && !stopped_; ++i) {
-    if (bands[i]->kind != BandKind::MasterData) continue;
-    std::size_t first = i;
-    while (first > 0 && (bands[first - 1]->kind == BandKind::Header ||
-                         bands[first - 1]->kind == BandKind::GroupHeader)) {
-      --first;
-    }
-    for (std::size_t h = first; h < i; ++h) PrintBand(*bands[h]);
-    PrintDataBand(*bands[i]);
-    std::size_t next = i + 1;
-    // Detail bands print after their master's rows here: with one row per master they follow it.
-    while (next < bands.size() && (bands[next]->kind == BandKind::DetailData ||
-                                   bands[next]->kind == BandKind::SubdetailData)) {
-      PrintDataBand(*bands[next++]);
-    }
-    while (next < bands.size() &&
-           (bands[next]->kind == BandKind::Footer || bands[next]->kind == BandKind::GroupFooter)) {
-      PrintBand(*bands[next++]);
-    }
+void Preparation::PrintContent(bool withTitle) {
+  if (withTitle) {
+    if (const Band* title = FindBand(BandKind::ReportTitle)) PrintBand(*title);
+  }
+  const BandTree tree = BuildBandTree(*page_);
+  for (const std::size_t root : tree.roots) {
+    if (stopped_ || sinkFull_) break;
+    PrintData(tree, root);
   }
   if (const Band* summary = FindBand(BandKind::ReportSummary)) PrintBand(*summary);
-  FinishPage();
 }
 
 void Preparation::StartPage() {
@@ -165,6 +170,11 @@ void Preparation::StartPage() {
   area_.bottom = (page_->paperHeight - page_->bottomMargin) * kUnitsPerMm;
   cursor_ = area_.top;
   column_ = 0;
+  dataBottom_ = area_.bottom;
+  for (BandKind kind : {BandKind::PageFooter, BandKind::ColumnFooter}) {
+    if (const Band* footer = FindBand(kind)) dataBottom_ -= std::max(footer->height, 0.0);
+  }
+  footersPlaced_ = false;
 
   if (page_->frame.typ != 0) {
     View frame;
@@ -176,6 +186,9 @@ void Preparation::StartPage() {
   }
   std::vector<PreparedObject> onPage;
   for (const View& view : page_->views) PrepareWithEvents(view, area_.width, 0, onPage);
+  for (const Subreport& sub : page_->subreports) {
+    if (sub.visible) PlaceSubreport(sub, onPage);
+  }
   Emit(onPage, area_.left, area_.top);
   if (const Band* overlay = FindBand(BandKind::Overlay)) {
     PlaceBand(*overlay, area_.left + overlay->left, area_.top, area_.width);
@@ -196,7 +209,8 @@ void Preparation::StartPage() {
 }
 
 void Preparation::FinishPage() {
-  if (pages_.empty()) return;
+  if (pages_.empty() || footersPlaced_) return;
+  footersPlaced_ = true;
   double bottom = area_.bottom;
   if (const Band* footer = FindBand(BandKind::PageFooter)) {
     bottom -= std::max(footer->height, 0.0);
@@ -219,7 +233,7 @@ void Preparation::NextColumnOrPage() {
 }
 
 void Preparation::PrintBand(const Band& band, int childDepth) {
-  if (stopped_) return;
+  if (stopped_ || sinkFull_) return;
   // The handler may hide or show the band.
   engine_.FireEvent(band.onBeforePrint, band.name);
   if (!band.visible) return;
@@ -240,6 +254,11 @@ void Preparation::PrintBand(const Band& band, int childDepth) {
   std::vector<PreparedObject> objects;
   double height = LayoutBand(band, width, objects);
   if (cursor_ + height > DataBottom() + 0.01 && !pageFresh_) {
+    // A subreport's box has no next page: what does not fit is left out.
+    if (sink_) {
+      sinkFull_ = true;
+      return;
+    }
     NextColumnOrPage();
     if (stopped_) return;
     // Laid out again on its new page: page numbers and the like are that page's.
@@ -258,7 +277,17 @@ void Preparation::PrintBand(const Band& band, int childDepth) {
   }
 }
 
-void Preparation::PrintDataBand(const Band& band) {
+namespace {
+
+bool SameValue(const Value& a, const Value& b) {
+  return a.type == b.type && a.text == b.text && a.number == b.number;
+}
+
+}  // namespace
+
+void Preparation::PrintData(const BandTree& tree, std::size_t index) {
+  const DataNode& node = tree.nodes[index];
+  const Band& band = *node.band;
   if (!band.visible) return;
   DataSet* ds = nullptr;
   if (band.rowCount <= 0) {
@@ -269,11 +298,21 @@ void Preparation::PrintDataBand(const Band& band) {
       return;
     }
     ds->First();
+    if (ds->Eof()) return;  // no rows: neither header nor footer
   }
-  const int columns = std::max(band.columns, 1);
-  const double height = std::max(band.height, 0.0);
+  const int outerLine = engine_.run_.line;
+  if (node.header) PrintBand(*node.header);
+  // A group starts where its condition's value changes; the groups inside it start anew.
+  const std::size_t groupCount = node.groupHeaders.size();
+  std::vector<Value> groupValues(groupCount);
+  auto closeGroups = [&](std::size_t from) {
+    for (std::size_t g = groupCount; g-- > from;) {
+      if (node.groupFooters[g]) PrintBand(*node.groupFooters[g]);
+    }
+  };
   double lineHeight = 0;  // of the current line of band columns: its tallest row
-  for (int row = 0; !stopped_; ++row) {
+  int row = 0;
+  for (; !stopped_ && !sinkFull_; ++row) {
     if (band.rowCount > 0 ? row >= band.rowCount : ds->Eof()) break;
     if (row >= kMaxRows) {
       problems_.push_back("The data band \"" + band.name + "\" stopped after " +
@@ -281,29 +320,53 @@ void Preparation::PrintDataBand(const Band& band) {
       break;
     }
     engine_.run_.line = row + 1;
-    if (columns == 1) {
-      PrintBand(band);
-    } else {
-      // Band columns: rows side by side, then the next line of them.
-      const int column = row % columns;
-      if (column == 0 && cursor_ + height > DataBottom() + 0.01 && !pageFresh_) {
-        NextColumnOrPage();
-        if (stopped_) break;
-      }
-      const double width = band.columnWidth > 0 ? band.columnWidth : area_.width / columns;
-      lineHeight = std::max(
-          lineHeight, PlaceBand(band, area_.left + band.left + column * (width + band.columnGap),
-                                cursor_, width));
-      pageFresh_ = false;
-      if (column == columns - 1) {
-        cursor_ += lineHeight;
-        lineHeight = 0;
-      }
+    std::size_t changed = row == 0 ? 0 : groupCount;
+    for (std::size_t g = 0; g < groupCount; ++g) {
+      Value value = engine_.Calc(node.groupHeaders[g]->condition);
+      if (!SameValue(value, groupValues[g])) changed = std::min(changed, g);
+      groupValues[g] = std::move(value);
+    }
+    if (row > 0) closeGroups(changed);
+    for (std::size_t g = changed; g < groupCount; ++g) PrintBand(*node.groupHeaders[g]);
+    PrintRow(band, lineHeight, row);
+    for (const std::size_t detail : node.details) {
+      cursor_ += std::exchange(lineHeight, 0.0);
+      PrintData(tree, detail);
+      engine_.run_.line = row + 1;
     }
     if (ds) ds->Next();
   }
   cursor_ += lineHeight;  // a line of columns left unfilled
-  engine_.run_.line = 0;
+  if (row > 0) {
+    closeGroups(0);
+    if (node.footer) PrintBand(*node.footer);
+  }
+  engine_.run_.line = outerLine;
+}
+
+void Preparation::PrintRow(const Band& band, double& lineHeight, int row) {
+  const int columns = std::max(band.columns, 1);
+  if (columns == 1) {
+    PrintBand(band);
+    return;
+  }
+  // Band columns: rows side by side, then the next line of them.
+  const double height = std::max(band.height, 0.0);
+  const int column = row % columns;
+  if (column == 0 && cursor_ + height > DataBottom() + 0.01 && !pageFresh_) {
+    if (sink_) {
+      sinkFull_ = true;
+      return;
+    }
+    NextColumnOrPage();
+    if (stopped_) return;
+  }
+  const double width = band.columnWidth > 0 ? band.columnWidth : area_.width / columns;
+  lineHeight = std::max(
+      lineHeight,
+      PlaceBand(band, area_.left + band.left + column * (width + band.columnGap), cursor_, width));
+  pageFresh_ = false;
+  if (column == columns - 1) cursor_ += std::exchange(lineHeight, 0.0);
 }
 
 double Preparation::PlaceBand(const Band& band, double x, double y, double width) {
@@ -316,7 +379,7 @@ double Preparation::PlaceBand(const Band& band, double x, double y, double width
 }
 
 void Preparation::Emit(std::vector<PreparedObject>& objects, double x, double y) {
-  if (pages_.empty() || stopped_) return;
+  if (stopped_ || (!sink_ && pages_.empty())) return;
   placed_ += objects.size();
   if (placed_ > kMaxObjects) {
     problems_.push_back("The report stopped: it places more than " + std::to_string(kMaxObjects) +
@@ -324,11 +387,71 @@ void Preparation::Emit(std::vector<PreparedObject>& objects, double x, double y)
     stopped_ = true;
     return;
   }
+  std::vector<PreparedObject>& target = sink_ ? *sink_ : pages_.back().objects;
   for (PreparedObject& object : objects) {
     object.view.left += x;
     object.view.top += y;
-    pages_.back().objects.push_back(std::move(object));
+    target.push_back(std::move(object));
   }
+}
+
+double Preparation::PlaceSubreport(const Subreport& sub, std::vector<PreparedObject>& objects) {
+  const Page* page = FindPage(sub.page);
+  if (!page) {
+    problems_.push_back("The subreport \"" + sub.name + "\" shows the page \"" + sub.page +
+                        "\", which the report does not have.");
+    return 0;
+  }
+  if (page == page_ || std::find(nesting_.begin(), nesting_.end(), page) != nesting_.end()) {
+    problems_.push_back("The subreport \"" + sub.name + "\" shows the page \"" + sub.page +
+                        "\" inside itself.");
+    return 0;
+  }
+  // The page is laid out as if the box were a page of its own, without page headers and footers
+  // and without a next page; then what was being made goes on.
+  std::vector<PreparedObject> content;
+  const Page* page0 = page_;
+  const Area area0 = area_;
+  const double cursor0 = cursor_, columnTop0 = columnTop_, dataBottom0 = dataBottom_;
+  const int column0 = column_;
+  const bool fresh0 = pageFresh_, full0 = sinkFull_;
+  std::vector<PreparedObject>* sink0 = sink_;
+  nesting_.push_back(page_);
+  page_ = page;
+  area_ = {0, 0, sub.width, sub.printOnParent ? kGrowingBoxBottom : sub.height};
+  cursor_ = columnTop_ = 0;
+  dataBottom_ = area_.bottom;
+  column_ = 0;
+  pageFresh_ = true;
+  sinkFull_ = false;
+  sink_ = &content;
+  engine_.FireEvent(page->onBeforePrint, page->name);
+  std::vector<PreparedObject> onPage;
+  for (const View& view : page->views) PrepareWithEvents(view, area_.width, 0, onPage);
+  for (const Subreport& inner : page->subreports) {
+    if (inner.visible) PlaceSubreport(inner, onPage);
+  }
+  Emit(onPage, 0, 0);
+  PrintContent(true);
+  const double height = cursor_;
+  page_ = page0;
+  area_ = area0;
+  cursor_ = cursor0;
+  columnTop_ = columnTop0;
+  dataBottom_ = dataBottom0;
+  column_ = column0;
+  pageFresh_ = fresh0;
+  sinkFull_ = full0;
+  sink_ = sink0;
+  nesting_.pop_back();
+
+  for (PreparedObject& object : content) {
+    if (!sub.printOnParent && object.view.top >= sub.height) continue;  // below the box
+    object.view.left += sub.left;
+    object.view.top += sub.top;
+    objects.push_back(std::move(object));
+  }
+  return sub.printOnParent ? sub.top + height : 0;
 }
 
 double Preparation::LayoutBand(const Band& band, double width,
@@ -338,6 +461,9 @@ double Preparation::LayoutBand(const Band& band, double width,
   const std::size_t first = objects.size();
   for (const View& view : band.views) PrepareWithEvents(view, width, height, objects);
   if (band.stretched && engine_.measurer_) height = Stretch(objects, first, height);
+  for (const Subreport& sub : band.subreports) {
+    if (sub.visible) height = std::max(height, PlaceSubreport(sub, objects));
+  }
   if (!band.fill.none || band.frame.typ != 0) {
     // The band's own fill and frame, behind its objects.
     PreparedObject background{View{}, {}, std::nullopt};

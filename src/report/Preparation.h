@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "report/BandTree.h"
 #include "report/Engine.h"
 
 namespace quenlap::report {
@@ -29,6 +30,8 @@ class Preparation {
   };
 
   void RunPage(const Page& page);
+  // The page's title (when `withTitle`), data bands and summary from the cursor on.
+  void PrintContent(bool withTitle);
   void StartPage();
   void FinishPage();
   // Places `band` at the cursor, starting a new page or column when it does not fit.
@@ -44,13 +47,20 @@ class Preparation {
   void PrepareWithEvents(const View& view, double bandWidth, double bandHeight,
                          std::vector<PreparedObject>& objects);
   void Emit(std::vector<PreparedObject>& objects, double x, double y);
-  void PrintDataBand(const Band& band);
+  // The data band of `tree.nodes[index]` row by row, with its header, groups, details and footer.
+  void PrintData(const BandTree& tree, std::size_t index);
+  void PrintRow(const Band& band, double& lineHeight, int row);
+  // Lays the subreport's page out into `objects` (relative to the band or page holding it);
+  // returns how far down the content reaches when it grows its band, else 0.
+  double PlaceSubreport(const Subreport& sub, std::vector<PreparedObject>& objects);
+  const Page* FindPage(const std::string& name) const;
   // An AutoWidth text's box takes the width of its text.
   void FitWidth(PreparedObject& object);
   void EncodeSymbol(PreparedObject& object);
   const Band* FindBand(BandKind kind) const;
   const Band* FindBandNamed(const std::string& name) const;
-  double DataBottom() const;
+  // Where data must end on this page: above the page and column footers.
+  double DataBottom() const { return dataBottom_; }
   void NextColumnOrPage();
   // Throws the script's run-time error naming `member` when no page is being made.
   void NeedPage(const char* member) const;
@@ -61,10 +71,17 @@ class Preparation {
   const Page* page_ = nullptr;
   const Page* pageOfTemplate_ = nullptr;  // the template page the last started page came from
   Area area_{};
-  double cursor_ = 0;       // where the next band goes
-  double columnTop_ = 0;    // where data starts on this page
-  int column_ = 0;          // of the page's columns
+  double cursor_ = 0;     // where the next band goes
+  double columnTop_ = 0;  // where data starts on this page
+  int column_ = 0;        // of the page's columns
+  double dataBottom_ = 0;
   bool pageFresh_ = false;  // nothing but the page's own bands on it yet
+  bool footersPlaced_ = false;
+  // While a subreport is laid out: where its objects go instead of the page, whether its box
+  // is full, and the pages being laid out inside each other.
+  std::vector<PreparedObject>* sink_ = nullptr;
+  bool sinkFull_ = false;
+  std::vector<const Page*> nesting_;
   bool stopped_ = false;    // a limit was reached
   std::size_t placed_ = 0;  // objects placed on pages so far
   int scriptDepth_ = 0;     // of ShowBand and NewPage calls running inside each other

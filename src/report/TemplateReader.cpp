@@ -407,6 +407,7 @@ class Reader {
     ReadFont(a, "Font.", page.font);
     a.Set("TitleBeforeHeader", page.titleBeforeHeader);
     a.Set("PrintIfEmpty", page.printIfEmpty);
+    a.Set("PrintOnPreviousPage", page.printOnPreviousPage);
     a.Set("OnBeforePrint", page.onBeforePrint);
     a.Ignore({"HGuides.Text",
               "VGuides.Text",
@@ -416,7 +417,6 @@ class Reader {
               "Width",
               "Height",
               "LargeDesignHeight",
-              "PrintOnPreviousPage",
               "ResetPageNumbers",
               "Bin",
               "BinOtherPages",
@@ -442,6 +442,8 @@ class Reader {
       const std::string_view name = child.name();
       if (const auto b = bands.find(name); b != bands.end()) {
         page.bands.push_back(ReadBand(child, b->second, page.font));
+      } else if (name == "TfrxSubreport") {
+        page.subreports.push_back(ReadSubreport(child));
       } else if (const auto v = views.find(name); v != views.end()) {
         page.views.push_back(ReadView(child, v->second, page.font));
       } else {
@@ -503,6 +505,10 @@ class Reader {
     const auto& views = ViewKinds();
     for (const pugi::xml_node& child : node.children()) {
       if (child.type() != pugi::node_element) continue;
+      if (std::string_view(child.name()) == "TfrxSubreport") {
+        band.subreports.push_back(ReadSubreport(child));
+        continue;
+      }
       const auto v = views.find(child.name());
       if (v == views.end()) {
         unknownKinds_.insert(child.name());
@@ -511,6 +517,23 @@ class Reader {
       band.views.push_back(ReadView(child, v->second, band.font));
     }
     return band;
+  }
+
+  Subreport ReadSubreport(const pugi::xml_node& node) {
+    Subreport sub;
+    Attrs a(node);
+    a.Set("Name", sub.name);
+    a.Set("Left", sub.left);
+    a.Set("Top", sub.top);
+    a.Set("Width", sub.width);
+    a.Set("Height", sub.height);
+    a.Set("Visible", sub.visible);
+    a.Set("Page", sub.page);
+    a.Set("PrintOnParent", sub.printOnParent);
+    a.Ignore({"ShowHint", "Hint", "Tag", "Restrictions", "AllowVectorExport", "Frame.Typ",
+              "Description"});
+    Leftover(a, node.name());
+    return sub;
   }
 
   View ReadView(const pugi::xml_node& node, ViewKind kind, const Font& parentFont) {

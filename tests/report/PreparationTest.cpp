@@ -223,3 +223,207 @@ TEST(PreparationTest, WorkPerPreparationIsBounded) {
 
 }  // namespace
 }  // namespace quenlap::report::test
+
+namespace quenlap::report::test {
+namespace {
+
+// A band of ten units whose only text is its own name (and the row's number on data bands).
+std::string Band(const std::string& kind, const std::string& name, double top,
+                 const std::string& more = "") {
+  return "<Tfrx" + kind + " Name=\"" + name + "\" Top=\"" + std::to_string(top) +
+         "\" Height=\"10\" Width=\"300\" " + more + "><TfrxMemoView Name=\"" + name +
+         "Text\" Left=\"0\" Top=\"0\" Width=\"100\" Height=\"10\" Text=\"" + name + "\"/></Tfrx" +
+         kind + ">";
+}
+
+const std::string kTallPage = R"(PaperWidth="100" PaperHeight="297" LeftMargin="0" )"
+                              R"(RightMargin="0" TopMargin="0" BottomMargin="0")";
+
+// The texts of page `page` from top to bottom.
+std::vector<std::string> TopToBottom(const EngineFixture& f, std::size_t page = 0) {
+  std::vector<const PreparedObject*> objects;
+  for (const PreparedObject& o : f.engine.PreparedPages().at(page).objects) objects.push_back(&o);
+  std::stable_sort(objects.begin(), objects.end(),
+                   [](auto a, auto b) { return a->view.top < b->view.top; });
+  std::vector<std::string> texts;
+  for (const PreparedObject* o : objects) texts.push_back(o->text);
+  return texts;
+}
+
+std::string Joined(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& t : texts) out += (out.empty() ? "" : " ") + t;
+  return out;
+}
+
+class EmptyDataSet final : public DataSet {
+ public:
+  const std::string& UserName() const override { return name_; }
+  const std::string& Name() const override { return name_; }
+  std::optional<Value> FieldValue(std::string_view) const override { return std::nullopt; }
+  void First() override {}
+  void Next() override {}
+  bool Eof() const override { return true; }
+
+ private:
+  std::string name_ = "Empty";
+};
+
+TEST(PreparationTest, BandsPrintByKindAndLinkWhateverTheirOrderInTheFile) {
+  struct Row {
+    const char* reason;
+    std::string bands;  // in file order
+    const char* printed;
+  } rows[] = {
+      {"a child between a header and its data band",
+       Band("MasterData", "M", 40, R"(RowCount="1")") + Band("Child", "HC", 20) +
+           Band("Header", "H", 0, R"(Child="HC")"),
+       "H HC M"},
+      {"a detail with its own header and footer, then the master's footer",
+       Band("Footer", "MF", 80) + Band("DetailData", "D", 40, R"(RowCount="2")") +
+           Band("MasterData", "M", 0, R"(RowCount="2")") + Band("Footer", "DF", 60) +
+           Band("Header", "DH", 20),
+       "M DH D D DF M DH D D DF MF"},
+      {"a master's child, then its detail",
+       Band("DetailData", "D", 40, R"(RowCount="1")") + Band("Child", "MC", 20) +
+           Band("MasterData", "M", 0, R"(RowCount="2" Child="MC")"),
+       "M MC D M MC D"},
+      {"page bands, title and summary around the data",
+       Band("PageFooter", "PF", 200) + Band("ReportSummary", "S", 100) +
+           Band("MasterData", "M", 60, R"(RowCount="1")") + Band("ReportTitle", "T", 0) +
+           Band("PageHeader", "PH", 20),
+       "T PH M S PF"},
+      {"two masters, each with its header and footer",
+       Band("Footer", "F2", 100) + Band("MasterData", "M2", 80, R"(RowCount="1")") +
+           Band("Footer", "F1", 40) + Band("Header", "H2", 60) +
+           Band("MasterData", "M1", 20, R"(RowCount="1")") + Band("Header", "H1", 0),
+       "H1 M1 F1 H2 M2 F2"},
+      {"a group whose condition keeps its value: one header, one footer",
+       Band("GroupFooter", "GF", 40) + Band("MasterData", "M", 20, R"(RowCount="3")") +
+           Band("GroupHeader", "GH", 0, R"(Condition="FR1.&#34;FNAME&#34;")"),
+       "GH M M M GF"},
+      {"groups inside groups: the inner one changes with every row",
+       Band("GroupFooter", "GF1", 80) + Band("GroupFooter", "GF2", 60) +
+           Band("MasterData", "M", 40, R"(RowCount="2")") +
+           Band("GroupHeader", "GH2", 20, R"(Condition="Line#")") +
+           Band("GroupHeader", "GH1", 0, R"(Condition="FR1.&#34;FNAME&#34;")"),
+       "GH1 GH2 M GF2 GH2 M GF2 GF1"},
+      {"a data band without rows prints neither header nor footer",
+       Band("Footer", "F", 40) + Band("MasterData", "M", 20, R"(DataSetName="Empty")") +
+           Band("Header", "H", 0) + Band("MasterData", "N", 60, R"(RowCount="1")"),
+       "N"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.reason);
+    EngineFixture f;
+    EmptyDataSet empty;
+    f.engine.LoadFromBytes(Template(r.bands, kTallPage));
+    f.engine.AddDataSet(f.FR1);
+    f.engine.AddDataSet(empty);
+    f.engine.PrepareReport();
+    EXPECT_TRUE(f.ui.messages.empty()) << f.ui.messages.at(0);
+    ASSERT_EQ(f.engine.PreparedPages().size(), 1u);
+    EXPECT_EQ(Joined(TopToBottom(f)), r.printed);
+  }
+}
+
+// A report of two pages: the first holds `first`, the second (attributes `more`) `second`.
+std::string TwoPages(const std::string& first, const std::string& second,
+                     const std::string& more = "") {
+  std::string xml = Template(first, kTallPage);
+  const std::string end = "</TfrxReportPage>";
+  xml.insert(xml.rfind(end) + end.size(),
+             "\n<TfrxReportPage Name=\"Page2\" " + kTallPage + " " + more + ">" + second + end);
+  return xml;
+}
+
+// Five rows of ten units on the second page, and what follows them.
+const std::string kFiveRows = Band("MasterData", "R", 20, R"(RowCount="5")") +
+                              Band("ReportSummary", "End", 40) + Band("PageHeader", "Top", 0);
+
+TEST(PreparationTest, SubreportsLayTheirPageOutInTheirBox) {
+  struct Row {
+    const char* reason;
+    const char* subreport;
+    const char* printed;
+    double after;  // where the band under the subreport's band starts
+  } rows[] = {
+      {"cut at the box's bottom: three rows of ten fit in thirty",
+       R"(Left="40" Top="5" Width="50" Height="30")", "Folio R R R After", 40},
+      {"the band grows to hold all of it",
+       R"(Left="40" Top="5" Width="50" Height="30" PrintOnParent="True")",
+       "Folio R R R R R End After", 5 + 60},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.reason);
+    EngineFixture f;
+    f.Prepare(TwoPages(R"(<TfrxMasterData Name="Holder" Top="0" Height="40" RowCount="1">)"
+                       R"(<TfrxMemoView Name="Folio" Left="0" Top="0" Width="40" Height="10" )"
+                       R"(Text="FL [Page#]/[TotalPages#]"/><TfrxSubreport Name="Sub" )" +
+                           std::string(r.subreport) + R"( Page="Page2"/></TfrxMasterData>)" +
+                           Band("MasterData", "After", 50, R"(RowCount="1")"),
+                       kFiveRows));
+    ASSERT_EQ(f.engine.PreparedPages().size(), 1u) << "the second page prints in the box only";
+    std::vector<std::string> texts = TopToBottom(f);
+    EXPECT_EQ(texts.at(0), "FL 1/1");
+    texts.at(0) = "Folio";
+    EXPECT_EQ(Joined(texts), r.printed);
+    EXPECT_NEAR(f.Object("AfterText").view.top, r.after, 1e-6);
+    const auto rows = Named(f.engine.PreparedPages()[0], "RText");
+    ASSERT_GE(rows.size(), 3u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_NEAR(rows[i]->view.left, 40, 1e-6) << "in the box, not on the page";
+      EXPECT_NEAR(rows[i]->view.top, 5 + 10.0 * static_cast<double>(i), 1e-6);
+    }
+    EXPECT_TRUE(f.ui.messages.empty());
+  }
+}
+
+TEST(PreparationTest, SubreportsThatCannotBeShownAreReported) {
+  struct Row {
+    const char* reason;
+    std::string second;
+    const char* message;
+  } rows[] = {
+      {"a page that is not there",
+       R"(<TfrxSubreport Name="S2" Left="0" Top="0" Width="50" Height="50" Page="Page9"/>)",
+       "The subreport \"S2\" shows the page \"Page9\", which the report does not have."},
+      {"a page inside itself",
+       R"(<TfrxMasterData Name="M" Top="0" Height="10" RowCount="1"><TfrxSubreport Name="S2" )"
+       R"(Left="0" Top="0" Width="50" Height="50" Page="Page2"/></TfrxMasterData>)",
+       "The subreport \"S2\" shows the page \"Page2\" inside itself."},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.reason);
+    EngineFixture f;
+    f.Prepare(TwoPages(
+        R"(<TfrxSubreport Name="S1" Left="0" Top="0" Width="50" Height="50" Page="Page2"/>)",
+        r.second));
+    EXPECT_EQ(f.engine.PreparedPages().size(), 1u);
+    ASSERT_EQ(f.ui.messages.size(), 1u);
+    EXPECT_NE(f.ui.messages[0].find(r.message), std::string::npos) << f.ui.messages[0];
+  }
+}
+
+TEST(PreparationTest, APageMayStartInTheRoomThePreviousOneLeft) {
+  for (const bool previous : {true, false}) {
+    SCOPED_TRACE(previous ? "on the previous page" : "on a page of its own");
+    EngineFixture f;
+    f.Prepare(TwoPages(Band("MasterData", "A", 20, R"(RowCount="2")") +
+                           Band("PageFooter", "Foot", 100) + Band("PageHeader", "Head", 0),
+                       Band("MasterData", "B", 20, R"(RowCount="2")") +
+                           Band("ReportTitle", "Title2", 0) + Band("PageHeader", "Head2", 10),
+                       previous ? R"(PrintOnPreviousPage="True")" : ""));
+    if (previous) {
+      ASSERT_EQ(f.engine.PreparedPages().size(), 1u);
+      EXPECT_EQ(Joined(TopToBottom(f)), "Head A A Title2 B B Foot");
+      EXPECT_NEAR(f.Object("Title2Text").view.top, 30, 1e-6);
+    } else {
+      ASSERT_EQ(f.engine.PreparedPages().size(), 2u);
+      EXPECT_EQ(Joined(TopToBottom(f, 1)), "Title2 Head2 B B");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quenlap::report::test
