@@ -290,6 +290,9 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
   const Band& band = *node.band;
   if (!band.visible) return;
   DataSet* ds = nullptr;
+  // A data set that a band around this one goes through (a detail or a subreport on the
+  // master's data) gives its current row only, so the outer band keeps its place.
+  bool current = false;
   if (band.rowCount <= 0) {
     ds = engine_.FindDataSet(band.dataSetName);
     if (!ds) {
@@ -297,9 +300,11 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
                           band.dataSetName + "\", which is not in the report's data-set list.");
       return;
     }
-    ds->First();
+    current = std::find(iterating_.begin(), iterating_.end(), ds) != iterating_.end();
+    if (!current) ds->First();
     if (ds->Eof()) return;  // no rows: neither header nor footer
   }
+  if (ds && !current) iterating_.push_back(ds);
   const int outerLine = engine_.run_.line;
   if (node.header) PrintBand(*node.header);
   // A group starts where its condition's value changes; the groups inside it start anew.
@@ -313,7 +318,7 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
   double lineHeight = 0;  // of the current line of band columns: its tallest row
   int row = 0;
   for (; !stopped_ && !sinkFull_; ++row) {
-    if (band.rowCount > 0 ? row >= band.rowCount : ds->Eof()) break;
+    if (band.rowCount > 0 ? row >= band.rowCount : current ? row >= 1 : ds->Eof()) break;
     if (row >= kMaxRows) {
       problems_.push_back("The data band \"" + band.name + "\" stopped after " +
                           std::to_string(kMaxRows) + " rows.");
@@ -334,13 +339,14 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
       PrintData(tree, detail);
       engine_.run_.line = row + 1;
     }
-    if (ds) ds->Next();
+    if (ds && !current) ds->Next();
   }
   cursor_ += lineHeight;  // a line of columns left unfilled
   if (row > 0) {
     closeGroups(0);
     if (node.footer) PrintBand(*node.footer);
   }
+  if (ds && !current) iterating_.pop_back();
   engine_.run_.line = outerLine;
 }
 

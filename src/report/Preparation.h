@@ -82,9 +82,10 @@ class Preparation {
   std::vector<PreparedObject>* sink_ = nullptr;
   bool sinkFull_ = false;
   std::vector<const Page*> nesting_;
-  bool stopped_ = false;    // a limit was reached
-  std::size_t placed_ = 0;  // objects placed on pages so far
-  int scriptDepth_ = 0;     // of ShowBand and NewPage calls running inside each other
+  std::vector<DataSet*> iterating_;  // data sets that data bands go through, outermost first
+  bool stopped_ = false;             // a limit was reached
+  std::size_t placed_ = 0;           // objects placed on pages so far
+  int scriptDepth_ = 0;              // of ShowBand and NewPage calls running inside each other
 };
 
 }  // namespace quenlap::report

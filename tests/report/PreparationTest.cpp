@@ -327,6 +327,23 @@ TEST(PreparationTest, BandsPrintByKindAndLinkWhateverTheirOrderInTheFile) {
   }
 }
 
+TEST(PreparationTest, ADetailOnItsMastersDataSetKeepsTheMastersPlace) {
+  EngineFixture f;
+  f.table.Append();
+  f.FNAME.SetAsString("Ana");
+  f.table.Post();
+  const std::string name = R"(Text="[FR1.&#34;FNAME&#34;]")";
+  f.Prepare(Template(R"(<TfrxDetailData Name="D" Top="20" Height="10" DataSetName="FR1">)"
+                     R"(<TfrxMemoView Name="DText" Top="0" Height="10" Width="90" Left="0" )" +
+                         name +
+                         R"(/></TfrxDetailData>)"
+                         R"(<TfrxMasterData Name="M" Top="0" Height="10" DataSetName="FR1">)"
+                         R"(<TfrxMemoView Name="MText" Top="0" Height="10" Width="90" Left="0" )" +
+                         name + "/></TfrxMasterData>",
+                     kTallPage));
+  EXPECT_EQ(Joined(TopToBottom(f)), "Jos\xC3\xA9 Jos\xC3\xA9 Ana Ana");
+}
+
 // A report of two pages: the first holds `first`, the second (attributes `more`) `second`.
 std::string TwoPages(const std::string& first, const std::string& second,
                      const std::string& more = "") {
