@@ -212,6 +212,7 @@ struct Page {
   bool titleBeforeHeader = true;
   bool printIfEmpty = true;
   bool printOnPreviousPage = false;  // starts in the room the previous page left
+  bool endlessHeight = false;        // one page as long as its content (receipt rolls)
   std::string onBeforePrint;
   std::vector<Band> bands;
   std::vector<View> views;  // objects lying directly on the page

@@ -21,7 +21,7 @@ constexpr int kMaxScriptDepth = 8;
 // A label has tens of objects; this many is a template that makes work without end (a band of
 // no height repeated for every row), stopped before it takes the desk's memory.
 constexpr std::size_t kMaxObjects = 100000;
-// The bottom of a subreport's box that grows with its content: never reached by a label.
+// The bottom of a subreport's box or a page that grows with its content: never reached.
 constexpr double kGrowingBoxBottom = 1e7;
 
 }  // namespace
@@ -121,7 +121,8 @@ const Page* Preparation::FindPage(const std::string& name) const {
 void Preparation::RunPage(const Page& page) {
   page_ = &page;
   engine_.FireEvent(page.onBeforePrint, page.name);
-  if (page.printOnPreviousPage && !pages_.empty()) {
+  // An endless page has already been cut to its content.
+  if (page.printOnPreviousPage && !pages_.empty() && !pageOfTemplate_->endlessHeight) {
     // The page goes on where the previous one ended, under that page's header and above its
     // footer; it has a page of its own only when it runs over.
     pageOfTemplate_ = page_;
@@ -167,7 +168,8 @@ void Preparation::StartPage() {
   area_.left = left * kUnitsPerMm;
   area_.top = page_->topMargin * kUnitsPerMm;
   area_.width = (page_->paperWidth - left - right) * kUnitsPerMm;
-  area_.bottom = (page_->paperHeight - page_->bottomMargin) * kUnitsPerMm;
+  area_.bottom = page_->endlessHeight ? kGrowingBoxBottom
+                                      : (page_->paperHeight - page_->bottomMargin) * kUnitsPerMm;
   cursor_ = area_.top;
   column_ = 0;
   dataBottom_ = area_.bottom;
@@ -176,14 +178,8 @@ void Preparation::StartPage() {
   }
   footersPlaced_ = false;
 
-  if (page_->frame.typ != 0) {
-    View frame;
-    frame.frame = page_->frame;
-    frame.width = area_.width;
-    frame.height = area_.bottom - area_.top;
-    std::vector<PreparedObject> objects{Prepare(frame, frame.width, frame.height)};
-    Emit(objects, area_.left, area_.top);
-  }
+  // An endless page's frame is known when its content is.
+  if (!page_->endlessHeight) FramePage();
   std::vector<PreparedObject> onPage;
   for (const View& view : page_->views) PrepareWithEvents(view, area_.width, 0, onPage);
   for (const Subreport& sub : page_->subreports) {
@@ -208,10 +204,34 @@ void Preparation::StartPage() {
   pageFresh_ = true;
 }
 
+void Preparation::FramePage() {
+  if (page_->frame.typ == 0) return;
+  View frame;
+  frame.frame = page_->frame;
+  frame.width = area_.width;
+  frame.height = area_.bottom - area_.top;
+  PreparedObject object = Prepare(frame, frame.width, frame.height);
+  object.view.left += area_.left;
+  object.view.top += area_.top;
+  // Under everything else on the page.
+  std::vector<PreparedObject>& objects = pages_.back().objects;
+  objects.insert(objects.begin(), std::move(object));
+}
+
 void Preparation::FinishPage() {
   if (pages_.empty() || footersPlaced_) return;
   footersPlaced_ = true;
   double bottom = area_.bottom;
+  if (page_->endlessHeight) {
+    // The page ends under its content and footers.
+    bottom = cursor_;
+    for (BandKind kind : {BandKind::PageFooter, BandKind::ColumnFooter}) {
+      if (const Band* footer = FindBand(kind)) bottom += std::max(footer->height, 0.0);
+    }
+    area_.bottom = bottom;
+    pages_.back().paperHeight = bottom / kUnitsPerMm + page_->bottomMargin;
+    FramePage();
+  }
   if (const Band* footer = FindBand(BandKind::PageFooter)) {
     bottom -= std::max(footer->height, 0.0);
     PlaceBand(*footer, area_.left + footer->left, bottom, area_.width);

@@ -34,6 +34,8 @@ class Preparation {
   void PrintContent(bool withTitle);
   void StartPage();
   void FinishPage();
+  // The page's frame around its printable area, behind everything on it.
+  void FramePage();
   // Places `band` at the cursor, starting a new page or column when it does not fit.
   void PrintBand(const Band& band, int childDepth = 0);
   // Lays `band` out at (x, y); returns its height, grown where its objects stretch.

@@ -430,7 +430,7 @@ class Reader {
               "BackPicturePrintable",
               "Tag",
               "ShowHint"});
-    a.IgnoreAt("EndlessHeight", {"False", "false"});
+    a.Set("EndlessHeight", page.endlessHeight);
     a.IgnoreAt("EndlessWidth", {"False", "false"});
     a.IgnoreAt("BackPicture.PropData", {""});
     Leftover(a, "TfrxReportPage");

@@ -38,6 +38,8 @@ class BandsTest(RenderCase):
         self.assertEqual(code, 0, err)
         html = subprocess.run(["pdftotext", "-bbox", str(self.folder / "out.pdf"), "-"],
                               capture_output=True, text=True, check=True).stdout
+        self.heights = [float(h) / UNIT_PT
+                        for h in re.findall(r'<page width="[\d.]+" height="([\d.]+)"', html)]
         pages = []
         for body in html.split("<page ")[1:]:
             words = [(m.group(3), float(m.group(1)) / UNIT_PT, float(m.group(2)) / UNIT_PT)
@@ -92,6 +94,17 @@ class BandsTest(RenderCase):
                 # The band holding the subreport grows with it only when it prints on its parent.
                 self.assertAlmostEqual(words["AFTER"][1], (10 + 40 if on_parent else 40) + 1,
                                        delta=2)
+
+    def test_an_endless_page_is_as_long_as_its_rows(self):
+        for rows in (3, 80):
+            with self.subTest(rows=rows):
+                data = report(page("Page1", band("MasterData", "Row", 0, "ROW[Line#]",
+                                                 'RowCount="%d"' % rows),
+                                   'EndlessHeight="True"'))
+                pages = self.pages(data)
+                self.assertEqual(len(pages), 1)
+                self.assertAlmostEqual(self.heights[0], 20 * rows, delta=0.5)
+                self.assertEqual(pages[0][-1][0], "ROW%d" % rows)
 
 
 if __name__ == "__main__":

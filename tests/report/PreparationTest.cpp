@@ -227,11 +227,11 @@ TEST(PreparationTest, WorkPerPreparationIsBounded) {
 namespace quenlap::report::test {
 namespace {
 
-// A band of ten units whose only text is its own name (and the row's number on data bands).
+// A band (of ten units) whose only text is its own name (and the row's number on data bands).
 std::string Band(const std::string& kind, const std::string& name, double top,
-                 const std::string& more = "") {
-  return "<Tfrx" + kind + " Name=\"" + name + "\" Top=\"" + std::to_string(top) +
-         "\" Height=\"10\" Width=\"300\" " + more + "><TfrxMemoView Name=\"" + name +
+                 const std::string& more = "", double height = 10) {
+  return "<Tfrx" + kind + " Name=\"" + name + "\" Top=\"" + std::to_string(top) + "\" Height=\"" +
+         std::to_string(height) + "\" Width=\"300\" " + more + "><TfrxMemoView Name=\"" + name +
          "Text\" Left=\"0\" Top=\"0\" Width=\"100\" Height=\"10\" Text=\"" + name + "\"/></Tfrx" +
          kind + ">";
 }
@@ -342,6 +342,30 @@ TEST(PreparationTest, ADetailOnItsMastersDataSetKeepsTheMastersPlace) {
                          name + "/></TfrxMasterData>",
                      kTallPage));
   EXPECT_EQ(Joined(TopToBottom(f)), "Jos\xC3\xA9 Jos\xC3\xA9 Ana Ana");
+}
+
+TEST(PreparationTest, AnEndlessPageIsAsLongAsItsContent) {
+  // 120 rows of ten units overflow 297 mm less margins, a header of 20 and a footer of 30;
+  // two leave most of it empty. Either way the page ends under its content and footer.
+  for (const int count : {120, 2}) {
+    SCOPED_TRACE(count);
+    EngineFixture f;
+    f.Prepare(
+        Template(Band("PageFooter", "Foot", 300, "", 30) +
+                     Band("MasterData", "R", 40, "RowCount=\"" + std::to_string(count) + "\"") +
+                     Band("PageHeader", "Head", 0, "", 20),
+                 R"(PaperWidth="80" PaperHeight="297" LeftMargin="0" RightMargin="0" )"
+                 R"(TopMargin="10" BottomMargin="5" EndlessHeight="True" Frame.Typ="15")"));
+    ASSERT_EQ(f.engine.PreparedPages().size(), 1u);
+    const PreparedPage& page = f.engine.PreparedPages()[0];
+    const double content = 20 + 10.0 * count;
+    EXPECT_NEAR(page.paperHeight, 10 + (content + 30) / k + 5, 1e-6);
+    EXPECT_NEAR(f.Object("FootText").view.top, 10 * k + content, 1e-6) << "under the rows";
+    EXPECT_EQ(Named(page, "RText").size(), static_cast<std::size_t>(count));
+    const PreparedObject& frame = page.objects.at(0);
+    EXPECT_EQ(frame.view.frame.typ, 15) << "the frame is drawn first";
+    EXPECT_NEAR(frame.view.height, content + 30, 1e-6) << "round the printable area";
+  }
 }
 
 // A report of two pages: the first holds `first`, the second (attributes `more`) `second`.
