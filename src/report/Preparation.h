@@ -25,6 +25,9 @@ class Preparation {
   void NewPage();
 
  private:
+  // The bottom of a subreport's box or a page that grows with its content: never reached.
+  static constexpr double kGrowingBottom = 1e7;
+
   struct Area {
     double left, top, width, bottom;  // the printable area of the current page, in units
   };
