@@ -87,6 +87,7 @@ class Preparation {
   std::vector<PreparedObject>* sink_ = nullptr;
   bool sinkFull_ = false;
   std::vector<const Page*> nesting_;
+  std::size_t subreports_ = 0;       // laid out so far
   std::vector<DataSet*> iterating_;  // data sets that data bands go through, outermost first
   bool stopped_ = false;             // a limit was reached
   std::size_t placed_ = 0;           // objects placed on pages so far

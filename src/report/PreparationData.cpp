@@ -10,6 +10,10 @@ namespace {
 
 // A data set without end; the rows made so far still print.
 constexpr int kMaxRows = 100000;
+// Subreports inside subreports, and subreports laid out in all: a label has a handful; past
+// these a template multiplies work without end (pages that each show the next one ten times).
+constexpr std::size_t kMaxSubreportDepth = 8;
+constexpr std::size_t kMaxSubreports = 10000;
 
 }  // namespace
 
@@ -140,6 +144,17 @@ double Preparation::PlaceSubreport(const Subreport& sub, std::vector<PreparedObj
   if (page == page_ || std::find(nesting_.begin(), nesting_.end(), page) != nesting_.end()) {
     problems_.push_back("The subreport \"" + sub.name + "\" shows the page \"" + sub.page +
                         "\" inside itself.");
+    return 0;
+  }
+  if (nesting_.size() >= kMaxSubreportDepth) {
+    problems_.push_back("The subreport \"" + sub.name + "\" lies more than " +
+                        std::to_string(kMaxSubreportDepth) + " subreports deep.");
+    return 0;
+  }
+  if (++subreports_ > kMaxSubreports) {
+    problems_.push_back("The report stopped: it lays out more than " +
+                        std::to_string(kMaxSubreports) + " subreports.");
+    stopped_ = true;
     return 0;
   }
   // The page is laid out as if the box were a page of its own, without page headers and footers

@@ -446,6 +446,38 @@ TEST(PreparationTest, SubreportsThatCannotBeShownAreReported) {
   }
 }
 
+TEST(PreparationTest, SubreportsInsideSubreportsAreBounded) {
+  // Twelve pages, each showing the next one `shown` times.
+  const auto chain = [](int shown) {
+    std::string pages;
+    for (int p = 1; p <= 12; ++p) {
+      std::string subs;
+      for (int i = 0; i < shown && p < 12; ++i) {
+        subs += "<TfrxSubreport Name=\"S" + std::to_string(p) + "_" + std::to_string(i) +
+                "\" Width=\"50\" Height=\"50\" Page=\"P" + std::to_string(p + 1) + "\"/>";
+      }
+      pages += "<TfrxReportPage Name=\"P" + std::to_string(p) + "\" " + kTallPage + ">" + subs +
+               "</TfrxReportPage>";
+    }
+    return "<TfrxReport>" + pages + "</TfrxReport>";
+  };
+  struct Row {
+    int shown;
+    const char* message;
+  } rows[] = {
+      {1, "The subreport \"S9_0\" lies more than 8 subreports deep."},
+      {10, "The report stopped: it lays out more than 10000 subreports."},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.shown);
+    EngineFixture f;
+    f.Prepare(chain(r.shown));
+    EXPECT_EQ(f.engine.PreparedPages().size(), 1u);
+    ASSERT_FALSE(f.ui.messages.empty());
+    EXPECT_NE(f.ui.messages[0].find(r.message), std::string::npos) << f.ui.messages[0];
+  }
+}
+
 TEST(PreparationTest, APageMayStartInTheRoomThePreviousOneLeft) {
   for (const bool previous : {true, false}) {
     SCOPED_TRACE(previous ? "on the previous page" : "on a page of its own");
