@@ -420,6 +420,22 @@ TEST(PreparationTest, SubreportsLayTheirPageOutInTheirBox) {
   }
 }
 
+TEST(PreparationTest, ScriptsShowAndHideSubreports) {
+  for (const char* script : {"begin end.", "begin Sub.Visible := not Sub.Visible end."}) {
+    SCOPED_TRACE(script);
+    EngineFixture f;
+    std::string xml = TwoPages(R"(<TfrxMasterData Name="Holder" Top="0" Height="40" )"
+                               R"(RowCount="1"><TfrxSubreport Name="Sub" Width="50" )"
+                               R"(Height="30" Page="Page2"/></TfrxMasterData>)",
+                               kFiveRows);
+    xml.insert(xml.find("<TfrxReport ") + 12, "ScriptText.Text=\"" + std::string(script) + "\" ");
+    f.Prepare(xml);
+    EXPECT_EQ(Named(f.engine.PreparedPages().at(0), "RText").size(),
+              std::string(script) == "begin end." ? 3u : 0u);
+    EXPECT_TRUE(f.ui.messages.empty()) << f.ui.messages.at(0);
+  }
+}
+
 TEST(PreparationTest, SubreportsThatCannotBeShownAreReported) {
   struct Row {
     const char* reason;
