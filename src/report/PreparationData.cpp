@@ -2,6 +2,7 @@
 #include "report/Preparation.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 namespace quenlap::report {
@@ -160,12 +161,8 @@ double Preparation::PlaceSubreport(const Subreport& sub, std::vector<PreparedObj
   // The page is laid out as if the box were a page of its own, without page headers and footers
   // and without a next page; then what was being made goes on.
   std::vector<PreparedObject> content;
-  const Page* page0 = page_;
-  const Area area0 = area_;
-  const double cursor0 = cursor_, columnTop0 = columnTop_, dataBottom0 = dataBottom_;
-  const int column0 = column_;
-  const bool fresh0 = pageFresh_, full0 = sinkFull_;
-  std::vector<PreparedObject>* sink0 = sink_;
+  const auto outer = std::tuple(page_, area_, cursor_, columnTop_, dataBottom_, column_, pageFresh_,
+                                sinkFull_, sink_);
   nesting_.push_back(page_);
   page_ = page;
   area_ = {0, 0, sub.width, sub.printOnParent ? kGrowingBottom : sub.height};
@@ -184,15 +181,8 @@ double Preparation::PlaceSubreport(const Subreport& sub, std::vector<PreparedObj
   Emit(onPage, 0, 0);
   PrintContent(true);
   const double height = cursor_;
-  page_ = page0;
-  area_ = area0;
-  cursor_ = cursor0;
-  columnTop_ = columnTop0;
-  dataBottom_ = dataBottom0;
-  column_ = column0;
-  pageFresh_ = fresh0;
-  sinkFull_ = full0;
-  sink_ = sink0;
+  std::tie(page_, area_, cursor_, columnTop_, dataBottom_, column_, pageFresh_, sinkFull_, sink_) =
+      outer;
   nesting_.pop_back();
 
   for (PreparedObject& object : content) {
