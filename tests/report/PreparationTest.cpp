@@ -378,7 +378,8 @@ std::string TwoPages(const std::string& first, const std::string& second,
   return xml;
 }
 
-// Five rows of ten units on the second page, and what follows them.
+// Five rows of ten units on the second page, a summary under them, and a page header that a
+// subreport leaves out.
 const std::string kFiveRows = Band("MasterData", "R", 20, R"(RowCount="5")") +
                               Band("ReportSummary", "End", 40) + Band("PageHeader", "Top", 0);
 
