@@ -106,6 +106,19 @@ class BandsTest(RenderCase):
                 self.assertAlmostEqual(self.heights[0], 20 * rows, delta=0.5)
                 self.assertEqual(pages[0][-1][0], "ROW%d" % rows)
 
+    def test_a_page_may_go_on_where_the_previous_one_ended(self):
+        for previous, expected in ((True, [["A1", "A2", "B1", "B2"]]),
+                                   (False, [["A1", "A2"], ["B1", "B2"]])):
+            with self.subTest(print_on_previous_page=previous):
+                data = report(
+                    page("Page1", band("MasterData", "A", 0, "A[Line#]", 'RowCount="2"')),
+                    page("Page2", band("MasterData", "B", 0, "B[Line#]", 'RowCount="2"'),
+                         'PrintOnPreviousPage="True"' if previous else ""))
+                pages = self.pages(data)
+                self.assertEqual([[w[0] for w in p] for p in pages], expected)
+                self.assertAlmostEqual(pages[-1][-1][2] - pages[-1][0][2],
+                                       20 * (len(expected[-1]) - 1), delta=0.5)
+
 
 if __name__ == "__main__":
     unittest.main()
