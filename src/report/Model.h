@@ -192,6 +192,7 @@ struct Band {
   bool startNewPage = false;
   bool stretched = false;  // grows with objects that stretch
   bool printOnFirstPage = true;
+  bool printIfDetailEmpty = false;  // data bands: a row prints though its details have no rows
   std::string onBeforePrint, onAfterPrint;
   std::vector<View> views;
   std::vector<Subreport> subreports;

@@ -55,6 +55,8 @@ class Preparation {
   // The data band of `tree.nodes[index]` row by row, with its header, groups, details and footer.
   void PrintData(const BandTree& tree, std::size_t index);
   void PrintRow(const Band& band, double& lineHeight, int row);
+  // Whether the data band has a row to print (moves its data set to its first row).
+  bool HasRows(const Band& band);
   // Lays the subreport's page out into `objects` (relative to the band or page holding it);
   // returns how far down the content reaches when it grows its band, else 0.
   double PlaceSubreport(const Subreport& sub, std::vector<PreparedObject>& objects);

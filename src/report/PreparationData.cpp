@@ -66,7 +66,6 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
   }
   if (ds && !current) iterating_.push_back(ds);
   const int outerLine = engine_.run_.line;
-  if (node.header) PrintBand(*node.header);
   // A group starts where its condition's value changes; the groups inside it start anew.
   const std::size_t groupCount = node.groupHeaders.size();
   std::vector<Value> groupValues(groupCount);
@@ -75,39 +74,58 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
       if (node.groupFooters[g]) PrintBand(*node.groupFooters[g]);
     }
   };
+  // A row whose details have no rows is left out, unless the band says otherwise.
+  auto detailsEmpty = [&] {
+    return !node.details.empty() && !band.printIfDetailEmpty &&
+           std::none_of(node.details.begin(), node.details.end(),
+                        [&](std::size_t detail) { return HasRows(*tree.nodes[detail].band); });
+  };
   double lineHeight = 0;  // of the current line of band columns: its tallest row
-  int row = 0;
-  for (; !stopped_ && !sinkFull_; ++row) {
+  int printed = 0;
+  for (int row = 0; !stopped_ && !sinkFull_; ++row) {
     if (band.rowCount > 0 ? row >= band.rowCount : current ? row >= 1 : ds->Eof()) break;
     if (row >= kMaxRows) {
       problems_.push_back("The data band \"" + band.name + "\" stopped after " +
                           std::to_string(kMaxRows) + " rows.");
       break;
     }
-    engine_.run_.line = row + 1;
-    std::size_t changed = row == 0 ? 0 : groupCount;
-    for (std::size_t g = 0; g < groupCount; ++g) {
-      Value value = engine_.Calc(node.groupHeaders[g]->condition);
-      if (!SameValue(value, groupValues[g])) changed = std::min(changed, g);
-      groupValues[g] = std::move(value);
-    }
-    if (row > 0) closeGroups(changed);
-    for (std::size_t g = changed; g < groupCount; ++g) PrintBand(*node.groupHeaders[g]);
-    PrintRow(band, lineHeight, row);
-    for (const std::size_t detail : node.details) {
-      cursor_ += std::exchange(lineHeight, 0.0);
-      PrintData(tree, detail);
-      engine_.run_.line = row + 1;
+    engine_.run_.line = printed + 1;
+    if (!detailsEmpty()) {
+      if (printed == 0 && node.header) PrintBand(*node.header);
+      std::size_t changed = printed == 0 ? 0 : groupCount;
+      for (std::size_t g = 0; g < groupCount; ++g) {
+        Value value = engine_.Calc(node.groupHeaders[g]->condition);
+        if (!SameValue(value, groupValues[g])) changed = std::min(changed, g);
+        groupValues[g] = std::move(value);
+      }
+      if (printed > 0) closeGroups(changed);
+      for (std::size_t g = changed; g < groupCount; ++g) PrintBand(*node.groupHeaders[g]);
+      PrintRow(band, lineHeight, printed);
+      for (const std::size_t detail : node.details) {
+        cursor_ += std::exchange(lineHeight, 0.0);
+        PrintData(tree, detail);
+        engine_.run_.line = printed + 1;
+      }
+      ++printed;
     }
     if (ds && !current) ds->Next();
   }
   cursor_ += lineHeight;  // a line of columns left unfilled
-  if (row > 0) {
+  if (printed > 0) {
     closeGroups(0);
     if (node.footer) PrintBand(*node.footer);
   }
   if (ds && !current) iterating_.pop_back();
   engine_.run_.line = outerLine;
+}
+
+bool Preparation::HasRows(const Band& band) {
+  if (!band.visible) return false;
+  if (band.rowCount > 0) return true;
+  DataSet* ds = engine_.FindDataSet(band.dataSetName);
+  if (!ds) return true;  // the band says so when it is printed
+  if (std::find(iterating_.begin(), iterating_.end(), ds) == iterating_.end()) ds->First();
+  return !ds->Eof();
 }
 
 void Preparation::PrintRow(const Band& band, double& lineHeight, int row) {

@@ -469,6 +469,7 @@ class Reader {
     a.Set("StartNewPage", band.startNewPage);
     a.Set("Stretched", band.stretched);
     a.Set("PrintOnFirstPage", band.printOnFirstPage);
+    a.Set("PrintIfDetailEmpty", band.printIfDetailEmpty);
     a.Set("OnBeforePrint", band.onBeforePrint);
     a.Set("OnAfterPrint", band.onAfterPrint);
     a.Ignore({"DataSet",
@@ -483,7 +484,6 @@ class Reader {
               "KeepChild",
               "KeepHeader",
               "KeepFooter",
-              "PrintIfDetailEmpty",
               "PrintChildIfInvisible",
               "OutlineText",
               "ShowHint",

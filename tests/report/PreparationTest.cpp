@@ -308,6 +308,16 @@ TEST(PreparationTest, BandsPrintByKindAndLinkWhateverTheirOrderInTheFile) {
            Band("GroupHeader", "GH2", 20, R"(Condition="Line#")") +
            Band("GroupHeader", "GH1", 0, R"(Condition="FR1.&#34;FNAME&#34;")"),
        "GH1 GH2 M GF2 GH2 M GF2 GF1"},
+      {"a master whose details have no rows is left out, with its header and footer",
+       Band("MasterData", "M", 20, R"(RowCount="2")") + Band("Header", "H", 0) +
+           Band("DetailData", "D", 40, R"(DataSetName="Empty")") + Band("Footer", "DF", 50) +
+           Band("Footer", "F", 60) + Band("MasterData", "N", 80, R"(RowCount="1")"),
+       "N"},
+      {"unless it prints when they are empty",
+       Band("MasterData", "M", 20, R"(RowCount="2" PrintIfDetailEmpty="True")") +
+           Band("Header", "H", 0) + Band("DetailData", "D", 40, R"(DataSetName="Empty")") +
+           Band("Footer", "DF", 50) + Band("Footer", "F", 60),
+       "H M M F"},
       {"a data band without rows prints neither header nor footer",
        Band("Footer", "F", 40) + Band("MasterData", "M", 20, R"(DataSetName="Empty")") +
            Band("Header", "H", 0) + Band("MasterData", "N", 60, R"(RowCount="1")"),
