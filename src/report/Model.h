@@ -225,6 +225,16 @@ struct View {
   GradientProps gradient;
 };
 
+// Another report page laid out inside a box on a band or page. Without PrintOnParent its content
+// is cut at the box's bottom; with it the band grows to hold the content.
+struct Subreport {
+  std::string name;
+  std::string page;                                 // the report page it shows
+  double left = 0, top = 0, width = 0, height = 0;  // units, relative to the band or page
+  bool visible = true;
+  bool printOnParent = false;
+};
+
 enum class BandKind {
   ReportTitle,
   ReportSummary,
@@ -261,8 +271,10 @@ struct Band {
   bool startNewPage = false;
   bool stretched = false;  // grows with objects that stretch
   bool printOnFirstPage = true;
+  bool printIfDetailEmpty = false;  // data bands: a row prints though its details have no rows
   std::string onBeforePrint, onAfterPrint;
   std::vector<View> views;
+  std::vector<Subreport> subreports;
 };
 
 struct Page {
@@ -279,9 +291,12 @@ struct Page {
   Font font;
   bool titleBeforeHeader = true;
   bool printIfEmpty = true;
+  bool printOnPreviousPage = false;  // starts in the room the previous page left
+  bool endlessHeight = false;        // one page as long as its content (receipt rolls)
   std::string onBeforePrint;
   std::vector<Band> bands;
   std::vector<View> views;  // objects lying directly on the page
+  std::vector<Subreport> subreports;
 };
 
 struct PrintOptions {

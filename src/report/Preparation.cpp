@@ -12,10 +12,9 @@ namespace quenlap::report {
 
 namespace {
 
-// A run that goes past these is a template gone wrong (a band taller than its page in a loop, a
-// data set without end); the pages made so far still print.
+// A run that goes past these is a template gone wrong (a band taller than its page in a loop);
+// the pages made so far still print.
 constexpr std::size_t kMaxPages = 1000;
-constexpr int kMaxRows = 100000;
 constexpr int kMaxChildDepth = 8;
 // Bands shown and pages started by handlers, each inside the one before.
 constexpr int kMaxScriptDepth = 8;
@@ -26,7 +25,16 @@ constexpr std::size_t kMaxObjects = 100000;
 }  // namespace
 
 void Preparation::Run() {
+  // A page that a subreport shows is laid out there only.
+  std::vector<std::string> shown;
   for (const Page& page : engine_.report_.pages) {
+    for (const Subreport& sub : page.subreports) shown.push_back(sub.page);
+    for (const Band& band : page.bands) {
+      for (const Subreport& sub : band.subreports) shown.push_back(sub.page);
+    }
+  }
+  for (const Page& page : engine_.report_.pages) {
+    if (std::find(shown.begin(), shown.end(), page.name) != shown.end()) continue;
     RunPage(page);
     if (stopped_) break;
   }
@@ -84,6 +92,7 @@ void Preparation::ShowBand(const Band& band) {
 
 void Preparation::NewPage() {
   NeedPage("Engine.NewPage");
+  if (sink_) throw script::RuntimeError("Engine.NewPage is used inside a subreport");
   if (scriptDepth_ >= kMaxScriptDepth) {
     throw script::RuntimeError("Engine.NewPage nests more than " + std::to_string(kMaxScriptDepth) +
                                " deep");
@@ -107,45 +116,19 @@ const Band* Preparation::FindBandNamed(const std::string& name) const {
   return nullptr;
 }
 
-double Preparation::DataBottom() const {
-  double bottom = area_.bottom;
-  if (const Band* footer = FindBand(BandKind::PageFooter)) bottom -= std::max(footer->height, 0.0);
-  if (const Band* footer = FindBand(BandKind::ColumnFooter))
-    bottom -= std::max(footer->height, 0.0);
-  return bottom;
-}
-
 void Preparation::RunPage(const Page& page) {
   page_ = &page;
   engine_.FireEvent(page.onBeforePrint, page.name);
-  StartPage();
-
-  // Bands in the order the designer stacked them: headers above their data band, footers below.
-  std::vector<const Band*> bands;
-  for (const Band& band : page.bands) bands.push_back(&band);
-  std::stable_sort(bands.begin(), bands.end(),
-                   [](const Band* a, const Band* b) { return a->top < b->top; });
-  for (std::size_t i = 0; i < bands.size() && !stopped_; ++i) {
-    if (bands[i]->kind != BandKind::MasterData) continue;
-    std::size_t first = i;
-    while (first > 0 && (bands[first - 1]->kind == BandKind::Header ||
-                         bands[first - 1]->kind == BandKind::GroupHeader)) {
-      --first;
-    }
-    for (std::size_t h = first; h < i; ++h) PrintBand(*bands[h]);
-    PrintDataBand(*bands[i]);
-    std::size_t next = i + 1;
-    // Detail bands print after their master's rows here: with one row per master they follow it.
-    while (next < bands.size() && (bands[next]->kind == BandKind::DetailData ||
-                                   bands[next]->kind == BandKind::SubdetailData)) {
-      PrintDataBand(*bands[next++]);
-    }
-    while (next < bands.size() &&
-           (bands[next]->kind == BandKind::Footer || bands[next]->kind == BandKind::GroupFooter)) {
-      PrintBand(*bands[next++]);
-    }
+  // An endless page has already been cut to its content.
+  if (page.printOnPreviousPage && !pages_.empty() && !pageOfTemplate_->endlessHeight) {
+    // The page goes on where the previous one ended, under that page's header and above its
+    // footer; it has a page of its own only when it runs over.
+    pageOfTemplate_ = page_;
+    PrintContent(true);
+  } else {
+    StartPage();
+    PrintContent(false);
   }
-  if (const Band* summary = FindBand(BandKind::ReportSummary)) PrintBand(*summary);
   FinishPage();
 }
 
@@ -171,20 +154,23 @@ void Preparation::StartPage() {
   area_.left = left * kUnitsPerMm;
   area_.top = page_->topMargin * kUnitsPerMm;
   area_.width = (page_->paperWidth - left - right) * kUnitsPerMm;
-  area_.bottom = (page_->paperHeight - page_->bottomMargin) * kUnitsPerMm;
+  area_.bottom = page_->endlessHeight ? kGrowingBottom
+                                      : (page_->paperHeight - page_->bottomMargin) * kUnitsPerMm;
   cursor_ = area_.top;
   column_ = 0;
-
-  if (page_->frame.typ != 0) {
-    View frame;
-    frame.frame = page_->frame;
-    frame.width = area_.width;
-    frame.height = area_.bottom - area_.top;
-    std::vector<PreparedObject> objects{Prepare(frame, frame.width, frame.height)};
-    Emit(objects, area_.left, area_.top);
+  dataBottom_ = area_.bottom;
+  for (BandKind kind : {BandKind::PageFooter, BandKind::ColumnFooter}) {
+    if (const Band* footer = FindBand(kind)) dataBottom_ -= std::max(footer->height, 0.0);
   }
+  footersPlaced_ = false;
+
+  // An endless page's frame is known when its content is.
+  if (!page_->endlessHeight) FramePage();
   std::vector<PreparedObject> onPage;
   for (const View& view : page_->views) PrepareWithEvents(view, area_.width, 0, onPage);
+  for (const Subreport& sub : page_->subreports) {
+    if (sub.visible) PlaceSubreport(sub, onPage);
+  }
   Emit(onPage, area_.left, area_.top);
   if (const Band* overlay = FindBand(BandKind::Overlay)) {
     PlaceBand(*overlay, area_.left + overlay->left, area_.top, area_.width);
@@ -204,9 +190,34 @@ void Preparation::StartPage() {
   pageFresh_ = true;
 }
 
+void Preparation::FramePage() {
+  if (page_->frame.typ == 0) return;
+  View frame;
+  frame.frame = page_->frame;
+  frame.width = area_.width;
+  frame.height = area_.bottom - area_.top;
+  PreparedObject object = Prepare(frame, frame.width, frame.height);
+  object.view.left += area_.left;
+  object.view.top += area_.top;
+  // Under everything else on the page.
+  std::vector<PreparedObject>& objects = pages_.back().objects;
+  objects.insert(objects.begin(), std::move(object));
+}
+
 void Preparation::FinishPage() {
-  if (pages_.empty()) return;
+  if (pages_.empty() || footersPlaced_) return;
+  footersPlaced_ = true;
   double bottom = area_.bottom;
+  if (page_->endlessHeight) {
+    // The page ends under its content and footers.
+    bottom = cursor_;
+    for (BandKind kind : {BandKind::PageFooter, BandKind::ColumnFooter}) {
+      if (const Band* footer = FindBand(kind)) bottom += std::max(footer->height, 0.0);
+    }
+    area_.bottom = bottom;
+    pages_.back().paperHeight = bottom / kUnitsPerMm + page_->bottomMargin;
+    FramePage();
+  }
   if (const Band* footer = FindBand(BandKind::PageFooter)) {
     bottom -= std::max(footer->height, 0.0);
     PlaceBand(*footer, area_.left + footer->left, bottom, area_.width);
@@ -228,7 +239,7 @@ void Preparation::NextColumnOrPage() {
 }
 
 void Preparation::PrintBand(const Band& band, int childDepth) {
-  if (stopped_) return;
+  if (stopped_ || sinkFull_) return;
   // The handler may hide or show the band.
   engine_.FireEvent(band.onBeforePrint, band.name);
   if (!band.visible) return;
@@ -249,6 +260,11 @@ void Preparation::PrintBand(const Band& band, int childDepth) {
   std::vector<PreparedObject> objects;
   double height = LayoutBand(band, width, objects);
   if (cursor_ + height > DataBottom() + 0.01 && !pageFresh_) {
+    // A subreport's box has no next page: what does not fit is left out.
+    if (sink_) {
+      sinkFull_ = true;
+      return;
+    }
     NextColumnOrPage();
     if (stopped_) return;
     // Laid out again on its new page: page numbers and the like are that page's.
@@ -267,54 +283,6 @@ void Preparation::PrintBand(const Band& band, int childDepth) {
   }
 }
 
-void Preparation::PrintDataBand(const Band& band) {
-  if (!band.visible) return;
-  DataSet* ds = nullptr;
-  if (band.rowCount <= 0) {
-    ds = engine_.FindDataSet(band.dataSetName);
-    if (!ds) {
-      problems_.push_back("The data band \"" + band.name + "\" reads the data set \"" +
-                          band.dataSetName + "\", which is not in the report's data-set list.");
-      return;
-    }
-    ds->First();
-  }
-  const int columns = std::max(band.columns, 1);
-  const double height = std::max(band.height, 0.0);
-  double lineHeight = 0;  // of the current line of band columns: its tallest row
-  for (int row = 0; !stopped_; ++row) {
-    if (band.rowCount > 0 ? row >= band.rowCount : ds->Eof()) break;
-    if (row >= kMaxRows) {
-      problems_.push_back("The data band \"" + band.name + "\" stopped after " +
-                          std::to_string(kMaxRows) + " rows.");
-      break;
-    }
-    engine_.run_.line = row + 1;
-    if (columns == 1) {
-      PrintBand(band);
-    } else {
-      // Band columns: rows side by side, then the next line of them.
-      const int column = row % columns;
-      if (column == 0 && cursor_ + height > DataBottom() + 0.01 && !pageFresh_) {
-        NextColumnOrPage();
-        if (stopped_) break;
-      }
-      const double width = band.columnWidth > 0 ? band.columnWidth : area_.width / columns;
-      lineHeight = std::max(
-          lineHeight, PlaceBand(band, area_.left + band.left + column * (width + band.columnGap),
-                                cursor_, width));
-      pageFresh_ = false;
-      if (column == columns - 1) {
-        cursor_ += lineHeight;
-        lineHeight = 0;
-      }
-    }
-    if (ds) ds->Next();
-  }
-  cursor_ += lineHeight;  // a line of columns left unfilled
-  engine_.run_.line = 0;
-}
-
 double Preparation::PlaceBand(const Band& band, double x, double y, double width) {
   engine_.FireEvent(band.onBeforePrint, band.name);
   std::vector<PreparedObject> objects;
@@ -325,7 +293,7 @@ double Preparation::PlaceBand(const Band& band, double x, double y, double width
 }
 
 void Preparation::Emit(std::vector<PreparedObject>& objects, double x, double y) {
-  if (pages_.empty() || stopped_) return;
+  if (stopped_ || (!sink_ && pages_.empty())) return;
   placed_ += objects.size();
   if (placed_ > kMaxObjects) {
     problems_.push_back("The report stopped: it places more than " + std::to_string(kMaxObjects) +
@@ -340,10 +308,11 @@ void Preparation::Emit(std::vector<PreparedObject>& objects, double x, double y)
     stopped_ = true;
     return;
   }
+  std::vector<PreparedObject>& target = sink_ ? *sink_ : pages_.back().objects;
   for (PreparedObject& object : objects) {
     object.view.left += x;
     object.view.top += y;
-    pages_.back().objects.push_back(std::move(object));
+    target.push_back(std::move(object));
   }
 }
 
@@ -354,6 +323,9 @@ double Preparation::LayoutBand(const Band& band, double width,
   const std::size_t first = objects.size();
   for (const View& view : band.views) PrepareWithEvents(view, width, height, objects);
   if (band.stretched && engine_.measurer_) height = Stretch(objects, first, height);
+  for (const Subreport& sub : band.subreports) {
+    if (sub.visible) height = std::max(height, PlaceSubreport(sub, objects));
+  }
   if (!band.fill.none || band.frame.typ != 0) {
     // The band's own fill and frame, behind its objects.
     PreparedObject background{View{}, {}, std::nullopt};

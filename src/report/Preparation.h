@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "report/BandTree.h"
 #include "report/Engine.h"
 
 namespace quenlap::report {
@@ -25,13 +26,20 @@ class Preparation {
   void NewPage();
 
  private:
+  // The bottom of a subreport's box or a page that grows with its content: never reached.
+  static constexpr double kGrowingBottom = 1e7;
+
   struct Area {
     double left, top, width, bottom;  // the printable area of the current page, in units
   };
 
   void RunPage(const Page& page);
+  // The page's title (when `withTitle`), data bands and summary from the cursor on.
+  void PrintContent(bool withTitle);
   void StartPage();
   void FinishPage();
+  // The page's frame around its printable area, behind everything on it.
+  void FramePage();
   // Places `band` at the cursor, starting a new page or column when it does not fit.
   void PrintBand(const Band& band, int childDepth = 0);
   // Lays `band` out at (x, y); returns its height, grown where its objects stretch.
@@ -45,15 +53,24 @@ class Preparation {
   void PrepareWithEvents(const View& view, double bandWidth, double bandHeight,
                          std::vector<PreparedObject>& objects);
   void Emit(std::vector<PreparedObject>& objects, double x, double y);
-  void PrintDataBand(const Band& band);
   // A text object's highlights whose conditions hold, `value` being what <Value> reads.
   void ApplyHighlights(View& view, const Value& value);
+  // The data band of `tree.nodes[index]` row by row, with its header, groups, details and footer.
+  void PrintData(const BandTree& tree, std::size_t index);
+  void PrintRow(const Band& band, double& lineHeight, int row);
+  // Whether the data band has a row to print (moves its data set to its first row).
+  bool HasRows(const Band& band);
+  // Lays the subreport's page out into `objects` (relative to the band or page holding it);
+  // returns how far down the content reaches when it grows its band, else 0.
+  double PlaceSubreport(const Subreport& sub, std::vector<PreparedObject>& objects);
+  const Page* FindPage(const std::string& name) const;
   // An AutoWidth text's box takes the width of its text.
   void FitWidth(PreparedObject& object);
   void EncodeSymbol(PreparedObject& object);
   const Band* FindBand(BandKind kind) const;
   const Band* FindBandNamed(const std::string& name) const;
-  double DataBottom() const;
+  // Where data must end on this page: above the page and column footers.
+  double DataBottom() const { return dataBottom_; }
   void NextColumnOrPage();
   // Throws the script's run-time error naming `member` when no page is being made.
   void NeedPage(const char* member) const;
@@ -64,13 +81,22 @@ class Preparation {
   const Page* page_ = nullptr;
   const Page* pageOfTemplate_ = nullptr;  // the template page the last started page came from
   Area area_{};
-  double cursor_ = 0;       // where the next band goes
-  double columnTop_ = 0;    // where data starts on this page
-  int column_ = 0;          // of the page's columns
+  double cursor_ = 0;     // where the next band goes
+  double columnTop_ = 0;  // where data starts on this page
+  int column_ = 0;        // of the page's columns
+  double dataBottom_ = 0;
   bool pageFresh_ = false;  // nothing but the page's own bands on it yet
-  bool stopped_ = false;    // a limit was reached
-  std::size_t placed_ = 0;  // objects placed on pages so far
-  int scriptDepth_ = 0;     // of ShowBand and NewPage calls running inside each other
+  bool footersPlaced_ = false;
+  // While a subreport is laid out: where its objects go instead of the page, whether its box
+  // is full, and the pages being laid out inside each other.
+  std::vector<PreparedObject>* sink_ = nullptr;
+  bool sinkFull_ = false;
+  std::vector<const Page*> nesting_;
+  std::size_t subreports_ = 0;       // laid out so far
+  std::vector<DataSet*> iterating_;  // data sets that data bands go through, outermost first
+  bool stopped_ = false;             // a limit was reached
+  std::size_t placed_ = 0;           // objects placed on pages so far
+  int scriptDepth_ = 0;              // of ShowBand and NewPage calls running inside each other
   const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 

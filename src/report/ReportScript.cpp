@@ -119,14 +119,20 @@ void ReportScript::Fire(const std::string& handler, const std::string& sender) {
 
 ReportScript::Target ReportScript::Find(std::string_view name) {
   for (Page& page : engine_.report_.pages) {
-    if (rtl::SameText(page.name, name)) return {nullptr, nullptr, &page, page.name};
+    if (rtl::SameText(page.name, name)) return {.page = &page, .name = page.name};
     for (View& view : page.views) {
-      if (rtl::SameText(view.name, name)) return {&view, nullptr, nullptr, view.name};
+      if (rtl::SameText(view.name, name)) return {.view = &view, .name = view.name};
+    }
+    for (Subreport& sub : page.subreports) {
+      if (rtl::SameText(sub.name, name)) return {.subreport = &sub, .name = sub.name};
     }
     for (Band& band : page.bands) {
-      if (rtl::SameText(band.name, name)) return {nullptr, &band, nullptr, band.name};
+      if (rtl::SameText(band.name, name)) return {.band = &band, .name = band.name};
       for (View& view : band.views) {
-        if (rtl::SameText(view.name, name)) return {&view, nullptr, nullptr, view.name};
+        if (rtl::SameText(view.name, name)) return {.view = &view, .name = view.name};
+      }
+      for (Subreport& sub : band.subreports) {
+        if (rtl::SameText(sub.name, name)) return {.subreport = &sub, .name = sub.name};
       }
     }
   }
@@ -165,13 +171,16 @@ std::optional<ScriptValue> ReportScript::Get(const std::string& path, const Scri
   if (index) return std::nullopt;
   // A condition names its object's value also without brackets, unless an object has the name.
   const Target t = Find(path.substr(0, dot));
-  if (objectValue_ && head == "value" && rest.empty() && !t.view && !t.band && !t.page) {
+  const bool found = t.view || t.band || t.page || t.subreport;
+  if (objectValue_ && head == "value" && rest.empty() && !found) {
     return ToScriptValue(*objectValue_);
   }
-  if (rest.empty()) {
-    return t.view || t.band || t.page ? std::optional(ScriptValue::Object(t.name)) : std::nullopt;
+  if (rest.empty()) return found ? std::optional(ScriptValue::Object(t.name)) : std::nullopt;
+  if (rest == "name" && found) return ScriptValue::String(t.name);
+  if (t.subreport) {
+    if (rest == "visible") return ScriptValue::Boolean(t.subreport->visible);
+    return std::nullopt;
   }
-  if (rest == "name" && (t.view || t.band || t.page)) return ScriptValue::String(t.name);
   if (t.band) {
     Band& b = *t.band;
     if (rest == "visible") return ScriptValue::Boolean(b.visible);
@@ -255,6 +264,11 @@ bool ReportScript::Set(const std::string& path, const ScriptValue* index,
     if (value.Is(T::Set)) return static_cast<int>(value.bits[0] & 0xFF);
     return static_cast<int>(script::ToInteger(value, fs) & 0xFF);
   };
+  if (t.subreport) {
+    if (rest != "visible") return false;
+    t.subreport->visible = script::ToBoolean(value);
+    return true;
+  }
   if (t.band) {
     Band& b = *t.band;
     if (rest == "visible") {

@@ -56,6 +56,7 @@ class ReportScript final : public script::ScriptHost {
     View* view = nullptr;
     Band* band = nullptr;
     Page* page = nullptr;
+    Subreport* subreport = nullptr;
     std::string name;  // as the template writes it
   };
   Target Find(std::string_view name);

@@ -417,6 +417,7 @@ class Reader {
     ReadFont(a, "Font.", page.font);
     a.Set("TitleBeforeHeader", page.titleBeforeHeader);
     a.Set("PrintIfEmpty", page.printIfEmpty);
+    a.Set("PrintOnPreviousPage", page.printOnPreviousPage);
     a.Set("OnBeforePrint", page.onBeforePrint);
     a.Ignore({"HGuides.Text",
               "VGuides.Text",
@@ -426,7 +427,6 @@ class Reader {
               "Width",
               "Height",
               "LargeDesignHeight",
-              "PrintOnPreviousPage",
               "ResetPageNumbers",
               "Bin",
               "BinOtherPages",
@@ -440,7 +440,7 @@ class Reader {
               "BackPicturePrintable",
               "Tag",
               "ShowHint"});
-    a.IgnoreAt("EndlessHeight", {"False", "false"});
+    a.Set("EndlessHeight", page.endlessHeight);
     a.IgnoreAt("EndlessWidth", {"False", "false"});
     a.IgnoreAt("BackPicture.PropData", {""});
     Leftover(a, "TfrxReportPage");
@@ -452,6 +452,8 @@ class Reader {
       const std::string_view name = child.name();
       if (const auto b = bands.find(name); b != bands.end()) {
         page.bands.push_back(ReadBand(child, b->second, page.font));
+      } else if (name == "TfrxSubreport") {
+        page.subreports.push_back(ReadSubreport(child));
       } else if (const auto v = views.find(name); v != views.end()) {
         page.views.push_back(ReadView(child, v->second, page.font));
       } else {
@@ -477,6 +479,7 @@ class Reader {
     a.Set("StartNewPage", band.startNewPage);
     a.Set("Stretched", band.stretched);
     a.Set("PrintOnFirstPage", band.printOnFirstPage);
+    a.Set("PrintIfDetailEmpty", band.printIfDetailEmpty);
     a.Set("OnBeforePrint", band.onBeforePrint);
     a.Set("OnAfterPrint", band.onAfterPrint);
     a.Ignore({"DataSet",
@@ -491,7 +494,6 @@ class Reader {
               "KeepChild",
               "KeepHeader",
               "KeepFooter",
-              "PrintIfDetailEmpty",
               "PrintChildIfInvisible",
               "OutlineText",
               "ShowHint",
@@ -513,6 +515,10 @@ class Reader {
     const auto& views = ViewKinds();
     for (const pugi::xml_node& child : node.children()) {
       if (child.type() != pugi::node_element) continue;
+      if (std::string_view(child.name()) == "TfrxSubreport") {
+        band.subreports.push_back(ReadSubreport(child));
+        continue;
+      }
       const auto v = views.find(child.name());
       if (v == views.end()) {
         unknownKinds_.insert(child.name());
@@ -521,6 +527,23 @@ class Reader {
       band.views.push_back(ReadView(child, v->second, band.font));
     }
     return band;
+  }
+
+  Subreport ReadSubreport(const pugi::xml_node& node) {
+    Subreport sub;
+    Attrs a(node);
+    a.Set("Name", sub.name);
+    a.Set("Left", sub.left);
+    a.Set("Top", sub.top);
+    a.Set("Width", sub.width);
+    a.Set("Height", sub.height);
+    a.Set("Visible", sub.visible);
+    a.Set("Page", sub.page);
+    a.Set("PrintOnParent", sub.printOnParent);
+    a.Ignore({"ShowHint", "Hint", "Tag", "Restrictions", "AllowVectorExport", "Frame.Typ",
+              "Description"});
+    Leftover(a, node.name());
+    return sub;
   }
 
   View ReadView(const pugi::xml_node& node, ViewKind kind, const Font& parentFont) {

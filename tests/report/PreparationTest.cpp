@@ -253,3 +253,307 @@ TEST(PreparationTest, TimePerPreparationIsBounded) {
 
 }  // namespace
 }  // namespace quenlap::report::test
+
+namespace quenlap::report::test {
+namespace {
+
+// A band (of ten units) whose only text is its own name (and the row's number on data bands).
+std::string Band(const std::string& kind, const std::string& name, double top,
+                 const std::string& more = "", double height = 10) {
+  return "<Tfrx" + kind + " Name=\"" + name + "\" Top=\"" + std::to_string(top) + "\" Height=\"" +
+         std::to_string(height) + "\" Width=\"300\" " + more + "><TfrxMemoView Name=\"" + name +
+         "Text\" Left=\"0\" Top=\"0\" Width=\"100\" Height=\"10\" Text=\"" + name + "\"/></Tfrx" +
+         kind + ">";
+}
+
+const std::string kTallPage = R"(PaperWidth="100" PaperHeight="297" LeftMargin="0" )"
+                              R"(RightMargin="0" TopMargin="0" BottomMargin="0")";
+
+// The texts of page `page` from top to bottom.
+std::vector<std::string> TopToBottom(const EngineFixture& f, std::size_t page = 0) {
+  std::vector<const PreparedObject*> objects;
+  for (const PreparedObject& o : f.engine.PreparedPages().at(page).objects) objects.push_back(&o);
+  std::stable_sort(objects.begin(), objects.end(),
+                   [](auto a, auto b) { return a->view.top < b->view.top; });
+  std::vector<std::string> texts;
+  for (const PreparedObject* o : objects) texts.push_back(o->text);
+  return texts;
+}
+
+std::string Joined(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& t : texts) out += (out.empty() ? "" : " ") + t;
+  return out;
+}
+
+class EmptyDataSet final : public DataSet {
+ public:
+  const std::string& UserName() const override { return name_; }
+  const std::string& Name() const override { return name_; }
+  std::optional<Value> FieldValue(std::string_view) const override { return std::nullopt; }
+  void First() override {}
+  void Next() override {}
+  bool Eof() const override { return true; }
+
+ private:
+  std::string name_ = "Empty";
+};
+
+TEST(PreparationTest, BandsPrintByKindAndLinkWhateverTheirOrderInTheFile) {
+  struct Row {
+    const char* reason;
+    std::string bands;  // in file order
+    const char* printed;
+  } rows[] = {
+      {"a child between a header and its data band",
+       Band("MasterData", "M", 40, R"(RowCount="1")") + Band("Child", "HC", 20) +
+           Band("Header", "H", 0, R"(Child="HC")"),
+       "H HC M"},
+      {"a detail with its own header and footer, then the master's footer",
+       Band("Footer", "MF", 80) + Band("DetailData", "D", 40, R"(RowCount="2")") +
+           Band("MasterData", "M", 0, R"(RowCount="2")") + Band("Footer", "DF", 60) +
+           Band("Header", "DH", 20),
+       "M DH D D DF M DH D D DF MF"},
+      {"a master's child, then its detail",
+       Band("DetailData", "D", 40, R"(RowCount="1")") + Band("Child", "MC", 20) +
+           Band("MasterData", "M", 0, R"(RowCount="2" Child="MC")"),
+       "M MC D M MC D"},
+      {"page bands, title and summary around the data",
+       Band("PageFooter", "PF", 200) + Band("ReportSummary", "S", 100) +
+           Band("MasterData", "M", 60, R"(RowCount="1")") + Band("ReportTitle", "T", 0) +
+           Band("PageHeader", "PH", 20),
+       "T PH M S PF"},
+      {"two masters, each with its header and footer",
+       Band("Footer", "F2", 100) + Band("MasterData", "M2", 80, R"(RowCount="1")") +
+           Band("Footer", "F1", 40) + Band("Header", "H2", 60) +
+           Band("MasterData", "M1", 20, R"(RowCount="1")") + Band("Header", "H1", 0),
+       "H1 M1 F1 H2 M2 F2"},
+      {"a group whose condition keeps its value: one header, one footer",
+       Band("GroupFooter", "GF", 40) + Band("MasterData", "M", 20, R"(RowCount="3")") +
+           Band("GroupHeader", "GH", 0, R"(Condition="FR1.&#34;FNAME&#34;")"),
+       "GH M M M GF"},
+      {"groups inside groups: the inner one changes with every row",
+       Band("GroupFooter", "GF1", 80) + Band("GroupFooter", "GF2", 60) +
+           Band("MasterData", "M", 40, R"(RowCount="2")") +
+           Band("GroupHeader", "GH2", 20, R"(Condition="Line#")") +
+           Band("GroupHeader", "GH1", 0, R"(Condition="FR1.&#34;FNAME&#34;")"),
+       "GH1 GH2 M GF2 GH2 M GF2 GF1"},
+      {"a master whose details have no rows is left out, with its header and footer",
+       Band("MasterData", "M", 20, R"(RowCount="2")") + Band("Header", "H", 0) +
+           Band("DetailData", "D", 40, R"(DataSetName="Empty")") + Band("Footer", "DF", 50) +
+           Band("Footer", "F", 60) + Band("MasterData", "N", 80, R"(RowCount="1")"),
+       "N"},
+      {"unless it prints when they are empty",
+       Band("MasterData", "M", 20, R"(RowCount="2" PrintIfDetailEmpty="True")") +
+           Band("Header", "H", 0) + Band("DetailData", "D", 40, R"(DataSetName="Empty")") +
+           Band("Footer", "DF", 50) + Band("Footer", "F", 60),
+       "H M M F"},
+      {"a data band without rows prints neither header nor footer",
+       Band("Footer", "F", 40) + Band("MasterData", "M", 20, R"(DataSetName="Empty")") +
+           Band("Header", "H", 0) + Band("MasterData", "N", 60, R"(RowCount="1")"),
+       "N"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.reason);
+    EngineFixture f;
+    EmptyDataSet empty;
+    f.engine.LoadFromBytes(Template(r.bands, kTallPage));
+    f.engine.AddDataSet(f.FR1);
+    f.engine.AddDataSet(empty);
+    f.engine.PrepareReport();
+    EXPECT_TRUE(f.ui.messages.empty()) << f.ui.messages.at(0);
+    ASSERT_EQ(f.engine.PreparedPages().size(), 1u);
+    EXPECT_EQ(Joined(TopToBottom(f)), r.printed);
+  }
+}
+
+TEST(PreparationTest, ADetailOnItsMastersDataSetKeepsTheMastersPlace) {
+  EngineFixture f;
+  f.table.Append();
+  f.FNAME.SetAsString("Ana");
+  f.table.Post();
+  const std::string name = R"(Text="[FR1.&#34;FNAME&#34;]")";
+  f.Prepare(Template(R"(<TfrxDetailData Name="D" Top="20" Height="10" DataSetName="FR1">)"
+                     R"(<TfrxMemoView Name="DText" Top="0" Height="10" Width="90" Left="0" )" +
+                         name +
+                         R"(/></TfrxDetailData>)"
+                         R"(<TfrxMasterData Name="M" Top="0" Height="10" DataSetName="FR1">)"
+                         R"(<TfrxMemoView Name="MText" Top="0" Height="10" Width="90" Left="0" )" +
+                         name + "/></TfrxMasterData>",
+                     kTallPage));
+  EXPECT_EQ(Joined(TopToBottom(f)), "Jos\xC3\xA9 Jos\xC3\xA9 Ana Ana");
+}
+
+TEST(PreparationTest, AnEndlessPageIsAsLongAsItsContent) {
+  // 120 rows of ten units overflow 297 mm less margins, a header of 20 and a footer of 30;
+  // two leave most of it empty. Either way the page ends under its content and footer.
+  for (const int count : {120, 2}) {
+    SCOPED_TRACE(count);
+    EngineFixture f;
+    f.Prepare(
+        Template(Band("PageFooter", "Foot", 300, "", 30) +
+                     Band("MasterData", "R", 40, "RowCount=\"" + std::to_string(count) + "\"") +
+                     Band("PageHeader", "Head", 0, "", 20),
+                 R"(PaperWidth="80" PaperHeight="297" LeftMargin="0" RightMargin="0" )"
+                 R"(TopMargin="10" BottomMargin="5" EndlessHeight="True" Frame.Typ="15")"));
+    ASSERT_EQ(f.engine.PreparedPages().size(), 1u);
+    const PreparedPage& page = f.engine.PreparedPages()[0];
+    const double content = 20 + 10.0 * count;
+    EXPECT_NEAR(page.paperHeight, 10 + (content + 30) / k + 5, 1e-6);
+    EXPECT_NEAR(f.Object("FootText").view.top, 10 * k + content, 1e-6) << "under the rows";
+    EXPECT_EQ(Named(page, "RText").size(), static_cast<std::size_t>(count));
+    const PreparedObject& frame = page.objects.at(0);
+    EXPECT_EQ(frame.view.frame.typ, 15) << "the frame is drawn first";
+    EXPECT_NEAR(frame.view.height, content + 30, 1e-6) << "round the printable area";
+  }
+}
+
+// A report of two pages: the first holds `first`, the second (attributes `more`) `second`.
+std::string TwoPages(const std::string& first, const std::string& second,
+                     const std::string& more = "") {
+  std::string xml = Template(first, kTallPage);
+  const std::string end = "</TfrxReportPage>";
+  xml.insert(xml.rfind(end) + end.size(),
+             "\n<TfrxReportPage Name=\"Page2\" " + kTallPage + " " + more + ">" + second + end);
+  return xml;
+}
+
+// Five rows of ten units on the second page, a summary under them, and a page header that a
+// subreport leaves out.
+const std::string kFiveRows = Band("MasterData", "R", 20, R"(RowCount="5")") +
+                              Band("ReportSummary", "End", 40) + Band("PageHeader", "Top", 0);
+
+TEST(PreparationTest, SubreportsLayTheirPageOutInTheirBox) {
+  struct Row {
+    const char* reason;
+    const char* subreport;
+    const char* printed;
+    double after;  // where the band under the subreport's band starts
+  } rows[] = {
+      {"cut at the box's bottom: three rows of ten fit in thirty",
+       R"(Left="40" Top="5" Width="50" Height="30")", "Folio R R R After", 40},
+      {"the band grows to hold all of it",
+       R"(Left="40" Top="5" Width="50" Height="30" PrintOnParent="True")",
+       "Folio R R R R R End After", 5 + 60},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.reason);
+    EngineFixture f;
+    f.Prepare(TwoPages(R"(<TfrxMasterData Name="Holder" Top="0" Height="40" RowCount="1">)"
+                       R"(<TfrxMemoView Name="Folio" Left="0" Top="0" Width="40" Height="10" )"
+                       R"(Text="FL [Page#]/[TotalPages#]"/><TfrxSubreport Name="Sub" )" +
+                           std::string(r.subreport) + R"( Page="Page2"/></TfrxMasterData>)" +
+                           Band("MasterData", "After", 50, R"(RowCount="1")"),
+                       kFiveRows));
+    ASSERT_EQ(f.engine.PreparedPages().size(), 1u) << "the second page prints in the box only";
+    std::vector<std::string> texts = TopToBottom(f);
+    EXPECT_EQ(texts.at(0), "FL 1/1");
+    texts.at(0) = "Folio";
+    EXPECT_EQ(Joined(texts), r.printed);
+    EXPECT_NEAR(f.Object("AfterText").view.top, r.after, 1e-6);
+    const auto rows = Named(f.engine.PreparedPages()[0], "RText");
+    ASSERT_GE(rows.size(), 3u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_NEAR(rows[i]->view.left, 40, 1e-6) << "in the box, not on the page";
+      EXPECT_NEAR(rows[i]->view.top, 5 + 10.0 * static_cast<double>(i), 1e-6);
+    }
+    EXPECT_TRUE(f.ui.messages.empty());
+  }
+}
+
+TEST(PreparationTest, ScriptsShowAndHideSubreports) {
+  for (const char* script : {"begin end.", "begin Sub.Visible := not Sub.Visible end."}) {
+    SCOPED_TRACE(script);
+    EngineFixture f;
+    std::string xml = TwoPages(R"(<TfrxMasterData Name="Holder" Top="0" Height="40" )"
+                               R"(RowCount="1"><TfrxSubreport Name="Sub" Width="50" )"
+                               R"(Height="30" Page="Page2"/></TfrxMasterData>)",
+                               kFiveRows);
+    xml.insert(xml.find("<TfrxReport ") + 12, "ScriptText.Text=\"" + std::string(script) + "\" ");
+    f.Prepare(xml);
+    EXPECT_EQ(Named(f.engine.PreparedPages().at(0), "RText").size(),
+              std::string(script) == "begin end." ? 3u : 0u);
+    EXPECT_TRUE(f.ui.messages.empty()) << f.ui.messages.at(0);
+  }
+}
+
+TEST(PreparationTest, SubreportsThatCannotBeShownAreReported) {
+  struct Row {
+    const char* reason;
+    std::string second;
+    const char* message;
+  } rows[] = {
+      {"a page that is not there",
+       R"(<TfrxSubreport Name="S2" Left="0" Top="0" Width="50" Height="50" Page="Page9"/>)",
+       "The subreport \"S2\" shows the page \"Page9\", which the report does not have."},
+      {"a page inside itself",
+       R"(<TfrxMasterData Name="M" Top="0" Height="10" RowCount="1"><TfrxSubreport Name="S2" )"
+       R"(Left="0" Top="0" Width="50" Height="50" Page="Page2"/></TfrxMasterData>)",
+       "The subreport \"S2\" shows the page \"Page2\" inside itself."},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.reason);
+    EngineFixture f;
+    f.Prepare(TwoPages(
+        R"(<TfrxSubreport Name="S1" Left="0" Top="0" Width="50" Height="50" Page="Page2"/>)",
+        r.second));
+    EXPECT_EQ(f.engine.PreparedPages().size(), 1u);
+    ASSERT_EQ(f.ui.messages.size(), 1u);
+    EXPECT_NE(f.ui.messages[0].find(r.message), std::string::npos) << f.ui.messages[0];
+  }
+}
+
+TEST(PreparationTest, SubreportsInsideSubreportsAreBounded) {
+  // Twelve pages, each showing the next one `shown` times.
+  const auto chain = [](int shown) {
+    std::string pages;
+    for (int p = 1; p <= 12; ++p) {
+      std::string subs;
+      for (int i = 0; i < shown && p < 12; ++i) {
+        subs += "<TfrxSubreport Name=\"S" + std::to_string(p) + "_" + std::to_string(i) +
+                "\" Width=\"50\" Height=\"50\" Page=\"P" + std::to_string(p + 1) + "\"/>";
+      }
+      pages += "<TfrxReportPage Name=\"P" + std::to_string(p) + "\" " + kTallPage + ">" + subs +
+               "</TfrxReportPage>";
+    }
+    return "<TfrxReport>" + pages + "</TfrxReport>";
+  };
+  struct Row {
+    int shown;
+    const char* message;
+  } rows[] = {
+      {1, "The subreport \"S9_0\" lies more than 8 subreports deep."},
+      {10, "The report stopped: it lays out more than 10000 subreports."},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.shown);
+    EngineFixture f;
+    f.Prepare(chain(r.shown));
+    EXPECT_EQ(f.engine.PreparedPages().size(), 1u);
+    ASSERT_FALSE(f.ui.messages.empty());
+    EXPECT_NE(f.ui.messages[0].find(r.message), std::string::npos) << f.ui.messages[0];
+  }
+}
+
+TEST(PreparationTest, APageMayStartInTheRoomThePreviousOneLeft) {
+  for (const bool previous : {true, false}) {
+    SCOPED_TRACE(previous ? "on the previous page" : "on a page of its own");
+    EngineFixture f;
+    f.Prepare(TwoPages(Band("MasterData", "A", 20, R"(RowCount="2")") +
+                           Band("PageFooter", "Foot", 100) + Band("PageHeader", "Head", 0),
+                       Band("MasterData", "B", 20, R"(RowCount="2")") +
+                           Band("ReportTitle", "Title2", 0) + Band("PageHeader", "Head2", 10),
+                       previous ? R"(PrintOnPreviousPage="True")" : ""));
+    if (previous) {
+      ASSERT_EQ(f.engine.PreparedPages().size(), 1u);
+      EXPECT_EQ(Joined(TopToBottom(f)), "Head A A Title2 B B Foot");
+      EXPECT_NEAR(f.Object("Title2Text").view.top, 30, 1e-6);
+    } else {
+      ASSERT_EQ(f.engine.PreparedPages().size(), 2u);
+      EXPECT_EQ(Joined(TopToBottom(f, 1)), "Title2 Head2 B B");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quenlap::report::test

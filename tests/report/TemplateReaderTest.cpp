@@ -171,16 +171,44 @@ TEST(TemplateReaderTest, UnknownKindsAndPropertiesAreListedOnce) {
                     R"(<TfrxChartView Name="Chart"><Series/></TfrxChartView>)"
                     R"(<TfrxMasterData Name="D" RowCount="1"><TfrxCrossView Name="R"/>)"
                     R"(<TfrxMemoView Name="B" ShowHint="False" AllowVectorExport="True" Text="b"/>)"
-                    R"(</TfrxMasterData><TfrxSubreport Name="S" Page="Page2"/>)"),
+                    R"(</TfrxMasterData><TfrxOLEView Name="S"/>)"),
            report);
   EXPECT_TRUE(result.loaded);
   ASSERT_EQ(result.problems.size(), 1u) << Joined(result);
   EXPECT_EQ(result.problems[0],
             "The template uses what this report engine does not support; it is left out:\n"
-            "objects: TfrxChartView, TfrxCrossView, TfrxSubreport\n"
+            "objects: TfrxChartView, TfrxCrossView, TfrxOLEView\n"
             "properties: TfrxMemoView.Blink");
   EXPECT_EQ(report.pages.at(0).views.at(0).memo.text, "kept");
   EXPECT_EQ(report.pages.at(0).bands.at(0).views.size(), 1u);
+}
+
+TEST(TemplateReaderTest, SubreportsOnBandsAndPages) {
+  Report report;
+  const LoadResult result = Load(
+      Template(R"(<TfrxSubreport Name="S1" Left="1,5" Top="2" Width="30" Height="40" )"
+               R"(Page="Page2" Frame.Typ="0"/><TfrxMasterData Name="D" RowCount="1">)"
+               R"(<TfrxSubreport Name="S2" Page="Page3" PrintOnParent="True" Visible="False"/>)"
+               R"(</TfrxMasterData>)",
+               R"(PrintOnPreviousPage="True")"),
+      report);
+  EXPECT_TRUE(result.problems.empty()) << Joined(result);
+  const Page& page = report.pages.at(0);
+  EXPECT_TRUE(page.printOnPreviousPage);
+  ASSERT_EQ(page.subreports.size(), 1u);
+  const Subreport& s1 = page.subreports[0];
+  EXPECT_EQ(s1.name, "S1");
+  EXPECT_EQ(s1.page, "Page2");
+  EXPECT_DOUBLE_EQ(s1.left, 1.5);
+  EXPECT_DOUBLE_EQ(s1.height, 40);
+  EXPECT_FALSE(s1.printOnParent);
+  EXPECT_TRUE(s1.visible);
+  ASSERT_EQ(page.bands.at(0).subreports.size(), 1u);
+  const Subreport& s2 = page.bands[0].subreports[0];
+  EXPECT_EQ(s2.page, "Page3");
+  EXPECT_TRUE(s2.printOnParent);
+  EXPECT_FALSE(s2.visible);
+  EXPECT_TRUE(page.views.empty()) << "a subreport is not an object that draws";
 }
 
 TEST(TemplateReaderTest, PasswordProtectedTemplates) {

@@ -1,0 +1,75 @@
+#include "report/BandTree.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace quenlap::report {
+
+namespace {
+
+// A data band's depth: masters at 1, their details at 2, the details' details at 3.
+int DataLevel(BandKind kind) {
+  switch (kind) {
+    case BandKind::MasterData:
+      return 1;
+    case BandKind::DetailData:
+      return 2;
+    case BandKind::SubdetailData:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+BandTree BuildBandTree(const Page& page) {
+  std::vector<const Band*> bands;
+  for (const Band& band : page.bands) bands.push_back(&band);
+  std::stable_sort(bands.begin(), bands.end(),
+                   [](const Band* a, const Band* b) { return a->top < b->top; });
+
+  BandTree tree;
+  std::vector<std::size_t> open;  // the data bands whose footers may still follow, outermost first
+  const Band* header = nullptr;
+  std::vector<const Band*> groups;
+  for (const Band* band : bands) {
+    if (const int level = DataLevel(band->kind)) {
+      while (open.size() >= static_cast<std::size_t>(level)) open.pop_back();
+      DataNode node;
+      node.band = band;
+      node.header = std::exchange(header, nullptr);
+      node.groupHeaders = std::exchange(groups, {});
+      node.groupFooters.assign(node.groupHeaders.size(), nullptr);
+      const std::size_t index = tree.nodes.size();
+      // A detail band with no master above it prints on its own.
+      (open.empty() ? tree.roots : tree.nodes[open.back()].details).push_back(index);
+      tree.nodes.push_back(std::move(node));
+      open.push_back(index);
+    } else if (band->kind == BandKind::Header) {
+      header = band;
+    } else if (band->kind == BandKind::GroupHeader) {
+      groups.push_back(band);
+    } else if (band->kind == BandKind::Footer || band->kind == BandKind::GroupFooter) {
+      // The innermost open band, or group, that has no footer yet takes it.
+      const bool group = band->kind == BandKind::GroupFooter;
+      for (auto it = open.rbegin(); it != open.rend(); ++it) {
+        DataNode& node = tree.nodes[*it];
+        if (!group && !node.footer) {
+          node.footer = band;
+          break;
+        }
+        if (group) {
+          auto free = std::find(node.groupFooters.rbegin(), node.groupFooters.rend(), nullptr);
+          if (free != node.groupFooters.rend()) {
+            *free = band;
+            break;
+          }
+        }
+      }
+    }
+  }
+  return tree;
+}
+
+}  // namespace quenlap::report

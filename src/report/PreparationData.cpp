@@ -1,0 +1,215 @@
+// Preparation of a page's content: data bands with what hangs on them, and subreports.
+#include "report/Preparation.h"
+
+#include <algorithm>
+#include <tuple>
+#include <utility>
+
+namespace quenlap::report {
+
+namespace {
+
+// A data set without end; the rows made so far still print.
+constexpr int kMaxRows = 100000;
+// Subreports inside subreports, and subreports laid out in all: a label has a handful; past
+// these a template multiplies work without end (pages that each show the next one ten times).
+constexpr std::size_t kMaxSubreportDepth = 8;
+constexpr std::size_t kMaxSubreports = 10000;
+
+}  // namespace
+
+const Page* Preparation::FindPage(const std::string& name) const {
+  for (const Page& page : engine_.report_.pages) {
+    if (page.name == name) return &page;
+  }
+  return nullptr;
+}
+
+void Preparation::PrintContent(bool withTitle) {
+  if (withTitle) {
+    if (const Band* title = FindBand(BandKind::ReportTitle)) PrintBand(*title);
+  }
+  const BandTree tree = BuildBandTree(*page_);
+  for (const std::size_t root : tree.roots) {
+    if (stopped_ || sinkFull_) break;
+    PrintData(tree, root);
+  }
+  if (const Band* summary = FindBand(BandKind::ReportSummary)) PrintBand(*summary);
+}
+
+namespace {
+
+bool SameValue(const Value& a, const Value& b) {
+  return a.type == b.type && a.text == b.text && a.number == b.number;
+}
+
+}  // namespace
+
+void Preparation::PrintData(const BandTree& tree, std::size_t index) {
+  const DataNode& node = tree.nodes[index];
+  const Band& band = *node.band;
+  if (!band.visible) return;
+  DataSet* ds = nullptr;
+  // A data set that a band around this one goes through (a detail or a subreport on the
+  // master's data) gives its current row only, so the outer band keeps its place.
+  bool current = false;
+  if (band.rowCount <= 0) {
+    ds = engine_.FindDataSet(band.dataSetName);
+    if (!ds) {
+      problems_.push_back("The data band \"" + band.name + "\" reads the data set \"" +
+                          band.dataSetName + "\", which is not in the report's data-set list.");
+      return;
+    }
+    current = std::find(iterating_.begin(), iterating_.end(), ds) != iterating_.end();
+    if (!current) ds->First();
+    if (ds->Eof()) return;  // no rows: neither header nor footer
+  }
+  if (ds && !current) iterating_.push_back(ds);
+  const int outerLine = engine_.run_.line;
+  // A group starts where its condition's value changes; the groups inside it start anew.
+  const std::size_t groupCount = node.groupHeaders.size();
+  std::vector<Value> groupValues(groupCount);
+  auto closeGroups = [&](std::size_t from) {
+    for (std::size_t g = groupCount; g-- > from;) {
+      if (node.groupFooters[g]) PrintBand(*node.groupFooters[g]);
+    }
+  };
+  // A row whose details have no rows is left out, unless the band says otherwise.
+  auto detailsEmpty = [&] {
+    return !node.details.empty() && !band.printIfDetailEmpty &&
+           std::none_of(node.details.begin(), node.details.end(),
+                        [&](std::size_t detail) { return HasRows(*tree.nodes[detail].band); });
+  };
+  double lineHeight = 0;  // of the current line of band columns: its tallest row
+  int printed = 0;
+  for (int row = 0; !stopped_ && !sinkFull_; ++row) {
+    if (band.rowCount > 0 ? row >= band.rowCount : current ? row >= 1 : ds->Eof()) break;
+    if (row >= kMaxRows) {
+      problems_.push_back("The data band \"" + band.name + "\" stopped after " +
+                          std::to_string(kMaxRows) + " rows.");
+      break;
+    }
+    engine_.run_.line = printed + 1;
+    if (!detailsEmpty()) {
+      if (printed == 0 && node.header) PrintBand(*node.header);
+      std::size_t changed = printed == 0 ? 0 : groupCount;
+      for (std::size_t g = 0; g < groupCount; ++g) {
+        Value value = engine_.Calc(node.groupHeaders[g]->condition);
+        if (!SameValue(value, groupValues[g])) changed = std::min(changed, g);
+        groupValues[g] = std::move(value);
+      }
+      if (printed > 0) closeGroups(changed);
+      for (std::size_t g = changed; g < groupCount; ++g) PrintBand(*node.groupHeaders[g]);
+      PrintRow(band, lineHeight, printed);
+      for (const std::size_t detail : node.details) {
+        cursor_ += std::exchange(lineHeight, 0.0);
+        PrintData(tree, detail);
+        engine_.run_.line = printed + 1;
+      }
+      ++printed;
+    }
+    if (ds && !current) ds->Next();
+  }
+  cursor_ += lineHeight;  // a line of columns left unfilled
+  if (printed > 0) {
+    closeGroups(0);
+    if (node.footer) PrintBand(*node.footer);
+  }
+  if (ds && !current) iterating_.pop_back();
+  engine_.run_.line = outerLine;
+}
+
+bool Preparation::HasRows(const Band& band) {
+  if (!band.visible) return false;
+  if (band.rowCount > 0) return true;
+  DataSet* ds = engine_.FindDataSet(band.dataSetName);
+  if (!ds) return true;  // the band says so when it is printed
+  if (std::find(iterating_.begin(), iterating_.end(), ds) == iterating_.end()) ds->First();
+  return !ds->Eof();
+}
+
+void Preparation::PrintRow(const Band& band, double& lineHeight, int row) {
+  const int columns = std::max(band.columns, 1);
+  if (columns == 1) {
+    PrintBand(band);
+    return;
+  }
+  // Band columns: rows side by side, then the next line of them.
+  const double height = std::max(band.height, 0.0);
+  const int column = row % columns;
+  if (column == 0 && cursor_ + height > DataBottom() + 0.01 && !pageFresh_) {
+    if (sink_) {
+      sinkFull_ = true;
+      return;
+    }
+    NextColumnOrPage();
+    if (stopped_) return;
+  }
+  const double width = band.columnWidth > 0 ? band.columnWidth : area_.width / columns;
+  lineHeight = std::max(
+      lineHeight,
+      PlaceBand(band, area_.left + band.left + column * (width + band.columnGap), cursor_, width));
+  pageFresh_ = false;
+  if (column == columns - 1) cursor_ += std::exchange(lineHeight, 0.0);
+}
+
+double Preparation::PlaceSubreport(const Subreport& sub, std::vector<PreparedObject>& objects) {
+  const Page* page = FindPage(sub.page);
+  if (!page) {
+    problems_.push_back("The subreport \"" + sub.name + "\" shows the page \"" + sub.page +
+                        "\", which the report does not have.");
+    return 0;
+  }
+  if (page == page_ || std::find(nesting_.begin(), nesting_.end(), page) != nesting_.end()) {
+    problems_.push_back("The subreport \"" + sub.name + "\" shows the page \"" + sub.page +
+                        "\" inside itself.");
+    return 0;
+  }
+  if (nesting_.size() >= kMaxSubreportDepth) {
+    problems_.push_back("The subreport \"" + sub.name + "\" lies more than " +
+                        std::to_string(kMaxSubreportDepth) + " subreports deep.");
+    return 0;
+  }
+  if (++subreports_ > kMaxSubreports) {
+    problems_.push_back("The report stopped: it lays out more than " +
+                        std::to_string(kMaxSubreports) + " subreports.");
+    stopped_ = true;
+    return 0;
+  }
+  // The page is laid out as if the box were a page of its own, without page headers and footers
+  // and without a next page; then what was being made goes on.
+  std::vector<PreparedObject> content;
+  const auto outer = std::tuple(page_, area_, cursor_, columnTop_, dataBottom_, column_, pageFresh_,
+                                sinkFull_, sink_);
+  nesting_.push_back(page_);
+  page_ = page;
+  area_ = {0, 0, sub.width, sub.printOnParent ? kGrowingBottom : sub.height};
+  cursor_ = columnTop_ = 0;
+  dataBottom_ = area_.bottom;
+  column_ = 0;
+  pageFresh_ = true;
+  sinkFull_ = false;
+  sink_ = &content;
+  engine_.FireEvent(page->onBeforePrint, page->name);
+  std::vector<PreparedObject> onPage;
+  for (const View& view : page->views) PrepareWithEvents(view, area_.width, 0, onPage);
+  for (const Subreport& inner : page->subreports) {
+    if (inner.visible) PlaceSubreport(inner, onPage);
+  }
+  Emit(onPage, 0, 0);
+  PrintContent(true);
+  const double height = cursor_;
+  std::tie(page_, area_, cursor_, columnTop_, dataBottom_, column_, pageFresh_, sinkFull_, sink_) =
+      outer;
+  nesting_.pop_back();
+
+  for (PreparedObject& object : content) {
+    if (!sub.printOnParent && object.view.top >= sub.height) continue;  // below the box
+    object.view.left += sub.left;
+    object.view.top += sub.top;
+    objects.push_back(std::move(object));
+  }
+  return sub.printOnParent ? sub.top + height : 0;
+}
+
+}  // namespace quenlap::report

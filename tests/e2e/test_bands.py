@@ -1,0 +1,124 @@
+"""Bands and subreports as quenlap-render prints them, read back with pdftotext -bbox."""
+import re
+import subprocess
+import unittest
+
+from quenlap_e2e import RenderCase
+
+UNIT_PT = 72 / 96  # one report unit in PDF points
+RECORD = {"pat_firstname": "Jos\u00e9", "pat_lastname": "N\u00fa\u00f1ez", "age": "45",
+          "study_date": "2023-05-17", "usr_firstname": "Ana", "usr_lastname": "G\u00f3mez",
+          "proc_desc": "RODILLA", "rep_euid": "RM-2026-004517", "pat_iuid": "HC-778812",
+          "rep_modality": "MR"}
+
+
+def page(name, content, more=""):
+    return ('<TfrxReportPage Name="%s" PaperWidth="100" PaperHeight="150" PaperSize="256" '
+            'LeftMargin="0" RightMargin="0" TopMargin="0" BottomMargin="0" %s>%s</TfrxReportPage>'
+            % (name, more, content))
+
+
+def report(*pages):
+    return ('<?xml version="1.0" encoding="utf-8"?>\n<TfrxReport Version="6.9.12">'
+            '<TfrxDataPage Name="Data"/>%s</TfrxReport>' % "".join(pages)).encode("utf-8")
+
+
+def band(kind, name, top, text, more="", height=20, inner=""):
+    return ('<Tfrx%s Name="%s" Top="%s" Height="%s" Width="378" %s><TfrxMemoView Name="%sText" '
+            'Left="0" Top="0" Width="150" Height="%s" Text="%s"/>%s</Tfrx%s>'
+            % (kind, name, top, height, more, name, height, text, inner, kind))
+
+
+class BandsTest(RenderCase):
+    RECORD = RECORD
+
+    def pages(self, data):
+        """Per page, the words as (text, xMin, yMin) in report units, top to bottom."""
+        code, err = self.render(data, "out.pdf")
+        self.assertEqual(code, 0, err)
+        html = subprocess.run(["pdftotext", "-bbox", str(self.folder / "out.pdf"), "-"],
+                              capture_output=True, text=True, check=True).stdout
+        self.heights = [float(h) / UNIT_PT
+                        for h in re.findall(r'<page width="[\d.]+" height="([\d.]+)"', html)]
+        pages = []
+        for body in html.split("<page ")[1:]:
+            words = [(m.group(3), float(m.group(1)) / UNIT_PT, float(m.group(2)) / UNIT_PT)
+                     for m in re.finditer(r'<word xMin="([\d.]+)" yMin="([\d.]+)" '
+                                          r'xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>', body)]
+            pages.append(sorted(words, key=lambda w: w[2]))
+        return pages
+
+    def test_bands_print_by_kind_and_link_not_by_file_order(self):
+        # Written footers first: a header with a child before its data band, and a detail band
+        # with its own header and footer under the master.
+        data = report(page("Page1", "".join([
+            band("Footer", "MasterFoot", 200, "MASTERFOOT"),
+            band("Footer", "DetailFoot", 160, "DETAILFOOT"),
+            band("DetailData", "Detail", 120, "DETAILROW", 'RowCount="1"'),
+            band("Header", "DetailHead", 100, "DETAILHEAD"),
+            band("MasterData", "Master", 60, "[FR1.&#34;FNAME&#34;]",
+                 'DataSet="FR1" DataSetName="FR1"'),
+            band("Child", "HeadChild", 30, "HEADCHILD"),
+            band("Header", "MasterHead", 0, "MASTERHEAD", 'Child="HeadChild"'),
+        ])))
+        pages = self.pages(data)
+        self.assertEqual(len(pages), 1)
+        self.assertEqual([w[0] for w in pages[0]],
+                         ["MASTERHEAD", "HEADCHILD", "Jos\u00e9", "DETAILHEAD", "DETAILROW",
+                          "DETAILFOOT", "MASTERFOOT"])
+        # Each band follows the one before: twenty units apart.
+        tops = [w[2] for w in pages[0]]
+        for before, after in zip(tops, tops[1:]):
+            self.assertAlmostEqual(after - before, 20, delta=0.5)
+
+    def test_a_subreports_page_prints_in_its_box_only(self):
+        strips = band("MasterData", "Strip", 0, "STRIP[Line#]", 'RowCount="4"', height=10)
+        for on_parent, shown in ((False, 2), (True, 4)):
+            with self.subTest(print_on_parent=on_parent):
+                sub = ('<TfrxSubreport Name="Sub" Left="200" Top="10" Width="150" Height="25" '
+                       'Page="Page2" %s/>' % ('PrintOnParent="True"' if on_parent else ""))
+                data = report(
+                    page("Page1", band("MasterData", "Holder", 0, "FL [Page#]/[TotalPages#]",
+                                       'RowCount="1"', height=40, inner=sub)
+                         + band("MasterData", "After", 100, "AFTER", 'RowCount="1"')),
+                    page("Page2", strips))
+                pages = self.pages(data)
+                self.assertEqual(len(pages), 1, "the subreport's page is not printed on its own")
+                words = {w[0]: w[1:] for w in pages[0]}
+                self.assertIn("1/1", words)
+                found = sorted(w for w in words if w.startswith("STRIP"))
+                self.assertEqual(found, ["STRIP%d" % (i + 1) for i in range(shown)])
+                for i, name in enumerate(found):
+                    self.assertAlmostEqual(words[name][0], 200 + 2, delta=1)
+                    self.assertAlmostEqual(words[name][1], 10 + 10 * i + 1, delta=2)
+                # The band holding the subreport grows with it only when it prints on its parent.
+                self.assertAlmostEqual(words["AFTER"][1], (10 + 40 if on_parent else 40) + 1,
+                                       delta=2)
+
+    def test_an_endless_page_is_as_long_as_its_rows(self):
+        for rows in (3, 80):
+            with self.subTest(rows=rows):
+                data = report(page("Page1", band("MasterData", "Row", 0, "ROW[Line#]",
+                                                 'RowCount="%d"' % rows),
+                                   'EndlessHeight="True"'))
+                pages = self.pages(data)
+                self.assertEqual(len(pages), 1)
+                self.assertAlmostEqual(self.heights[0], 20 * rows, delta=0.5)
+                self.assertEqual(pages[0][-1][0], "ROW%d" % rows)
+
+    def test_a_page_may_go_on_where_the_previous_one_ended(self):
+        for previous, expected in ((True, [["A1", "A2", "B1", "B2"]]),
+                                   (False, [["A1", "A2"], ["B1", "B2"]])):
+            with self.subTest(print_on_previous_page=previous):
+                data = report(
+                    page("Page1", band("MasterData", "A", 0, "A[Line#]", 'RowCount="2"')),
+                    page("Page2", band("MasterData", "B", 0, "B[Line#]", 'RowCount="2"'),
+                         'PrintOnPreviousPage="True"' if previous else ""))
+                pages = self.pages(data)
+                self.assertEqual([[w[0] for w in p] for p in pages], expected)
+                self.assertAlmostEqual(pages[-1][-1][2] - pages[-1][0][2],
+                                       20 * (len(expected[-1]) - 1), delta=0.5)
+
+
+if __name__ == "__main__":
+    unittest.main()
