@@ -270,7 +270,11 @@ struct Band {
   std::string condition;  // group headers
   bool startNewPage = false;
   bool stretched = false;  // grows with objects that stretch
+  // Page headers and footers: on the report's first and last pages; on a report of one page
+  // whatever those two say.
   bool printOnFirstPage = true;
+  bool printOnLastPage = true;
+  bool printOnSinglePage = false;
   bool printIfDetailEmpty = false;  // data bands: a row prints though its details have no rows
   std::string onBeforePrint, onAfterPrint;
   std::vector<View> views;

@@ -38,6 +38,7 @@ void Preparation::Run() {
     RunPage(page);
     if (stopped_) break;
   }
+  DropPageBands();
   const std::string total = std::to_string(pages_.size());
   for (PreparedPage& page : pages_) {
     for (PreparedObject& object : page.objects) {
@@ -180,7 +181,7 @@ void Preparation::StartPage() {
   if (title && page_->titleBeforeHeader) PrintBand(*title);
   if (const Band* header = FindBand(BandKind::PageHeader);
       header && (header->printOnFirstPage || pages_.size() > 1)) {
-    cursor_ += PlaceBand(*header, area_.left + header->left, cursor_, area_.width);
+    cursor_ += PlacePageBand(*header, cursor_);
   }
   if (title && !page_->titleBeforeHeader) PrintBand(*title);
   if (const Band* header = FindBand(BandKind::ColumnHeader)) {
@@ -202,6 +203,9 @@ void Preparation::FramePage() {
   // Under everything else on the page.
   std::vector<PreparedObject>& objects = pages_.back().objects;
   objects.insert(objects.begin(), std::move(object));
+  for (PlacedPageBand& placed : pageBands_) {
+    if (placed.page + 1 == pages_.size()) ++placed.first, ++placed.end;
+  }
 }
 
 void Preparation::FinishPage() {
@@ -220,11 +224,34 @@ void Preparation::FinishPage() {
   }
   if (const Band* footer = FindBand(BandKind::PageFooter)) {
     bottom -= std::max(footer->height, 0.0);
-    PlaceBand(*footer, area_.left + footer->left, bottom, area_.width);
+    PlacePageBand(*footer, bottom);
   }
   if (const Band* footer = FindBand(BandKind::ColumnFooter)) {
     PlaceBand(*footer, area_.left + footer->left, bottom - std::max(footer->height, 0.0),
               area_.width);
+  }
+}
+
+double Preparation::PlacePageBand(const Band& band, double y) {
+  const std::size_t first = pages_.back().objects.size();
+  const double height = PlaceBand(band, area_.left + band.left, y, area_.width);
+  pageBands_.push_back({&band, pages_.size() - 1, first, pages_.back().objects.size()});
+  return height;
+}
+
+void Preparation::DropPageBands() {
+  const std::size_t total = pages_.size();
+  // From the back, so that ranges on the same page stay where they were.
+  for (auto it = pageBands_.rbegin(); it != pageBands_.rend(); ++it) {
+    const Band& band = *it->band;
+    if (total == 1 && band.printOnSinglePage) continue;
+    // A page header left off the first page already gave its room to the content.
+    const bool offFirst = it->page == 0 && !band.printOnFirstPage;
+    const bool offLast = it->page + 1 == total && !band.printOnLastPage;
+    if (!offFirst && !offLast) continue;
+    std::vector<PreparedObject>& objects = pages_[it->page].objects;
+    objects.erase(objects.begin() + static_cast<std::ptrdiff_t>(it->first),
+                  objects.begin() + static_cast<std::ptrdiff_t>(it->end));
   }
 }
 

@@ -44,6 +44,10 @@ class Preparation {
   void PrintBand(const Band& band, int childDepth = 0);
   // Lays `band` out at (x, y); returns its height, grown where its objects stretch.
   double PlaceBand(const Band& band, double x, double y, double width);
+  // PlaceBand for a page header or footer, remembered for DropPageBands.
+  double PlacePageBand(const Band& band, double y);
+  // Takes page headers and footers off the first and last pages that they are not for.
+  void DropPageBands();
   // The band's objects relative to its top-left corner; returns the band's height.
   double LayoutBand(const Band& band, double width, std::vector<PreparedObject>& objects);
   double Stretch(std::vector<PreparedObject>& objects, std::size_t first, double bandHeight);
@@ -87,6 +91,13 @@ class Preparation {
   double dataBottom_ = 0;
   bool pageFresh_ = false;  // nothing but the page's own bands on it yet
   bool footersPlaced_ = false;
+  // Page headers and footers placed, by page and object range: which page is the last is known
+  // only when all are made.
+  struct PlacedPageBand {
+    const Band* band;
+    std::size_t page, first, end;
+  };
+  std::vector<PlacedPageBand> pageBands_;
   // While a subreport is laid out: where its objects go instead of the page, whether its box
   // is full, and the pages being laid out inside each other.
   std::vector<PreparedObject>* sink_ = nullptr;

@@ -479,35 +479,20 @@ class Reader {
     a.Set("StartNewPage", band.startNewPage);
     a.Set("Stretched", band.stretched);
     a.Set("PrintOnFirstPage", band.printOnFirstPage);
+    a.Set("PrintOnLastPage", band.printOnLastPage);
+    a.Set("PrintOnSinglePage", band.printOnSinglePage);
     a.Set("PrintIfDetailEmpty", band.printIfDetailEmpty);
     a.Set("OnBeforePrint", band.onBeforePrint);
     a.Set("OnAfterPrint", band.onAfterPrint);
-    a.Ignore({"DataSet",
-              "FillType",
-              "FillGap.Top",
-              "FillGap.Left",
-              "FillGap.Bottom",
-              "FillGap.Right",
-
-              "AllowSplit",
-              "KeepTogether",
-              "KeepChild",
-              "KeepHeader",
-              "KeepFooter",
-              "PrintChildIfInvisible",
-              "OutlineText",
-              "ShowHint",
-              "Tag",
-              "Restrictions",
-              "OnAfterCalcHeight",
-              "OnAfterData",
-              "ReprintOnNewPage",
-              "PrintOnLastPage",
-              "AllowVectorExport",
-              "Hint",
+    a.Ignore({"DataSet",          "FillType",          "FillGap.Top",
+              "FillGap.Left",     "FillGap.Bottom",    "FillGap.Right",
+              "AllowSplit",       "KeepTogether",      "KeepChild",
+              "KeepHeader",       "KeepFooter",        "PrintChildIfInvisible",
+              "OutlineText",      "ShowHint",          "Tag",
+              "Restrictions",     "OnAfterCalcHeight", "OnAfterData",
+              "ReprintOnNewPage", "AllowVectorExport", "Hint",
               "Editable"});
     a.IgnoreAt("Filter", {""});
-    a.IgnoreAt("PrintOnSinglePage", {"False", "false"});
     a.IgnoreAt("ToNRows", {"0"});
     a.IgnoreAt("ToNRowsMode", {"rmCount"});
     Leftover(a, node.name());

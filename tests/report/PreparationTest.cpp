@@ -65,6 +65,47 @@ TEST(PreparationTest, BandsFlowOverPages) {
   EXPECT_TRUE(f.ui.messages.empty());
 }
 
+TEST(PreparationTest, PageHeadersAndFootersOnTheFirstLastAndOnlyPage) {
+  struct Case {
+    const char* flags;        // on both the page header and the page footer
+    int rows;                 // three fit on a page
+    std::vector<bool> pages;  // whether each page has its header and footer
+  };
+  const Case cases[] = {
+      {"", 1, {true}},
+      // Without its header the first page takes four rows.
+      {R"(PrintOnFirstPage="False")", 10, {false, true, true}},
+      {R"(PrintOnLastPage="False")", 7, {true, true, false}},
+      {R"(PrintOnFirstPage="False" PrintOnLastPage="False")", 10, {false, true, false}},
+      {R"(PrintOnFirstPage="False" PrintOnLastPage="False")", 1, {false}},
+      {R"(PrintOnLastPage="False" PrintOnSinglePage="True")", 1, {true}},
+      {R"(PrintOnLastPage="False" PrintOnSinglePage="True")", 4, {true, false}},
+      {R"(PrintOnSinglePage="True")", 1, {true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.flags << ", " << c.rows << " rows");
+    EngineFixture f;
+    f.Prepare(Template(std::string(R"(<TfrxPageHeader Name="Header" Height="20" Top="0" )") +
+                           c.flags + ">" + Memo("HeaderText", "H") +
+                           R"(</TfrxPageHeader><TfrxMasterData Name="Rows" Height="30" Top="30" )"
+                           R"(RowCount=")" +
+                           std::to_string(c.rows) + R"(">)" + Memo("Row", "[Line#]") +
+                           R"(</TfrxMasterData><TfrxPageFooter Name="Footer" Height="15" )"
+                           R"(Top="200" )" +
+                           c.flags + ">" + Memo("Folio", "[Page#]") + "</TfrxPageFooter>",
+                       R"(PaperWidth="100" PaperHeight="50" LeftMargin="5" RightMargin="5" )"
+                       R"(TopMargin="5" BottomMargin="5")"));
+    const auto& pages = f.engine.PreparedPages();
+    ASSERT_EQ(pages.size(), c.pages.size());
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+      SCOPED_TRACE(testing::Message() << "page " << p + 1);
+      EXPECT_EQ(Named(pages[p], "HeaderText").size(), c.pages[p] ? 1u : 0u);
+      EXPECT_EQ(Named(pages[p], "Folio").size(), c.pages[p] ? 1u : 0u);
+    }
+    EXPECT_TRUE(f.ui.messages.empty()) << f.ui.messages.front();
+  }
+}
+
 TEST(PreparationTest, ObjectsOnThePageAndInBands) {
   EngineFixture f;
   f.Prepare(Template(
