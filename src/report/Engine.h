@@ -14,6 +14,7 @@
 #include "report/ProblemList.h"
 #include "report/TemplateReader.h"
 #include "report/Value.h"
+#include "report/script/Interpreter.h"
 
 namespace quenlap::report {
 
@@ -73,6 +74,8 @@ class Engine {
   const FormatSettings& Settings() const { return settings_; }
 
   void SetTextMeasurer(TextMeasurer* measurer) { measurer_ = measurer; }
+  // What the template's script may spend in one preparation.
+  void SetScriptLimits(script::Limits limits) { scriptLimits_ = limits; }
 
   // Asked for every expression the engine does not resolve itself.
   std::function<void(const std::string& VarName, Value& value)> OnGetValue;
@@ -87,6 +90,7 @@ class Engine {
 
   EngineUi& ui_;
   TextMeasurer* measurer_ = nullptr;
+  script::Limits scriptLimits_;
   std::vector<DataSet*> available_;
   FormatSettings settings_;
   Report report_;
