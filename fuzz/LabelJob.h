@@ -42,8 +42,8 @@ struct LabelJob {
   print::HeadlessPrintUi printUi;
   TForm1 form{application, printUi, TForm1::Creation::ComponentsOnly};
 
-  // A fiftieth of the job's script budget: a runaway script stops the same way, in a fraction of
-  // the time the sanitizers take for the whole budget.
+  // A small part of the job's script budget: a runaway script stops the same way, in a fraction
+  // of the time the sanitizers take for the whole budget.
   LabelJob() { form.frxReport1.SetScriptLimits({20'000, 100, 4 << 20}); }
 
   // The job's own steps: load, fill the table from the record, prepare twice; then draws what
