@@ -249,6 +249,8 @@ void DrawPicture(cairo_t* cr, const View& v, PictureCache& pictures) {
     sy = v.height / ih;
     if (v.picture.keepAspectRatio) sx = sy = std::min(sx, sy);
   }
+  // Scaling by zero would break the context for good: nothing after it would be drawn.
+  if (!(std::isfinite(sx) && std::isfinite(sy) && sx != 0 && sy != 0)) return;
   double x = v.left, y = v.top;
   if (v.picture.center) {
     x += (v.width - iw * sx) / 2;

@@ -15,6 +15,7 @@
 #include "report/ProblemList.h"
 #include "report/TemplateReader.h"
 #include "report/Value.h"
+#include "report/script/Interpreter.h"
 
 namespace quenlap::report {
 
@@ -75,6 +76,8 @@ class Engine {
   const FormatSettings& Settings() const { return settings_; }
 
   void SetTextMeasurer(TextMeasurer* measurer) { measurer_ = measurer; }
+  // What the template's script may spend in one preparation.
+  void SetScriptLimits(script::Limits limits) { scriptLimits_ = limits; }
 
   // How long one preparation may run; past it the preparation stops with a problem, keeping the
   // pages made so far.
@@ -93,6 +96,7 @@ class Engine {
 
   EngineUi& ui_;
   TextMeasurer* measurer_ = nullptr;
+  script::Limits scriptLimits_;
   std::vector<DataSet*> available_;
   FormatSettings settings_;
   Report report_;

@@ -97,7 +97,8 @@ bool ReportScript::Compile() {
                         ", column " + std::to_string(e.column) + ": " + e.what() + ".");
     return false;
   }
-  interpreter_ = std::make_unique<script::Interpreter>(program_, *this, engine_.settings_);
+  interpreter_ = std::make_unique<script::Interpreter>(program_, *this, engine_.settings_,
+                                                       engine_.scriptLimits_);
   return true;
 }
 

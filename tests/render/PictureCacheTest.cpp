@@ -81,11 +81,11 @@ struct Output {
 };
 
 // One page, 96 dpi: the picture under test at the left, a small red one at the right.
-Output DrawToPng(const std::string& bytes) {
+Output DrawToPng(const report::PreparedObject& picture) {
   report::PreparedPage page;
   page.paperWidth = 50;
   page.paperHeight = 20;
-  page.objects.push_back(Picture("P", bytes, 0));
+  page.objects.push_back(picture);
   page.objects.push_back(Picture("Red", Png(4, 4, std::string("\xff\0\0", 3)), 100));
   const std::string path = testing::TempDir() + "picture-" + std::to_string(getpid()) + ".png";
   Output output;
@@ -100,6 +100,10 @@ Output DrawToPng(const std::string& bytes) {
     output.at[i] = *reinterpret_cast<const std::uint32_t*>(data + 5 * stride + x[i] * 4) & 0xFFFFFF;
   }
   return output;
+}
+
+Output DrawToPng(const std::string& bytes) {
+  return DrawToPng(Picture("P", bytes, 0));
 }
 
 class PictureCacheTest : public testing::Test {
@@ -145,6 +149,30 @@ TEST_F(PictureCacheTest, RefusesPicturesTooLargeBeforeDecodingThem) {
                                                           "; it is left out."});
       EXPECT_EQ(output.at[0], kWhite);
     }
+  }
+}
+
+// A stretched picture in a box without width or height would scale by zero, which breaks the
+// drawing context: nothing after it would be drawn (and cairo would hand out a source it never
+// frees).
+TEST_F(PictureCacheTest, StretchedPicturesInAnEmptyBoxLeaveTheRestDrawn) {
+  struct Row {
+    double width, height;
+    bool keepAspectRatio;
+  } rows[] = {{40, 0, true}, {40, 0, false}, {0, 40, true}, {0, 0, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.width << " by " << row.height);
+    report::PreparedObject p = Picture("P", Png(4, 3), 0);
+    p.view.width = row.width;
+    p.view.height = row.height;
+    p.view.picture.stretched = true;
+    p.view.picture.keepAspectRatio = row.keepAspectRatio;
+    p.view.picture.center = true;
+    const Output output = DrawToPng(p);
+    EXPECT_EQ(output.error, "");
+    EXPECT_TRUE(output.problems.empty());
+    EXPECT_EQ(output.at[0], kWhite);
+    EXPECT_EQ(output.at[1], kRed) << "the picture after it is drawn";
   }
 }
 

@@ -323,6 +323,16 @@ TEST(ReportScriptTest, RunawayScriptsAreStoppedAndTheLabelStillPrints) {
   EXPECT_EQ(Joined(Texts(f.engine, "Row")), "1|2|3") << "a stopped script runs no handler";
 }
 
+TEST(ReportScriptTest, TheEnginesLimitsBindTheScript) {
+  EngineFixture f;
+  f.engine.SetScriptLimits({500, 100, 1 << 20});
+  f.Prepare(Scripted("begin\n  while True do Title.Text := 'loop'\nend."));
+  f.Prepare(Scripted("begin\n  while True do Title.Text := Title.Text + Title.Text\nend."));
+  EXPECT_EQ(Joined(f.ui.messages),
+            "The script was stopped in line 2 after 500 steps: it does not seem to end.|"
+            "The script was stopped in line 2: it made more than 1 MiB of text.");
+}
+
 TEST(ReportScriptTest, DeepRecursionIsAnErrorInItsLine) {
   EngineFixture f;
   f.Prepare(

@@ -128,8 +128,9 @@ std::string ChangeCase(std::string_view text, bool upper) {
   return out;
 }
 
+// Stops once the result is longer than `most`.
 std::string Replace(const std::string& text, const std::string& from, const std::string& to,
-                    bool all, bool ignoreCase) {
+                    bool all, bool ignoreCase, std::size_t most) {
   if (from.empty()) return text;
   const std::string hay = ignoreCase ? rtl::LowerAscii(text) : text;
   const std::string needle = ignoreCase ? rtl::LowerAscii(from) : from;
@@ -141,7 +142,7 @@ std::string Replace(const std::string& text, const std::string& from, const std:
     out.append(text, pos, at - pos);
     out += to;
     pos = at + from.size();
-    if (!all) break;
+    if (!all || out.size() > most) break;
   }
   out.append(text, pos, std::string::npos);
   return out;
@@ -330,6 +331,7 @@ std::optional<ScriptValue> Interpreter::Impl::CallBuiltin(const std::string& f, 
     ScriptValue& v = Variable(*call.args[firstArg + 1]);
     std::string s = ToText(v, fs_);
     s.insert(ByteOffset(s, std::max<std::int64_t>(integer(2), 1)), sub);
+    Charge(s.size());
     v = str(std::move(s));
     return ScriptValue{};
   }
@@ -338,7 +340,9 @@ std::optional<ScriptValue> Interpreter::Impl::CallBuiltin(const std::string& f, 
     const std::string s = text(0), from = text(1), to = text(2);
     const ScriptValue flags = n == 4 ? arg(3) : ScriptValue::EmptySet();
     if (!flags.Is(T::Set)) throw RuntimeError("StringReplace needs a set of flags");
-    return str(Replace(s, from, to, flags.HasElement(0), flags.HasElement(1)));
+    // A text past the budget stops the script when it is charged, as the call's value.
+    return str(Replace(s, from, to, flags.HasElement(0), flags.HasElement(1),
+                       limits_.textBytes - textBytes_));
   }
   if (f == "vartostr") {
     arity(1, 1);
@@ -374,7 +378,7 @@ std::optional<ScriptValue> Interpreter::Impl::CallBuiltin(const std::string& f, 
     for (const ExprPtr& item : list.args) values.push_back(Eval(*item));
     std::string out;
     std::size_t next = 0;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
+    for (std::size_t i = 0; i < pattern.size() && !PastBudget(out.size()); ++i) {
       if (pattern[i] != '%') {
         out += pattern[i];
         continue;

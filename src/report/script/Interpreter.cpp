@@ -57,6 +57,15 @@ void Interpreter::Impl::Step() {
   }
 }
 
+void Interpreter::Impl::Charge(std::size_t bytes) {
+  if (PastBudget(bytes)) {
+    throw Stopped{"The script was stopped in line " + std::to_string(line_) +
+                  ": it made more than " + std::to_string(limits_.textBytes >> 20) +
+                  " MiB of text."};
+  }
+  textBytes_ += bytes;
+}
+
 void Interpreter::Impl::Initialize() {
   if (initialized_) return;
   initialized_ = true;
@@ -371,6 +380,12 @@ void Interpreter::Impl::AssignTo(const Expr& target, const ScriptValue& value) {
 }
 
 ScriptValue Interpreter::Impl::Eval(const Expr& e) {
+  ScriptValue value = Compute(e);
+  Charge(value.text.size());
+  return value;
+}
+
+ScriptValue Interpreter::Impl::Compute(const Expr& e) {
   Nested nested(depth_, kMaxRunDepth);
   switch (e.kind) {
     case Expr::Kind::Literal:

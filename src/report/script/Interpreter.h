@@ -3,6 +3,7 @@
 // collected as messages; none of them stops the report.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,9 @@ class ScriptHost {
 struct Limits {
   long steps = 1'000'000;  // statements and loop turns per interpreter, all handlers together
   int callDepth = 100;
+  // Bytes of text the script's values may make, all handlers together: a text that doubles in a
+  // loop would take all memory long before the steps run out.
+  std::size_t textBytes = 64 << 20;
 };
 
 class Interpreter {

@@ -47,7 +47,9 @@ class Interpreter::Impl {
   Flow Exec(const Stmt& s);
   Flow Run(const Stmt& s);
   void Initialize();
+  // The value of `e`, its text charged to the script's text budget.
   ScriptValue Eval(const Expr& e);
+  ScriptValue Compute(const Expr& e);
 
   // Builtins.cpp: nullopt when `name` is no run-time function.
   std::optional<ScriptValue> CallBuiltin(const std::string& lowerName, const Expr& call,
@@ -67,6 +69,10 @@ class Interpreter::Impl {
   void AssignTo(const Expr& target, const ScriptValue& value);
   const Routine* FindRoutine(const std::string& name) const;
   void Step();
+  // Stops the script once the texts it made pass its budget.
+  void Charge(std::size_t bytes);
+  // Whether a text of `bytes` would pass the budget: builtins that grow a text stop there.
+  bool PastBudget(std::size_t bytes) const { return bytes > limits_.textBytes - textBytes_; }
   void Problem(std::string text);
   void Report(const Unsupported& u);
   void Report(const Refused& r);
@@ -81,6 +87,7 @@ class Interpreter::Impl {
   std::vector<const Routine*> routines_;        // running, innermost last
   std::vector<ScriptValue> with_;               // objects of enclosing with statements
   long steps_ = 0;
+  std::size_t textBytes_ = 0;
   int depth_ = 0;  // of Exec and Eval together
   int line_ = 0;   // of the statement running
   bool stopped_ = false;

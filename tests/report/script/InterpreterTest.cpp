@@ -262,6 +262,35 @@ TEST(ScriptInterpreterTest, ProblemsAndLimits) {
   }
 }
 
+// Each row: a loop's statement whose text grows without end in few steps. The script is stopped
+// where its texts pass the budget, before they take the memory.
+TEST(ScriptInterpreterTest, TextsThatGrowWithoutEndStopTheScript) {
+  const std::string grows[] = {
+      "s := s + s",
+      "Insert(s, s, 1)",
+      "s := StringReplace(s, 'x', s, [rfReplaceAll])",
+      "s := Format('%s%s%s', [s, s, s])",
+      "if Length(s) < 4096 then s := s + s else Memo1.Memo.Add(s)",
+      "begin Set('v' + IntToStr(Length(s)), s); s := s + 'xxxxxxxxxx' end",
+  };
+  for (const std::string& grow : grows) {
+    SCOPED_TRACE(grow);
+    ScriptRun run("var s: string;\nbegin\n  s := 'xxxx';\n  while True do\n    " + grow +
+                      ";\n  s := 'not reached'\nend.",
+                  Limits{100000, 100, 1 << 20});
+    ASSERT_EQ(run.problems.size(), 1u);
+    EXPECT_EQ(run.problems[0],
+              "The script was stopped in line 5: it made more than 1 MiB of text.");
+    EXPECT_NE(run.Var("s"), "not reached");
+  }
+  // What a label's script does stays far below the budget.
+  ScriptRun run(
+      "var i: Integer; s: string;\nbegin\n  for i := 1 to 1000 do\n"
+      "    s := Format('%s %d', ['CopyName', i]) + Copy(s, 1, 200)\nend.",
+      Limits{100000, 100, 1 << 20});
+  EXPECT_TRUE(run.problems.empty());
+}
+
 TEST(ScriptInterpreterTest, DeepExpressionsInRecursionAreBounded) {
   // Each call nests 15 operators deep before it calls again: the calls alone stay under their
   // limit, the nesting of calls and operators together does not.
