@@ -80,19 +80,7 @@ UniqueLayout ParagraphLayout(TextContext& texts, const report::RichParagraph& pa
   if (paragraph.lineSpacing != 1) {
     pango_layout_set_line_spacing(l, static_cast<float>(paragraph.lineSpacing));
   }
-  switch (paragraph.align) {
-    case report::HAlign::Right:
-      pango_layout_set_alignment(l, PANGO_ALIGN_RIGHT);
-      break;
-    case report::HAlign::Center:
-      pango_layout_set_alignment(l, PANGO_ALIGN_CENTER);
-      break;
-    case report::HAlign::Block:
-      pango_layout_set_justify(l, TRUE);
-      break;
-    case report::HAlign::Left:
-      break;
-  }
+  SetAlignment(l, paragraph.align);
   return layout;
 }
 

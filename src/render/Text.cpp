@@ -185,6 +185,22 @@ std::size_t CharStart(const std::string& text, std::size_t index) {
 
 }  // namespace
 
+void SetAlignment(PangoLayout* l, report::HAlign align) {
+  switch (align) {
+    case report::HAlign::Right:
+      pango_layout_set_alignment(l, PANGO_ALIGN_RIGHT);
+      break;
+    case report::HAlign::Center:
+      pango_layout_set_alignment(l, PANGO_ALIGN_CENTER);
+      break;
+    case report::HAlign::Block:
+      pango_layout_set_justify(l, TRUE);
+      break;
+    case report::HAlign::Left:
+      break;
+  }
+}
+
 // A font height in pixels at 96 per inch (our units): negative is the character height without
 // internal leading, which is the em size; positive is the cell height, about 1.2 em.
 double EmSize(const report::Font& font) {
@@ -223,19 +239,7 @@ UniqueLayout TextContext::TextLayout(const report::View& view, const StyledText&
         l, static_cast<int>(std::clamp(m.paragraphGap, -1000.0, 1000.0) * PANGO_SCALE));
   }
   pango_layout_set_spacing(l, static_cast<int>(m.lineSpacing * PANGO_SCALE));
-  switch (m.hAlign) {
-    case report::HAlign::Right:
-      pango_layout_set_alignment(l, PANGO_ALIGN_RIGHT);
-      break;
-    case report::HAlign::Center:
-      pango_layout_set_alignment(l, PANGO_ALIGN_CENTER);
-      break;
-    case report::HAlign::Block:
-      pango_layout_set_justify(l, TRUE);
-      break;
-    case report::HAlign::Left:
-      break;
-  }
+  SetAlignment(l, m.hAlign);
   SetContent(l, text, begin, end);
   return layout;
 }

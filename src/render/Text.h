@@ -14,6 +14,9 @@ namespace quenlap::render {
 
 void SetSourceColor(cairo_t* cr, const report::Color& color);
 
+// Right, centred or justified lines; left is pango's own.
+void SetAlignment(PangoLayout* layout, report::HAlign align);
+
 // The em size of `font` in user units.
 double EmSize(const report::Font& font);
 
