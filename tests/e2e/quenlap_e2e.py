@@ -3,6 +3,7 @@
 import json
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import tempfile
@@ -111,6 +112,29 @@ def render(template, record, out, *args, env=None):
     result = subprocess.run([str(RENDER_BIN), str(template), str(record), "-o", str(out), *args],
                             capture_output=True, timeout=60, env={**os.environ, **(env or {})})
     return result.returncode, result.stderr.decode("utf-8", "replace")
+
+
+UNIT_PT = 72 / 96  # one report unit in PDF points
+
+
+def pdf_pages(path):
+    """Per page of the PDF, its height and its words as (text, xMin, yMin, xMax, yMax), all in
+    report units, as pdftotext -bbox reads them."""
+    html = subprocess.run(["pdftotext", "-bbox", str(path), "-"],
+                          capture_output=True, text=True, check=True).stdout
+    pages = []
+    for body in html.split("<page ")[1:]:
+        height = float(re.match(r'width="[\d.]+" height="([\d.]+)"', body).group(1)) / UNIT_PT
+        words = [(m.group(5),) + tuple(float(m.group(i)) / UNIT_PT for i in range(1, 5))
+                 for m in re.finditer(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" '
+                                      r'yMax="([\d.]+)">([^<]*)</word>', body)]
+        pages.append((height, words))
+    return pages
+
+
+def pdf_words(path):
+    """The words of every page of the PDF, as pdf_pages gives them."""
+    return [w for _, words in pdf_pages(path) for w in words]
 
 
 class RenderCase(unittest.TestCase):

@@ -1,11 +1,9 @@
 """Bands and subreports as quenlap-render prints them, read back with pdftotext -bbox."""
-import re
-import subprocess
 import unittest
 
-from quenlap_e2e import RenderCase
+from quenlap_e2e import RenderCase, pdf_pages
 
-UNIT_PT = 72 / 96  # one report unit in PDF points
+
 RECORD = {"pat_firstname": "Jos\u00e9", "pat_lastname": "N\u00fa\u00f1ez", "age": "45",
           "study_date": "2023-05-17", "usr_firstname": "Ana", "usr_lastname": "G\u00f3mez",
           "proc_desc": "RODILLA", "rep_euid": "RM-2026-004517", "pat_iuid": "HC-778812",
@@ -36,17 +34,9 @@ class BandsTest(RenderCase):
         """Per page, the words as (text, xMin, yMin) in report units, top to bottom."""
         code, err = self.render(data, "out.pdf")
         self.assertEqual(code, 0, err)
-        html = subprocess.run(["pdftotext", "-bbox", str(self.folder / "out.pdf"), "-"],
-                              capture_output=True, text=True, check=True).stdout
-        self.heights = [float(h) / UNIT_PT
-                        for h in re.findall(r'<page width="[\d.]+" height="([\d.]+)"', html)]
-        pages = []
-        for body in html.split("<page ")[1:]:
-            words = [(m.group(3), float(m.group(1)) / UNIT_PT, float(m.group(2)) / UNIT_PT)
-                     for m in re.finditer(r'<word xMin="([\d.]+)" yMin="([\d.]+)" '
-                                          r'xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>', body)]
-            pages.append(sorted(words, key=lambda w: w[2]))
-        return pages
+        pages = pdf_pages(self.folder / "out.pdf")
+        self.heights = [height for height, _ in pages]
+        return [sorted((w[:3] for w in words), key=lambda w: w[2]) for _, words in pages]
 
     def test_bands_print_by_kind_and_link_not_by_file_order(self):
         # Written footers first: a header with a child before its data band, and a detail band

@@ -1,10 +1,8 @@
 """Highlights, arrows, check boxes, shadows and text spacing as quenlap-render draws them, read
 back with pdftotext and from the PNG's own pixels."""
-import re
-import subprocess
 import unittest
 
-from quenlap_e2e import RenderCase, read_png
+from quenlap_e2e import RenderCase, pdf_words, read_png
 from test_render import RECORD, UNIT_PT, memo, template
 
 GREY = (226, 226, 226)  # 14869218
@@ -27,11 +25,7 @@ class MarksTest(RenderCase):
         """(text, xMin, yMin, xMax, yMax) of each word of page 1 in report units, and stderr."""
         code, err = self.render(data, "out.pdf")
         self.assertEqual(code, 0, err)
-        html = subprocess.run(["pdftotext", "-bbox", str(self.folder / "out.pdf"), "-"],
-                              capture_output=True, text=True, check=True).stdout
-        return [(m.group(5),) + tuple(float(m.group(i)) / UNIT_PT for i in range(1, 5))
-                for m in re.finditer(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" '
-                                     r'yMax="([\d.]+)">([^<]*)</word>', html)], err
+        return pdf_words(self.folder / "out.pdf"), err
 
     def test_highlight_fills_every_other_row(self):
         zebra = ('Highlight.Condition="&#60;Line&#62; mod 2 = 0" Highlight.ApplyFont="False" '

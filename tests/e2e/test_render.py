@@ -8,9 +8,10 @@ import subprocess
 import tempfile
 import unittest
 
-from quenlap_e2e import RenderCase, SOURCE_DIR, read_png, render, write_png, write_png_rows
+from quenlap_e2e import (RenderCase, SOURCE_DIR, UNIT_PT, pdf_words, read_png, render, write_png,
+                         write_png_rows)
 
-UNIT_PT = 72 / 96  # one report unit in PDF points
+
 MM = 96 / 25.4     # report units per millimetre
 RECORD = {"pat_firstname": "Jos\u00e9", "pat_lastname": "N\u00fa\u00f1ez", "age": "45",
           "study_date": "2023-05-17", "usr_firstname": "Ana", "usr_lastname": "G\u00f3mez",
@@ -46,11 +47,7 @@ class RenderTest(RenderCase):
         """(text, xMin, yMin, xMax, yMax) of each word of page 1, in report units."""
         code, err = self.render(data, "out.pdf")
         self.assertEqual(code, 0, err)
-        html = subprocess.run(["pdftotext", "-bbox", str(self.folder / "out.pdf"), "-"],
-                              capture_output=True, text=True, check=True).stdout
-        return [(m.group(5),) + tuple(float(m.group(i)) / UNIT_PT for i in range(1, 5))
-                for m in re.finditer(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" '
-                                     r'yMax="([\d.]+)">([^<]*)</word>', html)]
+        return pdf_words(self.folder / "out.pdf")
 
     def test_texts_sit_where_their_objects_say(self):
         words = self.words(template([

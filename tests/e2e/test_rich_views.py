@@ -1,10 +1,9 @@
 """Rich text, gradient and linked-picture objects drawn by quenlap-render, read back with
 pdftotext, pdffonts and the PNG's own pixels."""
-import re
 import subprocess
 import unittest
 
-from quenlap_e2e import RenderCase, read_png, write_png
+from quenlap_e2e import RenderCase, pdf_words, read_png, write_png
 from test_render import RECORD, UNIT_PT, template
 
 HEAD = (rb"{\rtf1\ansi\ansicpg1252\deff0{\fonttbl{\f0\fswiss\fcharset0 Arial;}"
@@ -39,11 +38,7 @@ class RichViewTest(RenderCase):
         code, err = self.render(data, "out.pdf")
         self.assertEqual(code, 0, err)
         self.assertNotIn("does not support", err)
-        html = subprocess.run(["pdftotext", "-bbox", str(self.folder / "out.pdf"), "-"],
-                              capture_output=True, text=True, check=True).stdout
-        words = {m.group(5): tuple(float(m.group(i)) / UNIT_PT for i in range(1, 5))
-                 for m in re.finditer(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" '
-                                      r'yMax="([\d.]+)">([^<]*)</word>', html)}
+        words = {w[0]: w[1:] for w in pdf_words(self.folder / "out.pdf")}
         fonts = subprocess.run(["pdffonts", str(self.folder / "out.pdf")],
                                capture_output=True, text=True, check=True).stdout
         return words, fonts
