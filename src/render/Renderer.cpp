@@ -267,6 +267,38 @@ void DrawPicture(cairo_t* cr, const View& v, PictureCache& pictures) {
   cairo_restore(cr);
 }
 
+// How far to move a point at user (x, y) along user x (or y) so that it falls on a whole device
+// pixel, for any quarter turn. The surface's own units may be other than the device's pixels
+// (points on a printer's PDF), so this goes through pixels.
+double ShiftToWholePixel(cairo_t* cr, const RenderOptions& options, double x, double y,
+                         bool alongX) {
+  const double ppu = options.pixelsPerUnit;
+  double ax = alongX ? 1 : 0, ay = alongX ? 0 : 1;
+  cairo_user_to_device_distance(cr, &ax, &ay);
+  const double pixelsPerSurfaceUnit = ppu / std::hypot(ax, ay);
+  cairo_user_to_device(cr, &x, &y);
+  // The device axis the user axis runs along, and pixels per user unit along it (signed).
+  const bool deviceX = std::fabs(ax) >= std::fabs(ay);
+  const double at = (deviceX ? x - options.dotsLeft : y - options.dotsTop) * pixelsPerSurfaceUnit;
+  const double step = (deviceX ? ax : ay) * pixelsPerSurfaceUnit;
+  return (std::round(at) - at) / step;
+}
+
+// Vector output for a printer is turned into dots by the print system's rasterizer, which paints
+// every dot an edge touches (Ghostscript does); the PDF keeps three decimals of a point, so an
+// edge placed on a dot may land a hair before it and widen the bar by a whole dot. Pulled in by a
+// thirty-second of a dot, edges stay inside their dots whichever rule the rasterizer follows. An
+// image surface shades by exact coverage and needs none.
+double EdgeInset(cairo_t* cr, double ppu) {
+  if (ppu <= 0) return 0;
+  return cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE ? 0
+                                                                                  : 1 / (32 * ppu);
+}
+
+void AddModuleRect(cairo_t* cr, double x, double y, double width, double height, double inset) {
+  cairo_rectangle(cr, x + inset, y + inset, width - 2 * inset, height - 2 * inset);
+}
+
 // Turns the box so that drawing along +x runs the way the object's rotation says; returns the
 // box's length along and across the new x axis.
 std::pair<double, double> Rotate(cairo_t* cr, const View& v, int degrees) {
@@ -301,18 +333,15 @@ void DrawBarcode(cairo_t* cr, TextContext& texts, const PreparedObject& object,
     double x = b.hAlign == report::HAlign::Right    ? spare
                : b.hAlign == report::HAlign::Center ? spare / 2
                                                     : 0;
+    double y = 0;
     if (ppu > 0) {  // the symbol's corner on a whole device pixel
-      double dx = x, dy = 0;
-      cairo_user_to_device(cr, &dx, &dy);
-      dx = std::round(dx);
-      dy = std::round(dy);
-      cairo_device_to_user(cr, &dx, &dy);
-      cairo_translate(cr, dx, dy);
-    } else {
-      cairo_translate(cr, x, 0);
+      x += ShiftToWholePixel(cr, options, x, y, true);
+      y += ShiftToWholePixel(cr, options, x, y, false);
     }
+    cairo_translate(cr, x, y);
+    const double inset = EdgeInset(cr, ppu);
     for (const auto& r : symbol.rects) {
-      cairo_rectangle(cr, r.x * module, r.y * module, r.width * module, r.height * module);
+      AddModuleRect(cr, r.x * module, r.y * module, r.width * module, r.height * module, inset);
     }
     for (const auto& h : symbol.hexagons) {
       const double radius = h.diameter * module / 2;
@@ -348,24 +377,21 @@ void DrawBarcode(cairo_t* cr, TextContext& texts, const PreparedObject& object,
   double module = std::max(b.zoom, 0.01);
   double start = 0;
   if (ppu > 0) {
-    module = std::max(1.0, std::round(module * ppu)) / ppu;
-    // The symbol's left edge on a whole device pixel. The surface's own units may be other than
-    // the device's pixels (points on a printer's PDF): go through pixels.
-    double sx = 1, sy = 0;
-    cairo_user_to_device_distance(cr, &sx, &sy);
-    const double pixelsPerSurfaceUnit = ppu / std::hypot(sx, sy);
-    double ux = 0, uy = 0;
-    cairo_user_to_device(cr, &ux, &uy);
-    double dx = std::round(ux * pixelsPerSurfaceUnit) / pixelsPerSurfaceUnit, dy = uy;
-    cairo_device_to_user(cr, &dx, &dy);
-    start = dx;
+    // Whole dots a module, the nearest count unless that runs the symbol more than a little past
+    // both its box and its own drawn length (1.56 dots a module at 150 dpi would print 28% long).
+    const double allowed = std::max(length, symbol.width * module) * 1.05 * ppu;
+    double dots = std::max(1.0, std::round(module * ppu));
+    if (dots * symbol.width > allowed) dots = std::max(1.0, std::floor(module * ppu));
+    module = dots / ppu;
+    start = ShiftToWholePixel(cr, options, 0, 0, true);
   }
   // EAN/UPC guard bars run on into the digits, by the symbology's guard descent.
   const double guard = std::min(symbol.guardDescent * module, textHeight);
+  const double inset = EdgeInset(cr, ppu);
   for (const auto& r : symbol.rects) {
     const double y = r.y / symbol.height * barHeight;
     const double height = r.height / symbol.height * barHeight + (r.guard ? guard : 0);
-    cairo_rectangle(cr, start + r.x * module, y, r.width * module, height);
+    AddModuleRect(cr, start + r.x * module, y, r.width * module, height, inset);
   }
   cairo_fill(cr);
   if (b.showText) {

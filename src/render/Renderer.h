@@ -15,6 +15,9 @@ struct RenderOptions {
   // Device pixels per report unit on a raster device (a PNG, a label printer): barcode modules
   // then start and end on whole pixels, so narrow and wide elements keep their ratio. 0: vector.
   double pixelsPerUnit = 0;
+  // Where the device's first dot starts, in the surface's own units from its top-left corner: a
+  // printer's dots start at the corner of the area it can print, not of the paper.
+  double dotsLeft = 0, dotsTop = 0;
   // What texts print for the copy name on this copy.
   std::string copyName;
   // Pictures decoded for the whole page set; null: decoded for this page alone.
