@@ -3,6 +3,8 @@
 #include <cups/cups.h>
 
 #include <cmath>
+#include <string_view>
+#include <utility>
 
 namespace quenlap::print {
 
@@ -37,6 +39,31 @@ int CupsResolution(const std::string& printer) {
   }
   cupsFreeDests(1, dest);
   return dpi;
+}
+
+std::optional<CustomRange> CupsCustomSizes(const std::string& printer) {
+  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.c_str(), nullptr);
+  if (!dest) return std::nullopt;
+  std::optional<CustomRange> range;
+  if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
+    // IPP lists the range as two media names, "custom_min_…" and "custom_max_…". Their sizes
+    // are read at once: libcups keeps a parsed custom name in one buffer per thread.
+    std::optional<std::pair<double, double>> min, max;
+    ipp_attribute_t* media = cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest, info, "media");
+    for (int i = 0; media && i < ippGetCount(media); ++i) {
+      const char* name = ippGetString(media, i, nullptr);
+      const std::string_view text(name ? name : "");
+      const bool isMin = text.starts_with("custom_min_"), isMax = text.starts_with("custom_max_");
+      if (!isMin && !isMax) continue;
+      if (const pwg_media_t* size = pwgMediaForPWG(name)) {
+        (isMin ? min : max) = std::pair(size->width / 100.0, size->length / 100.0);
+      }
+    }
+    if (min && max) range = CustomRange{min->first, min->second, max->first, max->second};
+    cupsFreeDestInfo(info);
+  }
+  cupsFreeDests(1, dest);
+  return range;
 }
 
 }  // namespace quenlap::print

@@ -1,8 +1,11 @@
 // The printers CUPS knows, for preselecting the template's printer by name.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "print/Media.h"
 
 namespace quenlap::print {
 
@@ -16,5 +19,8 @@ PrinterList CupsPrinters();
 
 // The printer's default resolution in dots per inch as CUPS reports it; 0 when it says none.
 int CupsResolution(const std::string& printer);
+
+// The range of sizes the printer takes besides the ones it lists; none when it takes no others.
+std::optional<CustomRange> CupsCustomSizes(const std::string& printer);
 
 }  // namespace quenlap::print

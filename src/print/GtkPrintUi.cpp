@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "print/CupsPrinters.h"
+#include "print/Media.h"
 #include "print/Print.h"
 #include "render/Handles.h"
 #include "render/Renderer.h"
@@ -23,6 +24,8 @@ using GRef = std::unique_ptr<T, render::GObjectDeleter>;
 
 constexpr double kPointsPerUnit = 72.0 / 96.0;
 constexpr double kPointsPerMm = 72.0 / 25.4;
+constexpr double kMmPerUnit = 25.4 / 96.0;
+constexpr double kPi = 3.14159265358979323846;
 
 // GTK names its file printer in the desk's language; the settings must name it the same way.
 std::string PrintToFileName() {
@@ -149,6 +152,38 @@ void SetSurfaceSize(cairo_surface_t* surface, double widthPt, double heightPt) {
   }
 }
 
+// The papers the printer's driver lists, each with the page setup that asks for it.
+struct PrinterStock {
+  std::vector<Stock> stock;
+  std::vector<GRef<GtkPageSetup>> setups;
+  std::size_t defaultIndex = 0;
+};
+
+PrinterStock ListStock(GtkPrinter* printer) {
+  PrinterStock list;
+  GList* papers = gtk_printer_list_papers(printer);
+  GRef<GtkPageSetup> fallback(gtk_printer_get_default_page_size(printer));
+  const char* defaultName =
+      fallback ? gtk_paper_size_get_name(gtk_page_setup_get_paper_size(fallback.get())) : "";
+  for (GList* item = papers; item; item = item->next) {
+    GRef<GtkPageSetup> setup(GTK_PAGE_SETUP(item->data));
+    GtkPaperSize* paper = gtk_page_setup_get_paper_size(setup.get());
+    if (std::string_view(gtk_paper_size_get_name(paper)) == defaultName) {
+      list.defaultIndex = list.stock.size();
+    }
+    list.stock.push_back({gtk_paper_size_get_name(paper),
+                          gtk_paper_size_get_width(paper, GTK_UNIT_MM),
+                          gtk_paper_size_get_height(paper, GTK_UNIT_MM),
+                          gtk_page_setup_get_left_margin(setup.get(), GTK_UNIT_MM),
+                          gtk_page_setup_get_top_margin(setup.get(), GTK_UNIT_MM),
+                          gtk_page_setup_get_right_margin(setup.get(), GTK_UNIT_MM),
+                          gtk_page_setup_get_bottom_margin(setup.get(), GTK_UNIT_MM)});
+    list.setups.push_back(std::move(setup));
+  }
+  g_list_free(papers);
+  return list;
+}
+
 // A queue of GTK's CUPS back end, which numbers the jobs it sends; "Print to File" numbers none.
 bool IsCupsQueue(GtkPrinter* printer) {
   return std::string_view(G_OBJECT_TYPE_NAME(printer)) == "GtkPrinterCups";
@@ -233,12 +268,17 @@ std::optional<Choice> GtkPrintUi::ShowDialog(const DialogRequest& request, std::
       choice->copies = std::max(gtk_print_settings_get_n_copies(settings_), 1);
       choice->collate = gtk_print_settings_get_collate(settings_);
       choice->pages = ConfirmedPages(settings_, pageCount);
-      // The printer's dots: from its driver's settings, else what CUPS says of the queue. A file
-      // or a printer that tells nothing gets exact vectors.
+      // The printer's dots: its driver's resolution as the dialog leaves it (the driver's default
+      // unless the person changed it), else GTK's, else what CUPS says of the queue. A file or a
+      // printer that tells nothing gets exact vectors.
       int dpi = 0;
-      if (gtk_print_settings_has_key(settings_, GTK_PRINT_SETTINGS_RESOLUTION)) {
+      if (const char* driver = gtk_print_settings_get(settings_, "cups-Resolution")) {
+        dpi = ResolutionDpi(driver);
+      }
+      if (dpi <= 0 && gtk_print_settings_has_key(settings_, GTK_PRINT_SETTINGS_RESOLUTION)) {
         dpi = gtk_print_settings_get_resolution(settings_);
-      } else if (!gtk_printer_is_virtual(printer_)) {
+      }
+      if (dpi <= 0 && !gtk_printer_is_virtual(printer_)) {
         dpi = CupsResolution(gtk_printer_get_name(printer_));
       }
       choice->pixelsPerUnit = dpi > 0 ? dpi / 96.0 : 0;
@@ -257,7 +297,33 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
   gtk_print_settings_set_n_copies(settings.get(), 1);
   gtk_print_settings_set_collate(settings.get(), FALSE);
   gtk_print_settings_set_print_pages(settings.get(), GTK_PRINT_PAGES_ALL);
-  GRef<GtkPrintJob> job(gtk_print_job_new(title.c_str(), printer_, settings.get(), pageSetup_));
+  // Dots are placed exactly: nothing on the way may fit the page to the paper.
+  gtk_print_settings_set(settings.get(), "cups-print-scaling", "none");
+
+  // The paper: the printer's own stock when it has the label's size, either way round, else the
+  // label's size, else a sheet the label is placed on. Chosen for the first sheet's page.
+  const report::PreparedPage& first = *sheets.front().page;
+  const PrinterStock stock = ListStock(printer_);
+  const PaperChoice paper = ChoosePaper(first.paperWidth, first.paperHeight, stock.stock,
+                                        gtk_printer_is_virtual(printer_)
+                                            ? std::nullopt
+                                            : CupsCustomSizes(gtk_printer_get_name(printer_)),
+                                        stock.defaultIndex);
+  GtkPageSetup* jobSetup = paper.stock ? stock.setups[*paper.stock].get() : pageSetup_;
+  // The driver's dots start at the corner of the area the printer can print on.
+  double dotsLeft = 0, dotsTop = 0;
+  if (paper.stock) {
+    dotsLeft = stock.stock[*paper.stock].left;
+    dotsTop = stock.stock[*paper.stock].top;
+  } else {
+    double bottom = 0, right = 0;
+    if (!gtk_printer_get_hard_margins(printer_, &dotsTop, &bottom, &dotsLeft, &right)) {
+      dotsTop = dotsLeft = 0;
+    }
+    dotsTop *= 25.4 / 72;  // GTK gives them in points
+    dotsLeft *= 25.4 / 72;
+  }
+  GRef<GtkPrintJob> job(gtk_print_job_new(title.c_str(), printer_, settings.get(), jobSetup));
   // With its status tracked, a job CUPS refused (a queue that does not accept jobs, or not from
   // this user) ends without a job number, where GTK reports no error.
   gtk_print_job_set_track_print_status(job.get(), TRUE);
@@ -277,10 +343,22 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
     for (std::size_t i = 0; i < sheets.size(); ++i) {
       if (!progress.Step(i)) return SendResult::Cancelled;  // the job is dropped unsent
       const report::PreparedPage& page = *sheets[i].page;
-      SetSurfaceSize(surface, page.paperWidth * kPointsPerMm, page.paperHeight * kPointsPerMm);
       cairo_save(cr.get());
+      if (paper.stock) {
+        const Stock& s = stock.stock[*paper.stock];
+        SetSurfaceSize(surface, s.width * kPointsPerMm, s.height * kPointsPerMm);
+      } else {
+        SetSurfaceSize(surface, page.paperWidth * kPointsPerMm, page.paperHeight * kPointsPerMm);
+      }
       cairo_scale(cr.get(), kPointsPerUnit, kPointsPerUnit);
-      render::DrawPage(cr.get(), page, {choice.pixelsPerUnit, sheets[i].copyName, &pictures});
+      cairo_translate(cr.get(), paper.left / kMmPerUnit, paper.top / kMmPerUnit);
+      if (paper.turned) {  // the label's top along the paper's left edge
+        cairo_translate(cr.get(), 0, page.paperWidth / kMmPerUnit);
+        cairo_rotate(cr.get(), -kPi / 2);
+      }
+      render::RenderOptions options{choice.pixelsPerUnit, dotsLeft * kPointsPerMm,
+                                    dotsTop * kPointsPerMm, sheets[i].copyName, &pictures};
+      render::DrawPage(cr.get(), page, options);
       cairo_restore(cr.get());
       cairo_show_page(cr.get());
     }

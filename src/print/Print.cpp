@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "rtl/StrUtils.h"
@@ -56,6 +57,23 @@ std::string ChoosePrinter(std::string_view wanted, const std::vector<std::string
     if (rtl::SameText(name, wanted)) return name;
   }
   return systemDefault;
+}
+
+int ResolutionDpi(std::string_view setting) {
+  int across = 0;
+  const char* end = setting.data() + setting.size();
+  const auto [rest, error] = std::from_chars(setting.data(), end, across);
+  if (error != std::errc() || across <= 0) return 0;
+  std::string_view unit(rest, static_cast<std::size_t>(end - rest));
+  if (unit.starts_with('x')) {  // the second number is down the page
+    int down = 0;
+    const auto [after, downError] = std::from_chars(unit.data() + 1, end, down);
+    if (downError != std::errc() || down <= 0) return 0;
+    unit = std::string_view(after, static_cast<std::size_t>(end - after));
+  }
+  if (unit == "dpi") return across;
+  if (unit == "dpcm") return static_cast<int>(std::lround(across * 2.54));
+  return 0;
 }
 
 std::vector<Sheet> PlanSheets(const std::vector<report::PreparedPage>& pages, const Choice& choice,

@@ -22,6 +22,10 @@ std::vector<std::size_t> PageList(std::string_view numbers, std::size_t pageCoun
 std::string ChoosePrinter(std::string_view wanted, const std::vector<std::string>& installed,
                           const std::string& systemDefault);
 
+// Dots per inch across the page from a driver's resolution setting ("300dpi", "300x600dpi",
+// "118dpcm"); 0 when the text is none of these.
+int ResolutionDpi(std::string_view setting);
+
 // The sheets of one job: with collation the chosen pages once per copy, set after set; without,
 // each page as many times as there are copies in a row. Every sheet carries its copy's name.
 std::vector<Sheet> PlanSheets(const std::vector<report::PreparedPage>& pages, const Choice& choice,
