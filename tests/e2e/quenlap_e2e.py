@@ -225,8 +225,10 @@ class PrintSystem:
     BACKEND = pathlib.Path("/usr/lib/cups/backend/quenlapcapture")
 
     def __init__(self, queues=("TestLabel", "Zebra_Thermal"), default="TestLabel",
-                 resolutions=None):
-        """`resolutions`: queue name to the dots per inch it reports, as a label printer does."""
+                 resolutions=None, drivers=None):
+        """`resolutions`: queue name to the dots per inch it reports, as a label printer does.
+        `drivers`: queue name to (driver PPD, its options, whether to keep the CUPS raster the
+        driver is given rather than what the driver makes of it)."""
         self.cupsd = None
         if "is running" not in self._lpstat("-r"):
             self.log = tempfile.TemporaryFile()
@@ -252,8 +254,28 @@ class PrintSystem:
                 subprocess.run(["lpadmin", "-p", name, "-o",
                                 "printer-resolution-default=%ddpi" % resolutions[name]],
                                check=True, capture_output=True)
+        for name, (ppd, options, raster) in (drivers or {}).items():
+            folder = self.root / name
+            folder.mkdir()
+            command = ["lpadmin", "-p", name, "-E", "-v", "quenlapcapture:%s" % folder, "-m", ppd]
+            for option in options:
+                command += ["-o", option]
+            subprocess.run(command, check=True, capture_output=True)
+            if raster:
+                self._take_raster(name)
+            self.queues[name] = folder
         if default:
             subprocess.run(["lpadmin", "-d", default], check=True, capture_output=True)
+
+    def _take_raster(self, name):
+        """Makes the queue's printer one that takes CUPS raster itself: its driver's settings
+        (sizes, resolution) stay, and the backend keeps the raster the driver would be given."""
+        installed = pathlib.Path("/etc/cups/ppd/%s.ppd" % name).read_bytes()
+        lines = [l for l in installed.split(b"\n") if not l.startswith(b"*cupsFilter")]
+        lines.insert(1, b'*cupsFilter: "application/vnd.cups-raster 0 -"')
+        ppd = self.root / (name + ".ppd")
+        ppd.write_bytes(b"\n".join(lines))
+        subprocess.run(["lpadmin", "-p", name, "-P", str(ppd)], check=True, capture_output=True)
 
     @staticmethod
     def _lpstat(*args):
