@@ -78,12 +78,41 @@ std::vector<std::size_t> ConfirmedPages(GtkPrintSettings* settings, std::size_t 
   return pages;
 }
 
-// The progress window: which sheet is being drawn, and a Cancel that abandons the job.
+// The progress window: which sheet is being drawn, and a Cancel that abandons the job. It shows
+// only when sending takes long enough to be worth watching: a label or two are gone before.
 class Progress {
  public:
-  Progress(const std::string& title, std::size_t total) : total_(total) {
+  Progress(std::string title, std::size_t total)
+      : title_(std::move(title)), total_(total), started_(g_get_monotonic_time()) {}
+  ~Progress() {
+    if (!window_) return;
+    gtk_widget_destroy(window_);
+    Pump();
+  }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+  // Shows that sheet `done` of the total is being sent; false once Cancel was pressed.
+  bool Step(std::size_t done) {
+    if (!window_) {
+      if (g_get_monotonic_time() - started_ < kDelayUs) return true;
+      Show();
+    }
+    char text[64];
+    g_snprintf(text, sizeof text, "Page %zu of %zu", done + 1, total_);
+    gtk_progress_bar_set_text(GTK_PROGRESS_BAR(bar_), text);
+    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(bar_),
+                                  static_cast<double>(done) / static_cast<double>(total_));
+    Pump();
+    return !cancelled_;
+  }
+
+ private:
+  static constexpr gint64 kDelayUs = 300'000;
+
+  void Show() {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
+    gtk_window_set_title(GTK_WINDOW(window_), title_.c_str());
     gtk_window_set_keep_above(GTK_WINDOW(window_), TRUE);
     gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
     gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
@@ -110,30 +139,14 @@ class Progress {
     gtk_widget_show_all(window_);
     Pump();
   }
-  ~Progress() {
-    gtk_widget_destroy(window_);
-    Pump();
-  }
-  Progress(const Progress&) = delete;
-  Progress& operator=(const Progress&) = delete;
 
-  // Shows that sheet `done` of the total is being sent; false once Cancel was pressed.
-  bool Step(std::size_t done) {
-    char text[64];
-    g_snprintf(text, sizeof text, "Page %zu of %zu", done + 1, total_);
-    gtk_progress_bar_set_text(GTK_PROGRESS_BAR(bar_), text);
-    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(bar_),
-                                  static_cast<double>(done) / static_cast<double>(total_));
-    Pump();
-    return !cancelled_;
-  }
-
- private:
   static void Pump() {
     while (gtk_events_pending()) gtk_main_iteration();
   }
 
+  std::string title_;
   std::size_t total_;
+  gint64 started_;
   GtkWidget* window_ = nullptr;
   GtkWidget* bar_ = nullptr;
   bool cancelled_ = false;
@@ -198,6 +211,8 @@ GtkPrintUi::~GtkPrintUi() {
 }
 
 void GtkPrintUi::Forget() {
+  if (dialog_) gtk_widget_destroy(dialog_);
+  dialog_ = nullptr;
   if (printer_) g_object_unref(printer_);
   if (settings_) g_object_unref(settings_);
   if (pageSetup_) g_object_unref(pageSetup_);
@@ -284,8 +299,10 @@ std::optional<Choice> GtkPrintUi::ShowDialog(const DialogRequest& request, std::
       choice->pixelsPerUnit = dpi > 0 ? dpi / 96.0 : 0;
     }
   }
-  gtk_widget_destroy(dialog);
-  while (gtk_events_pending()) gtk_main_iteration();
+  // Gone from the screen at once; taking its many widgets apart waits until the label is sent.
+  gtk_widget_hide(dialog);
+  gdk_display_flush(gdk_display_get_default());
+  dialog_ = dialog;
   return choice;
 }
 
@@ -303,12 +320,16 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
   // The paper: the printer's own stock when it has the label's size, either way round, else the
   // label's size, else a sheet the label is placed on. Chosen for the first sheet's page.
   const report::PreparedPage& first = *sheets.front().page;
-  const PrinterStock stock = ListStock(printer_);
-  const PaperChoice paper = ChoosePaper(first.paperWidth, first.paperHeight, stock.stock,
-                                        gtk_printer_is_virtual(printer_)
-                                            ? std::nullopt
-                                            : CupsCustomSizes(gtk_printer_get_name(printer_)),
-                                        stock.defaultIndex);
+  // A file takes the label's own size; only a printer has stock.
+  const bool file = gtk_printer_is_virtual(printer_);
+  const PrinterStock stock = file ? PrinterStock{} : ListStock(printer_);
+  // CUPS is asked for the custom sizes only when the driver has no stock of the label's size.
+  std::optional<PaperChoice> found = StockOfSize(first.paperWidth, first.paperHeight, stock.stock);
+  const PaperChoice paper =
+      found ? *found
+            : ChoosePaper(first.paperWidth, first.paperHeight, stock.stock,
+                          file ? std::nullopt : CupsCustomSizes(gtk_printer_get_name(printer_)),
+                          stock.defaultIndex);
   GtkPageSetup* jobSetup = paper.stock ? stock.setups[*paper.stock].get() : pageSetup_;
   // The driver's dots start at the corner of the area the printer can print on.
   double dotsLeft = 0, dotsTop = 0;
@@ -370,7 +391,6 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
     if (!pictures.Problems().empty()) ui_.ShowMessage(caption_, pictures.Problems().Message());
   }
   cairo_surface_finish(surface);
-
   struct Outcome {
     GMainLoop* loop;
     std::string error;

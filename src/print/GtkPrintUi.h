@@ -7,6 +7,7 @@
 #include "app/Ui.h"
 #include "print/PrintUi.h"
 
+typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkPrinter GtkPrinter;
 typedef struct _GtkPrintSettings GtkPrintSettings;
 typedef struct _GtkPageSetup GtkPageSetup;
@@ -30,7 +31,8 @@ class GtkPrintUi final : public PrintUi {
 
   app::Ui& ui_;
   std::string caption_;
-  // What the last dialog confirmed.
+  // The last dialog, hidden; and what it confirmed.
+  GtkWidget* dialog_ = nullptr;
   GtkPrinter* printer_ = nullptr;
   GtkPrintSettings* settings_ = nullptr;
   GtkPageSetup* pageSetup_ = nullptr;

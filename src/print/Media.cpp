@@ -21,14 +21,22 @@ PaperChoice OnSheet(std::size_t index, const Stock& s, bool turned) {
 
 }  // namespace
 
-PaperChoice ChoosePaper(double width, double height, const std::vector<Stock>& stock,
-                        const std::optional<CustomRange>& custom, std::size_t fallback) {
+std::optional<PaperChoice> StockOfSize(double width, double height,
+                                       const std::vector<Stock>& stock) {
   for (const bool turned : {false, true}) {
     const double w = turned ? height : width, h = turned ? width : height;
     for (std::size_t i = 0; i < stock.size(); ++i) {
-      if (Same(stock[i].width, w) && Same(stock[i].height, h)) return {i, turned, 0, 0};
+      if (Same(stock[i].width, w) && Same(stock[i].height, h)) {
+        return PaperChoice{i, turned, 0, 0};
+      }
     }
   }
+  return std::nullopt;
+}
+
+PaperChoice ChoosePaper(double width, double height, const std::vector<Stock>& stock,
+                        const std::optional<CustomRange>& custom, std::size_t fallback) {
+  if (const std::optional<PaperChoice> same = StockOfSize(width, height, stock)) return *same;
   const bool takesCustom = custom && width >= custom->minWidth - kSameSizeMm &&
                            height >= custom->minHeight - kSameSizeMm &&
                            width <= custom->maxWidth + kSameSizeMm &&

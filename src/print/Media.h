@@ -35,6 +35,10 @@ struct PaperChoice {
 // Two sizes are one when they differ by no more than this, in millimetres.
 inline constexpr double kSameSizeMm = 0.5;
 
+// A stock of the label's size, else of its size turned; none when the printer lists neither.
+std::optional<PaperChoice> StockOfSize(double width, double height,
+                                       const std::vector<Stock>& stock);
+
 // The paper for a label of `width` by `height` mm: a stock of the label's size, else of its size
 // turned; else the label's own size when the printer lists no stock or takes it as a custom size;
 // else the printer's default stock (`fallback`) when its printable area holds the label, else the
