@@ -2,9 +2,12 @@
 
 #include <cairo-pdf.h>
 #include <cairo-ps.h>
+#include <glib/gstdio.h>
 #include <gtk/gtk.h>
 #include <gtk/gtkunixprint.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <memory>
 #include <string_view>
@@ -197,6 +200,41 @@ PrinterStock ListStock(GtkPrinter* printer) {
   return list;
 }
 
+// A file of our own in the temporary folder, removed with this object.
+class TemporaryFile {
+ public:
+  TemporaryFile() = default;
+  ~TemporaryFile() {
+    if (!path_.empty()) g_unlink(path_.c_str());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  // False, with errno set, when the file cannot be made or written.
+  bool Write(const std::string& bytes) {
+    gchar* name = nullptr;
+    const int fd = g_file_open_tmp("quenlap-label-XXXXXX.pdf", &name, nullptr);
+    if (fd < 0) return false;
+    path_ = name;
+    g_free(name);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return done == bytes.size();
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 // A queue of GTK's CUPS back end, which numbers the jobs it sends; "Print to File" numbers none.
 bool IsCupsQueue(GtkPrinter* printer) {
   return std::string_view(G_OBJECT_TYPE_NAME(printer)) == "GtkPrinterCups";
@@ -349,13 +387,28 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
   // this user) ends without a job number, where GTK reports no error.
   gtk_print_job_set_track_print_status(job.get(), TRUE);
 
-  GError* rawError = nullptr;
-  cairo_surface_t* surface = gtk_print_job_get_surface(job.get(), &rawError);
-  render::UniqueError error(rawError);
-  if (!surface) {
-    ui_.ShowMessage(caption_, std::string("The printer cannot take the label: ") +
-                                  (error ? error->message : "no drawing surface") + ".");
-    return SendResult::Failed;
+  // A printer gets a PDF of our own, without the page groups that make its driver shade and
+  // halftone; a file gets what GTK's file printer makes in the format the person chose.
+  std::string pdf;
+  render::UniqueSurface own;
+  cairo_surface_t* surface = nullptr;
+  if (file) {
+    GError* rawError = nullptr;
+    surface = gtk_print_job_get_surface(job.get(), &rawError);
+    render::UniqueError error(rawError);
+    if (!surface) {
+      ui_.ShowMessage(caption_, std::string("The printer cannot take the label: ") +
+                                    (error ? error->message : "no drawing surface") + ".");
+      return SendResult::Failed;
+    }
+  } else {
+    own.reset(cairo_pdf_surface_create_for_stream(
+        +[](void* out, const unsigned char* data, unsigned int length) {
+          static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(data), length);
+          return CAIRO_STATUS_SUCCESS;
+        },
+        &pdf, 1, 1));
+    surface = own.get();
   }
   {
     Progress progress(title, sheets.size());
@@ -391,6 +444,19 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
     if (!pictures.Problems().empty()) ui_.ShowMessage(caption_, pictures.Problems().Message());
   }
   cairo_surface_finish(surface);
+  TemporaryFile document;
+  if (!file) {
+    render::DropPageGroups(pdf);
+    GError* rawError = nullptr;
+    const bool kept = document.Write(pdf) &&
+                      gtk_print_job_set_source_file(job.get(), document.Path().c_str(), &rawError);
+    render::UniqueError error(rawError);
+    if (!kept) {
+      ui_.ShowMessage(caption_, std::string("The printer cannot take the label: ") +
+                                    (error ? error->message : g_strerror(errno)) + ".");
+      return SendResult::Failed;
+    }
+  }
   struct Outcome {
     GMainLoop* loop;
     std::string error;

@@ -4,8 +4,12 @@
 #include <cairo-svg.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "render/Gradient.h"
 #include "render/Handles.h"
@@ -512,17 +516,45 @@ double PointsOf(double mm) {
   return mm * 72.0 / 25.4;
 }
 
+std::string WriteFile(const std::string& path, const std::string& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return std::strerror(errno);
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  const int error = errno;
+  if (std::fclose(file) != 0 || !written) return std::strerror(written ? errno : error);
+  return "";
+}
+
 void TakeProblems(const PictureCache& pictures, std::vector<std::string>* problems) {
   if (problems && !pictures.Problems().empty()) problems->push_back(pictures.Problems().Message());
 }
 
 }  // namespace
 
+void DropPageGroups(std::string& pdf) {
+  static constexpr std::string_view kGroup =
+      "   /Group <<\n"
+      "      /Type /Group\n"
+      "      /S /Transparency\n"
+      "      /I true\n"
+      "      /CS /DeviceRGB\n"
+      "   >>\n";
+  for (std::size_t at = pdf.find(kGroup); at != std::string::npos; at = pdf.find(kGroup, at)) {
+    pdf.replace(at, kGroup.size(), kGroup.size(), ' ');
+  }
+}
+
 std::string WritePdf(const std::vector<report::PreparedPage>& pages, const std::string& path,
                      const std::string& copyName, std::vector<std::string>* problems) {
   const double w = pages.empty() ? 1 : PointsOf(pages[0].paperWidth);
   const double h = pages.empty() ? 1 : PointsOf(pages[0].paperHeight);
-  UniqueSurface surface(cairo_pdf_surface_create(path.c_str(), w, h));
+  std::string pdf;
+  UniqueSurface surface(cairo_pdf_surface_create_for_stream(
+      +[](void* out, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &pdf, w, h));
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "Quenlap");
   UniqueCairo cr(cairo_create(surface.get()));
   PictureCache pictures;
@@ -540,7 +572,9 @@ std::string WritePdf(const std::vector<report::PreparedPage>& pages, const std::
   }
   cr.reset();
   TakeProblems(pictures, problems);
-  return Finish(surface.get());
+  if (std::string error = Finish(surface.get()); !error.empty()) return error;
+  DropPageGroups(pdf);
+  return WriteFile(path, pdf);
 }
 
 std::string WriteSvg(const report::PreparedPage& page, const std::string& path,

@@ -28,6 +28,12 @@ struct RenderOptions {
 // top-left corner. Leaves `cr`'s state as it found it.
 void DrawPage(cairo_t* cr, const report::PreparedPage& page, const RenderOptions& options = {});
 
+// cairo marks every PDF page a transparency group. Ghostscript, which turns PDF into a printer's
+// dots in CUPS, then composites the whole page and halftones its shaded edges: on a 1-bit label
+// printer thin bars lose dots and glyphs get speckled. Labels hold nothing transparent, so the
+// marks are blanked out, by spaces of the same length so that the cross-reference table holds.
+void DropPageGroups(std::string& pdf);
+
 // Output files, as copy `copyName` of the label. Each returns an empty text on success, else what
 // went wrong; what was left out of the drawing (a picture too large) goes to `problems` when given.
 std::string WritePdf(const std::vector<report::PreparedPage>& pages, const std::string& path,

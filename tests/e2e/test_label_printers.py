@@ -15,8 +15,8 @@ from label_server import Answer, LabelServer
 from quenlap_e2e import (SOURCE_DIR, Installed, PrintSystem, Xvfb, finish, read_png, render)
 
 SAMPLE = SOURCE_DIR / "tools" / "sample"
-RECORD = (SAMPLE / "records" / "1001.json").read_bytes()
 MM = 96 / 25.4  # report units per millimetre
+RECORD = (SAMPLE / "records" / "1001.json").read_bytes()
 
 
 def barcode(name, kind, left, top, width, height, text):
@@ -34,6 +34,8 @@ KINDS = [("Code128", "bcCode128", 10, 10, 190, 70, "RM-2026-004517", "RM-2026-00
          ("Code39", "bcCode39", 10, 95, 190, 70, "HC778812", "HC778812"),
          ("Ean13", "bcCodeEAN13", 30, 180, 150, 70, "590123412345", "5901234123457"),
          ("Qr", "bcCodeQR", 40, 265, 110, 110, "RM-2026-004517 MR", "RM-2026-004517 MR")]
+# Rules between the barcodes, (top, width in mm): the thinnest a label is likely to have.
+RULES = [(87.5, 0.25), (172.5, 0.1)]
 KINDS_LABEL = ('<?xml version="1.0" encoding="utf-8"?><TfrxReport Version="6.9.12">'
                '<Datasets><item DataSetName="FR1"/></Datasets>'
                '<TfrxReportPage Name="Page1" PaperWidth="57.15" PaperHeight="101.6" '
@@ -42,16 +44,22 @@ KINDS_LABEL = ('<?xml version="1.0" encoding="utf-8"?><TfrxReport Version="6.9.1
                'DataSetName="FR1" RowCount="0">%s'
                '<TfrxMemoView Name="Name" Left="10" Top="350" Width="190" Height="20" '
                'Font.Name="Arial" Font.Height="-13" ParentFont="False" '
-               'Text="[FR1.&#34;FNAME&#34;] [FR1.&#34;LNAME&#34;]"/>'
+               'Text="[FR1.&#34;FNAME&#34;] [FR1.&#34;LNAME&#34;]"/>%s'
                '</TfrxMasterData></TfrxReportPage></TfrxReport>'
-               % "".join(barcode(*k[:7]) for k in KINDS)).encode()
+               % ("".join(barcode(*k[:7]) for k in KINDS),
+                  "".join('<TfrxLineView Name="Rule%d" Left="10" Top="%g" Width="190" Height="0" '
+                          'Frame.Typ="4" Frame.Width="%g"/>' % (i, top, mm * MM)
+                          for i, (top, mm) in enumerate(RULES)))).encode()
 
-# label name: (template, its size in mm, what its barcodes read)
+# label name: (template, its size in mm, what its barcodes read, the boxes of its 1D barcodes as
+# (left, top, width, height) in report units from the paper's corner)
 LABELS = {
     "sample": ((SAMPLE / "templates" / "label.fr3").read_bytes(), (50.8, 25.4),
-               ["RM-2026-004517"]),
-    "large": ((SOURCE_DIR / "layouts" / "large.fr3").read_bytes(), (105, 105), None),
-    "kinds": (KINDS_LABEL, (57.15, 101.6), [k[7] for k in KINDS]),
+               ["RM-2026-004517"], [(1.5 * MM + 8, 1 * MM + 44, 160, 26)]),
+    "large": ((SOURCE_DIR / "layouts" / "large.fr3").read_bytes(), (105, 105), None,
+              [(4.6 * MM + 200.095, 8.6 * MM + 120.724, 127, 20.636)]),
+    "kinds": (KINDS_LABEL, (57.15, 101.6), [k[7] for k in KINDS],
+              [k[2:6] for k in KINDS if k[1] != "bcCodeQR"]),
 }
 
 LETTER = (215.9, 279.4)
@@ -199,33 +207,47 @@ class LabelPrintersTest(unittest.TestCase):
         self.assert_whole_modules(area, preview, dpi, label)
         if label != "large":  # its thin frames print where the preview shades them grey
             self.assert_text_in_place(area, preview)
+        if label == "kinds":
+            self.assert_crisp(area, dpi)
+
+    def assert_crisp(self, area, dpi):
+        """Thin rules print, at least a dot thick, along their whole length; no lone dots (the
+        speckle a driver dithers out of grey edges)."""
+        for top, mm in RULES:
+            y = round(top * dpi / 96)
+            longest = max(max(dots.runs(area[2][row])[:1] or [0])
+                          for row in range(y - 2, y + 3))
+            self.assertGreaterEqual(longest, round(190 * dpi / 96) - 2, "the %g mm rule" % mm)
+        width, height, rows = area
+        lone = [(x, y) for y in range(1, height - 1) for x in range(1, width - 1)
+                if rows[y][x] and not any(rows[y + dy][x + dx] for dy in (-1, 0, 1)
+                                          for dx in (-1, 0, 1) if dx or dy)]
+        self.assertEqual(lone, [], "lone dots")
 
     def assert_whole_modules(self, area, preview, dpi, label):
-        """Along the middle of each 1D barcode, every bar and gap is a whole number of modules of
-        whole dots, as the preview draws them; the QR code's modules are whole and square."""
+        """Across the middle of each 1D barcode, every bar and gap is a whole number of modules of
+        whole dots, as the preview draws them, and stays so along the bars' height; the QR code's
+        modules are whole and square."""
         if label == "kinds":
-            rows = [round((top + height / 3) * dpi / 96) for _, kind, _, top, _, height, *_ in KINDS
-                    if kind != "bcCodeQR"]
             qr = KINDS[3]
             qr_module = max(1, int(4 * dpi / 96))
             lengths = dots.runs(area[2][self.module_row(area, qr, qr_module, dpi)])
             self.assertTrue(lengths and all(n % qr_module == 0 for n in lengths),
                             "QR modules of %d dots: %s" % (qr_module, lengths))
-        else:  # the row with the most bars, whose runs go on unchanged above and below
-            tall = [y for y in range(4, preview[1] - 4)
-                    if dots.runs(preview[2][y]) == dots.runs(preview[2][y - 4])
-                    == dots.runs(preview[2][y + 4])]
-            rows = [max(tall, key=lambda y: len(dots.runs(preview[2][y])))]
-        for y in rows:
-            # Within the bars the preview draws: a frame beside them may print where the preview
-            # shades it grey.
-            ink = [x for x, b in enumerate(preview[2][y]) if b]
-            lengths = dots.runs(area[2][y][ink[0] - 1:ink[-1] + 2])
+        for left, top, width, height in LABELS[label][3]:
+            y = round((top + height / 2) * dpi / 96)
+            x0, x1 = round(left * dpi / 96) - 2, round((left + width) * dpi / 96) + 2
+            lengths = dots.runs(area[2][y][x0:x1])
             self.assertGreater(len(lengths), 20, "bars at row %d" % y)
             module = min(lengths)
             self.assertTrue(all(n % module == 0 for n in lengths),
                             "row %d, module %d dots: %s" % (y, module, lengths))
-            self.assertEqual(lengths, dots.runs(preview[2][y]), "as the preview draws them")
+            self.assertEqual(lengths, dots.runs(preview[2][y][x0:x1]), "as the preview draws them")
+            # Solid bars: the same along their middle half, no dot lost.
+            reach = round(height / 4 * dpi / 96)
+            broken = [row for row in range(y - reach, y + reach + 1)
+                      if dots.runs(area[2][row][x0:x1]) != lengths]
+            self.assertEqual(broken, [], "rows whose bars differ from row %d's" % y)
 
     @staticmethod
     def module_row(area, qr, module, dpi):
