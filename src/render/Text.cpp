@@ -177,6 +177,32 @@ void SetContent(PangoLayout* layout, const StyledText& styled, std::size_t begin
   pango_layout_set_attributes(layout, shifted.get());
 }
 
+// The width lines fill: the box less its insets.
+double InsideWidth(const report::MemoProps& m, double boxWidth) {
+  return std::max(boxWidth - 2 * m.gapX, 1.0);
+}
+
+// How far a line may run past the box's inside and still be kept whole. The designer measures
+// text with glyph advances hinted to whole pixels at 96 dpi; pango's hinted advances at the same
+// sizes come out 3 % narrower to 5 % wider than the unhinted ones drawn here, so a caption the
+// designer sized to fit can measure a few per cent too wide.
+double Slack(double inside) {
+  return std::max(1.0, inside * 0.05);
+}
+
+// The right end of the layout's longest line, indents included, in pango units.
+int WidestLine(PangoLayout* layout) {
+  int widest = 0;
+  PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  do {
+    PangoRectangle line;
+    pango_layout_iter_get_line_extents(iter, nullptr, &line);
+    widest = std::max(widest, line.x + line.width);
+  } while (pango_layout_iter_next_line(iter));
+  pango_layout_iter_free(iter);
+  return widest;
+}
+
 // The start of the character at or before `index`.
 std::size_t CharStart(const std::string& text, std::size_t index) {
   while (index > 0 && index < text.size() && (text[index] & 0xC0) == 0x80) --index;
@@ -227,7 +253,8 @@ UniqueLayout TextContext::TextLayout(const report::View& view, const StyledText&
   UniqueLayout layout = MakeLayout(view.font);
   PangoLayout* l = layout.get();
   if (m.wordWrap) {
-    pango_layout_set_width(l, static_cast<int>(std::max(boxWidth - 2 * m.gapX, 1.0) * PANGO_SCALE));
+    const double inside = InsideWidth(m, boxWidth);
+    pango_layout_set_width(l, static_cast<int>((inside + Slack(inside)) * PANGO_SCALE));
     // Words longer than a line break where the line ends; with WordBreak every word may.
     pango_layout_set_wrap(l, m.wordBreak ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
   }
@@ -239,7 +266,6 @@ UniqueLayout TextContext::TextLayout(const report::View& view, const StyledText&
         l, static_cast<int>(std::clamp(m.paragraphGap, -1000.0, 1000.0) * PANGO_SCALE));
   }
   pango_layout_set_spacing(l, static_cast<int>(m.lineSpacing * PANGO_SCALE));
-  SetAlignment(l, m.hAlign);
   SetContent(l, text, begin, end);
   return layout;
 }
@@ -346,14 +372,24 @@ void TextContext::DrawText(const report::View& view, const std::string& text) {
     if (m.vAlign == report::VAlign::Center) y = (boxHeight - fit.height) / 2;
     if (m.vAlign == report::VAlign::Bottom) y = boxHeight - m.gapY - fit.height;
   }
+  // Lines were broken with some slack: they are aligned in the box's inside, or in the longest
+  // line's width where that is wider (the breaks stay where they are).
+  const int widest = WidestLine(l);
+  const double textWidth = static_cast<double>(widest) / PANGO_SCALE;
+  const double inside = InsideWidth(m, boxWidth);
+  if (m.wordWrap) {
+    pango_layout_set_width(l, std::max(static_cast<int>(inside * PANGO_SCALE), widest));
+  }
+  SetAlignment(l, m.hAlign);
   double x = m.gapX;
-  if (!m.wordWrap) {
-    // Unwrapped text is aligned in the box by its own width.
-    PangoRectangle logical;
-    pango_layout_get_extents(l, nullptr, &logical);
-    const double textWidth = static_cast<double>(logical.width) / PANGO_SCALE;
-    if (m.hAlign == report::HAlign::Right) x = boxWidth - m.gapX - textWidth;
-    if (m.hAlign == report::HAlign::Center) x = (boxWidth - textWidth) / 2;
+  if (!m.wordWrap || textWidth > inside) {
+    // Aligned by its own width; text wider than the inside runs into the insets, and past the
+    // box's edge (where it is clipped) only when it does not fit in the whole box either.
+    x = m.hAlign == report::HAlign::Right    ? boxWidth - m.gapX - textWidth
+        : m.hAlign == report::HAlign::Center ? (boxWidth - textWidth) / 2
+                                             : m.gapX;
+    const double spare = boxWidth - textWidth;
+    x = std::clamp(x, std::min(0.0, spare), std::max(0.0, spare));
   }
   SetSourceColor(cr, view.font.color);
   cairo_move_to(cr, x, y);
