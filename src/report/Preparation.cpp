@@ -117,6 +117,25 @@ const Band* Preparation::FindBandNamed(const std::string& name) const {
   return nullptr;
 }
 
+std::vector<const Band*> Preparation::WithChildren(const Band& band) const {
+  std::vector<const Band*> chain{&band};
+  for (const Band* b = &band;
+       chain.size() <= static_cast<std::size_t>(kMaxChildDepth) && !b->child.empty();) {
+    b = FindBandNamed(b->child);
+    if (!b || std::find(chain.begin(), chain.end(), b) != chain.end()) break;
+    chain.push_back(b);
+  }
+  return chain;
+}
+
+double Preparation::HeightWithChildren(const Band& band) const {
+  double height = 0;
+  for (const Band* b : WithChildren(band)) {
+    if (b->visible) height += std::max(b->height, 0.0);
+  }
+  return height;
+}
+
 void Preparation::RunPage(const Page& page) {
   page_ = &page;
   engine_.FireEvent(page.onBeforePrint, page.name);
@@ -161,7 +180,7 @@ void Preparation::StartPage() {
   column_ = 0;
   dataBottom_ = area_.bottom;
   for (BandKind kind : {BandKind::PageFooter, BandKind::ColumnFooter}) {
-    if (const Band* footer = FindBand(kind)) dataBottom_ -= std::max(footer->height, 0.0);
+    if (const Band* footer = FindBand(kind)) dataBottom_ -= HeightWithChildren(*footer);
   }
   footersPlaced_ = false;
 
@@ -216,18 +235,18 @@ void Preparation::FinishPage() {
     // The page ends under its content and footers.
     bottom = cursor_;
     for (BandKind kind : {BandKind::PageFooter, BandKind::ColumnFooter}) {
-      if (const Band* footer = FindBand(kind)) bottom += std::max(footer->height, 0.0);
+      if (const Band* footer = FindBand(kind)) bottom += HeightWithChildren(*footer);
     }
     area_.bottom = bottom;
     pages_.back().paperHeight = bottom / kUnitsPerMm + page_->bottomMargin;
     FramePage();
   }
   if (const Band* footer = FindBand(BandKind::PageFooter)) {
-    bottom -= std::max(footer->height, 0.0);
+    bottom -= HeightWithChildren(*footer);
     PlacePageBand(*footer, bottom);
   }
   if (const Band* footer = FindBand(BandKind::ColumnFooter)) {
-    PlaceBand(*footer, area_.left + footer->left, bottom - std::max(footer->height, 0.0),
+    PlaceBand(*footer, area_.left + footer->left, bottom - HeightWithChildren(*footer),
               area_.width);
   }
 }
@@ -311,11 +330,15 @@ void Preparation::PrintBand(const Band& band, int childDepth) {
 }
 
 double Preparation::PlaceBand(const Band& band, double x, double y, double width) {
-  engine_.FireEvent(band.onBeforePrint, band.name);
-  std::vector<PreparedObject> objects;
-  const double height = LayoutBand(band, width, objects);
-  Emit(objects, x, y);
-  engine_.FireEvent(band.onAfterPrint, band.name);
+  double height = 0;
+  for (const Band* b : WithChildren(band)) {
+    engine_.FireEvent(b->onBeforePrint, b->name);
+    std::vector<PreparedObject> objects;
+    const double own = LayoutBand(*b, width, objects);
+    Emit(objects, x - band.left + b->left, y + height);
+    engine_.FireEvent(b->onAfterPrint, b->name);
+    height += own;
+  }
   return height;
 }
 

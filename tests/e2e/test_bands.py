@@ -110,5 +110,41 @@ class BandsTest(RenderCase):
                                        20 * (len(expected[-1]) - 1), delta=0.5)
 
 
+    def test_children_print_under_their_parents_on_every_page_the_parents_print(self):
+        # 150 mm (567 units) pages of 20-unit bands: thirty rows take two pages.
+        def content(head_more="", foot_more=""):
+            return "".join([
+                band("PageHeader", "Head", 0, "HEAD", 'Child="HeadChild" ' + head_more),
+                band("Child", "HeadChild", 30, "HEADCHILD", 'Child="HeadGrandchild"'),
+                band("Child", "HeadGrandchild", 60, "GRANDCHILD"),
+                band("PageFooter", "Foot", 500, "FOOT", 'Child="FootChild" ' + foot_more),
+                band("Child", "FootChild", 530, "FOOTCHILD"),
+                band("ColumnHeader", "Columns", 90, "COLUMNS", 'Child="ColumnsChild"'),
+                band("Child", "ColumnsChild", 95, "COLUMNSCHILD"),
+                band("MasterData", "Rows", 100, "ROW[Line#]", 'RowCount="30"')])
+        head = ["HEAD", "HEADCHILD", "GRANDCHILD"]
+        columns = ["COLUMNS", "COLUMNSCHILD"]
+        foot = ["FOOT", "FOOTCHILD"]
+        rows = [("", "", [head + columns, head + columns], [foot, foot]),
+                ('PrintOnFirstPage="False"', 'PrintOnLastPage="False"', [columns, head + columns],
+                 [foot, []])]
+        for head_more, foot_more, tops, bottoms in rows:
+            with self.subTest(head=head_more, foot=foot_more):
+                pages = self.pages(report(page("Page1", content(head_more, foot_more))))
+                self.assertEqual(len(pages), 2)
+                for words, top, bottom in zip(pages, tops, bottoms):
+                    texts = [w[0] for w in words]
+                    self.assertEqual(texts[:len(top)], top)
+                    self.assertEqual(texts[len(texts) - len(bottom):], bottom)
+                    # One band under the other, the footer's child at the page's foot, and the
+                    # rows above the footer.
+                    for i, w in enumerate(words[:len(top)]):
+                        self.assertAlmostEqual(w[2], 20 * i, delta=1.5, msg=w)
+                    for i, w in enumerate(reversed(words[len(words) - len(bottom):])):
+                        self.assertAlmostEqual(w[2], self.heights[0] - 20 * (i + 1), delta=1.5)
+                    last_row = max(w[2] for w in words if w[0].startswith("ROW"))
+                    self.assertLessEqual(last_row + 20, self.heights[0] - 40 + 1.5)
+
+
 if __name__ == "__main__":
     unittest.main()
