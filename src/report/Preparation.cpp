@@ -186,8 +186,10 @@ void Preparation::StartPage() {
 
   // An endless page's frame is known when its content is.
   if (!page_->endlessHeight) FramePage();
+  // Objects on the page align in its printable area, an endless page's as designed.
+  const double height = (page_->paperHeight - page_->topMargin - page_->bottomMargin) * kUnitsPerMm;
   std::vector<PreparedObject> onPage;
-  for (const View& view : page_->views) PrepareWithEvents(view, area_.width, 0, onPage);
+  for (const View& view : page_->views) PrepareWithEvents(view, area_.width, height, onPage);
   for (const Subreport& sub : page_->subreports) {
     if (sub.visible) PlaceSubreport(sub, onPage);
   }

@@ -1,7 +1,9 @@
 """Bands and subreports as quenlap-render prints them, read back with pdftotext -bbox."""
 import unittest
 
-from quenlap_e2e import RenderCase, pdf_pages
+from quenlap_e2e import RenderCase, pdf_pages, pdf_words
+from test_render import template
+from test_rich_views import prop_data
 
 
 RECORD = {"pat_firstname": "Jos\u00e9", "pat_lastname": "N\u00fa\u00f1ez", "age": "45",
@@ -144,6 +146,31 @@ class BandsTest(RenderCase):
                         self.assertAlmostEqual(w[2], self.heights[0] - 20 * (i + 1), delta=1.5)
                     last_row = max(w[2] for w in words if w[0].startswith("ROW"))
                     self.assertLessEqual(last_row + 20, self.heights[0] - 40 + 1.5)
+
+
+    def test_objects_on_the_page_align_in_its_printable_area(self):
+        # A 100 by 50 mm page with 5 mm margins: the printable area runs from 18.9 to 359.1
+        # across and from 18.9 to 170.1 down (report units).
+        left, right, bottom = 18.9, 359.1, 170.1
+        memo = ('<TfrxMemoView Name="M" Left="10" Top="10" Width="60" Height="20" Align="%s" '
+                'HAlign="haRight" VAlign="vaBottom" Text="NOTE"/>')
+        rich = ('<TfrxRichView Name="R" Left="10" Top="10" Width="60" Height="20" Align="%s" '
+                'PropData="%s"/>' % ("%s", prop_data(rb"{\rtf1\ansi \qr RICH\par}")))
+        # (object, alignment, the word, where its right and bottom edges are, roughly)
+        rows = [(memo, "baBottom", "NOTE", left + 10 + 60, bottom),
+                (memo, "baClient", "NOTE", right, bottom),
+                (rich, "baClient", "RICH", right, None)]
+        for view, align, word, x, y in rows:
+            with self.subTest(view=view[:14], align=align):
+                code, err = self.render(template([view % align], margin=5), "out.pdf")
+                self.assertEqual(code, 0, err)
+                words = {w[0]: w[1:] for w in pdf_words(self.folder / "out.pdf")}
+                self.assertIn(word, words)
+                x_max, y_max = words[word][2], words[word][3]
+                self.assertAlmostEqual(x_max, x - 2, delta=2)
+                if y is not None:
+                    self.assertLessEqual(y_max, y)
+                    self.assertGreater(y_max, y - 8)
 
 
 if __name__ == "__main__":
