@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "render/Handles.h"
+#include "render/HtmlTags.h"
 #include "render/RichText.h"
 #include "rtl/StrUtils.h"
 
@@ -95,37 +96,6 @@ std::string Lines(const std::string& text) {
   return rtl::ReplaceAll(rtl::ReplaceAll(text, "\r\n", "\n"), "\r", "\n");
 }
 
-// <b>, <i> and <u> as pango markup; everything else shows as written.
-std::string HtmlToMarkup(const std::string& text) {
-  static const std::string_view kTags[] = {"<b>", "</b>", "<i>", "</i>", "<u>", "</u>"};
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    bool tag = false;
-    for (const std::string_view t : kTags) {
-      if (text.size() - i >= t.size() &&
-          std::equal(t.begin(), t.end(), text.begin() + i,
-                     [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b + 32 : b); })) {
-        out += t;
-        i += t.size();
-        tag = true;
-        break;
-      }
-    }
-    if (tag) continue;
-    const char c = text[i++];
-    if (c == '&') {
-      out += "&amp;";
-    } else if (c == '<') {
-      out += "&lt;";
-    } else if (c == '>') {
-      out += "&gt;";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 StyledText StyleText(const report::View& view, const std::string& text) {
   StyledText styled;
   // Pango replaces bytes that are not UTF-8 and stops at NUL, which would put its line indices
@@ -139,8 +109,8 @@ StyledText StyleText(const report::View& view, const std::string& text) {
   }
   PangoAttrList* attrs = nullptr;
   char* plain = nullptr;
-  if (view.memo.allowHtmlTags &&
-      pango_parse_markup(HtmlToMarkup(lines).c_str(), -1, 0, &attrs, &plain, nullptr, nullptr)) {
+  if (view.memo.allowHtmlTags && pango_parse_markup(HtmlToMarkup(lines, EmSize(view.font)).c_str(),
+                                                    -1, 0, &attrs, &plain, nullptr, nullptr)) {
     styled.text = plain;
     styled.attrs.reset(attrs);
     g_free(plain);

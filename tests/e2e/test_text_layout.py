@@ -55,5 +55,49 @@ class TextLayoutTest(RenderCase):
         self.assertEqual("".join(w[0] for w in words), "Vencimento")
 
 
+    def test_html_tags_take_effect_and_never_print(self):
+        # Each text shows its words and no tag; the word RED is drawn in red.
+        rows = [
+            ("&#60;font color=&#34;#FF0000&#34;&#62;RED&#60;/font&#62; plain", True),
+            ("&#60;font color=red&#62;RED&#60;/font&#62; plain", True),
+            ("&#60;FONT COLOR=&#39;Red&#39;&#62;RED&#60;/FONT&#62; plain", True),
+            ("&#60;font color=#F00&#62;RED&#60;/font&#62; plain", True),
+            ("&#60;font color=&#34;clRed&#34;&#62;RED&#60;/font&#62; plain", True),
+            ("&#60;b&#62;&#60;font color=red&#62;RED&#60;/b&#62;&#60;/font&#62; plain", True),
+            ("&#60;s&#62;RED&#60;/s&#62; &#60;strike&#62;plain&#60;/strike&#62;", False),
+            ("&#60;nowrap&#62;RED&#60;/nowrap&#62; &#60;blink&#62;plain", False),
+        ]
+        for text, red in rows:
+            with self.subTest(text=text):
+                data = template([memo("M", text, 10, 10, 150, 20, 'AllowHTMLTags="True"',
+                                      size=-20)], 50, 15)
+                words, _ = self.words(data)
+                self.assertEqual([w[0] for w in words], ["RED", "plain"])
+                px = self.png(data)
+                x0, y0, x1, y1 = (int(v) for v in words[0][1:])
+                ink = [p for row in px[y0:y1] for p in row[x0:x1] if min(p) < 128]
+                self.assertEqual(any(r > 200 and g < 60 and b < 60 for r, g, b in ink), red)
+
+    def test_html_struck_raised_and_lowered_text(self):
+        text = ("base &#60;sup&#62;UP&#60;/sup&#62; &#60;sub&#62;DOWN&#60;/sub&#62; "
+                "&#60;s&#62;STRUCK&#60;/s&#62;")
+        data = template([memo("M", text, 10, 10, 300, 40, 'AllowHTMLTags="True"', size=-20)],
+                        100, 20)
+        words, _ = self.words(data)
+        self.assertEqual([w[0] for w in words], ["base", "UP", "DOWN", "STRUCK"])
+        found = {w[0]: w[1:] for w in words}
+        middle = {w: (b[1] + b[3]) / 2 for w, b in found.items()}
+        self.assertLess(middle["UP"], middle["base"] - 2, "raised")
+        self.assertGreater(middle["DOWN"], middle["base"] + 2, "lowered")
+        height = {w: b[3] - b[1] for w, b in found.items()}
+        self.assertLess(height["UP"], height["base"] * 0.8, "smaller")
+        self.assertLess(height["DOWN"], height["base"] * 0.8, "smaller")
+        # A dark line runs through the struck word's middle from end to end.
+        px = self.png(data, 192)
+        x0, y0, x1, y1 = (int(2 * v) for v in found["STRUCK"])
+        inner = range(x0 + (x1 - x0) // 10, x1 - (x1 - x0) // 10)
+        self.assertTrue(any(all(min(px[y][x]) < 128 for x in inner) for y in range(y0, y1)))
+
+
 if __name__ == "__main__":
     unittest.main()
