@@ -321,6 +321,11 @@ void TextContext::DrawText(const report::View& view, const std::string& text) {
   // The box as the text runs in it: turned for rotated text.
   cairo_translate(cr, view.left + view.width / 2, view.top + view.height / 2);
   cairo_rotate(cr, -rotation * kPi / 180);
+  if (rotation % 90 != 0) {
+    DrawSlanted(view, text);
+    cairo_restore(cr);
+    return;
+  }
   const bool across = rotation == 90 || rotation == 270;
   const double boxWidth = across ? view.height : view.width;
   const double boxHeight = across ? view.width : view.height;
@@ -365,6 +370,22 @@ void TextContext::DrawText(const report::View& view, const std::string& text) {
   cairo_move_to(cr, x, y);
   pango_cairo_show_layout(cr, l);
   cairo_restore(cr);
+}
+
+void TextContext::DrawSlanted(const report::View& view, const std::string& text) {
+  // A slanted text is not wrapped: its lines turn as one block about the box's centre, as the
+  // designer shows them, so that a box sized for the turned text holds all of it.
+  report::View unwrapped = view;
+  unwrapped.memo.wordWrap = false;
+  const StyledText styled = StyleText(unwrapped, text);
+  const UniqueLayout layout = TextLayout(unwrapped, styled, 0, styled.text.size(), view.width);
+  SetAlignment(layout.get(), view.memo.hAlign);
+  PangoRectangle logical;
+  pango_layout_get_extents(layout.get(), nullptr, &logical);
+  SetSourceColor(cr_, view.font.color);
+  cairo_move_to(cr_, -(logical.x + logical.width / 2.0) / PANGO_SCALE,
+                -(logical.y + logical.height / 2.0) / PANGO_SCALE);
+  pango_cairo_show_layout(cr_, layout.get());
 }
 
 TextContext& PangoTextMeasurer::Texts() {

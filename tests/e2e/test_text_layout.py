@@ -99,5 +99,24 @@ class TextLayoutTest(RenderCase):
         self.assertTrue(any(all(min(px[y][x]) < 128 for x in inner) for y in range(y0, y1)))
 
 
+    def test_slanted_text_turns_about_its_boxs_centre(self):
+        # "SLANTED" is about 90 units long: turned, it fits a box of 120 at (40, 40) whole.
+        for rotation, rising in ((45, True), (30, True), (315, False)):
+            with self.subTest(rotation=rotation):
+                px = self.png(template([memo("M", "SLANTED", 40, 40, 120, 120,
+                                             'Rotation="%d"' % rotation, size=-20)], 60, 60))
+                dark = [(x, y) for y, row in enumerate(px) for x, p in enumerate(row)
+                        if min(p) < 128]
+                xs, ys = [x for x, _ in dark], [y for _, y in dark]
+                self.assertAlmostEqual((min(xs) + max(xs)) / 2, 100, delta=3)
+                self.assertAlmostEqual((min(ys) + max(ys)) / 2, 100, delta=3)
+                self.assertTrue(min(xs) > 42 and max(xs) < 158 and min(ys) > 42 and max(ys) < 158,
+                                "inside the box, not cut at its edges")
+                # The first letters at the left, lower than the last ones when the text rises.
+                left = [y for x, y in dark if x < 70]
+                right = [y for x, y in dark if x > 130]
+                self.assertEqual(sum(left) / len(left) > sum(right) / len(right), rising)
+
+
 if __name__ == "__main__":
     unittest.main()
