@@ -336,7 +336,9 @@ void TextContext::DrawText(const report::View& view, const std::string& text) {
   // preview has it.
   const double height = boxHeight - 2 * m.gapY;
   const StyledText styled = StyleText(view, text);
-  const Fit fit = FitLines(view, styled, boxWidth, height);
+  // Unclipped text runs on past the box.
+  const Fit fit = FitLines(view, styled, boxWidth,
+                           m.clipped ? height : std::numeric_limits<double>::infinity());
   const UniqueLayout layout = TextLayout(view, styled, 0, fit.end, boxWidth);
   PangoLayout* l = layout.get();
 

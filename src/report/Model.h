@@ -106,8 +106,9 @@ struct MemoProps {
   bool allowExpressions = true;
   bool allowHtmlTags = false;
   bool hideZeros = false;
-  bool autoWidth = false;  // the box takes its text's width
-  bool wordBreak = false;  // lines are filled up, breaking words anywhere
+  bool autoWidth = false;   // the box takes its text's width
+  bool wordBreak = false;   // lines are filled up, breaking words anywhere
+  bool underlines = false;  // ruled lines under every line of text, down the whole box
   std::string exprOpen = "[", exprClose = "]";
   double gapX = 2, gapY = 1, lineSpacing = 2, charSpacing = 0, paragraphGap = 0;
   int rotation = 0;

@@ -664,10 +664,10 @@ class Reader {
     a.Set("DataSetName", memo.dataSetName);
     a.Set("DataField", memo.dataField);
     a.Set("WordBreak", memo.wordBreak);
+    a.Set("Underlines", memo.underlines);
     a.Ignore({"CanShrink", "CanGrow", "RTLReading", "UseDefaultCharset", "FirstParaBreak",
-              "LastParaBreak", "Wysiwyg", "Underlines", "UnderlinesTextMode", "SuppressRepeated",
-              "Duplicates", "HideIfZero", "DisplayFormat.ThousandSeparator", "FlowTo", "MaxHeight",
-              "AnsiText"});
+              "LastParaBreak", "Wysiwyg", "UnderlinesTextMode", "SuppressRepeated", "Duplicates",
+              "HideIfZero", "DisplayFormat.ThousandSeparator", "FlowTo", "MaxHeight", "AnsiText"});
     // A highlight without a condition never shows.
     if (Highlight h = ReadHighlight(a, "Highlight."); !h.condition.empty()) {
       memo.highlights.push_back(std::move(h));

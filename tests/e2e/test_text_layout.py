@@ -118,5 +118,30 @@ class TextLayoutTest(RenderCase):
                 self.assertEqual(sum(left) / len(left) > sum(right) / len(right), rising)
 
 
+    def test_underlines_rule_the_whole_box(self):
+        # Lines of 13 px Arial are 15 units and 2 apart: under each line, from the box's top to
+        # its bottom, whatever the text fills.
+        px = self.png(template([memo("M", "ONE", 10, 10, 200, 80, 'Underlines="True"')], 60, 30))
+        ruled = [y for y in range(0, 110) if all(min(px[y][x]) < 200 for x in range(20, 200))]
+        firsts = [y for y in ruled if y - 1 not in ruled]
+        self.assertEqual(len(firsts), 4, ruled)
+        self.assertAlmostEqual(firsts[0], 10 + 1 + 15, delta=1.5)
+        for a, b in zip(firsts, firsts[1:]):
+            self.assertAlmostEqual(b - a, 17, delta=1)
+        self.assertLessEqual(firsts[-1], 10 + 80)
+
+    def test_unclipped_text_runs_past_its_box(self):
+        text = "ALPHA&#13;&#10;BRAVO&#13;&#10;CHARLIE&#13;&#10;DELTA&#13;&#10;ECHO"
+        for more, shown in (('Clipped="False"', ["ALPHA", "BRAVO", "CHARLIE", "DELTA", "ECHO"]),
+                            ("", ["ALPHA", "BRAVO"])):
+            with self.subTest(more=more):
+                words, _ = self.words(template([memo("M", text, 10, 10, 100, 30,
+                                                     'Frame.Typ="15" ' + more)], 50, 40))
+                self.assertEqual([w[0] for w in words], shown)
+                tops = [w[2] for w in words]
+                for a, b in zip(tops, tops[1:]):
+                    self.assertAlmostEqual(b - a, 17, delta=1)
+
+
 if __name__ == "__main__":
     unittest.main()
