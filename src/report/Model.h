@@ -284,6 +284,7 @@ struct Band {
 
 struct Page {
   std::string name;
+  bool visible = true;  // a hidden page is laid out only where a subreport shows it
   double paperWidth = 210, paperHeight = 297;  // millimetres
   int paperSize = 9;
   bool landscape = false;

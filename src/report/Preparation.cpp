@@ -34,7 +34,7 @@ void Preparation::Run() {
     }
   }
   for (const Page& page : engine_.report_.pages) {
-    if (std::find(shown.begin(), shown.end(), page.name) != shown.end()) continue;
+    if (!page.visible || std::find(shown.begin(), shown.end(), page.name) != shown.end()) continue;
     RunPage(page);
     if (stopped_) break;
   }

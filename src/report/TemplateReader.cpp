@@ -395,6 +395,7 @@ class Reader {
     Page page;
     Attrs a(node, argb_);
     a.Set("Name", page.name);
+    a.Set("Visible", page.visible);
     a.Set("PaperWidth", page.paperWidth);
     a.Set("PaperHeight", page.paperHeight);
     a.Set("PaperSize", page.paperSize);

@@ -172,6 +172,18 @@ class BandsTest(RenderCase):
                     self.assertLessEqual(y_max, y)
                     self.assertGreater(y_max, y - 8)
 
+    def test_a_hidden_page_prints_nothing_and_counts_for_nothing(self):
+        data = report(page("Page1", band("MasterData", "A", 0, "FIRST", 'RowCount="1"')),
+                      page("Page2", band("MasterData", "B", 0, "HIDDEN", 'RowCount="1"'),
+                           'Visible="False"'),
+                      page("Page3", band("MasterData", "C", 0, "[Page#]/[TotalPages#]",
+                                         'RowCount="1"')))
+        code, err = self.render(data, "out.pdf")
+        self.assertEqual(code, 0, err)
+        self.assertEqual(err, "")
+        self.assertEqual([[w[0] for w in words] for _, words in pdf_pages(self.folder / "out.pdf")],
+                         [["FIRST"], ["2/2"]])
+
 
 if __name__ == "__main__":
     unittest.main()
