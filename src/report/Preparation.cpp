@@ -166,6 +166,8 @@ void Preparation::StartPage() {
   prepared.landscape = page_->landscape;
   pages_.push_back(std::move(prepared));
   engine_.run_.page = static_cast<int>(pages_.size());
+  // The report title goes on this page whatever its height: there is none with more room.
+  pageFresh_ = true;
 
   // Mirrored margins change places on even pages.
   const bool mirrored = page_->mirrorMargins && pages_.size() % 2 == 0;
@@ -319,6 +321,12 @@ void Preparation::PrintBand(const Band& band, int childDepth) {
     place(x, width);
     objects.clear();
     height = LayoutBand(band, width, objects);
+  }
+  // Running into the bottom margin still prints; past the paper's foot it is lost.
+  if (!sink_ && !page_->endlessHeight &&
+      cursor_ + height > page_->paperHeight * kUnitsPerMm + 0.01) {
+    problems_.push_back("The band \"" + band.name +
+                        "\" is taller than its page; what runs past the paper's foot is cut.");
   }
   Emit(objects, x, cursor_);
   cursor_ += height;

@@ -184,6 +184,24 @@ class BandsTest(RenderCase):
         self.assertEqual([[w[0] for w in words] for _, words in pdf_pages(self.folder / "out.pdf")],
                          [["FIRST"], ["2/2"]])
 
+    def test_a_band_taller_than_its_page_prints_cut_and_says_so(self):
+        # 150 mm pages hold 567 units; each band here is 700 tall.
+        def tall(kind, name, text, more=""):
+            return band(kind, name, 0, text, more, height=700)
+        rows = [
+            ([tall("ReportTitle", "Title", "TITLE")], [["TITLE"]], "Title"),
+            ([band("MasterData", "Short", 0, "SHORT", 'RowCount="1"'),
+              tall("MasterData", "Rows", "ROW[Line#]", 'RowCount="2"')],
+             [["SHORT"], ["ROW1"], ["ROW2"]], "Rows"),
+        ]
+        for content, expected, name in rows:
+            with self.subTest(band=name):
+                code, err = self.render(report(page("Page1", "".join(content))), "out.pdf")
+                self.assertEqual(code, 0, err)
+                pages = pdf_pages(self.folder / "out.pdf")
+                self.assertEqual([[w[0] for w in words] for _, words in pages], expected)
+                self.assertIn('The band "%s" is taller than its page' % name, err)
+
 
 if __name__ == "__main__":
     unittest.main()
