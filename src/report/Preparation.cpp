@@ -22,6 +22,24 @@ constexpr int kMaxScriptDepth = 8;
 // no height repeated for every row), stopped before it takes the desk's memory.
 constexpr std::size_t kMaxObjects = 100000;
 
+// A barcode's expression that is a string literal ('…', a quote doubled inside) is its data: the
+// value lookup would answer "0000" for it.
+std::optional<std::string> QuotedLiteral(std::string_view expression) {
+  expression = rtl::TrimBlanks(expression);
+  if (expression.size() < 2 || expression.front() != '\'' || expression.back() != '\'') {
+    return std::nullopt;
+  }
+  std::string text;
+  for (std::size_t i = 1; i + 1 < expression.size(); ++i) {
+    if (expression[i] == '\'') {
+      if (expression[i + 1] != '\'' || i + 2 >= expression.size()) return std::nullopt;
+      ++i;  // 'a' + 'b' is no literal
+    }
+    text += expression[i];
+  }
+  return text;
+}
+
 }  // namespace
 
 void Preparation::Run() {
@@ -548,7 +566,9 @@ PreparedObject Preparation::Prepare(const View& view, double bandWidth, double b
     case ViewKind::Barcode2D: {
       const BarcodeProps& b = v.barcode;
       DisplayFormat plain;
-      if (!b.expression.empty()) {
+      if (auto literal = QuotedLiteral(b.expression)) {
+        object.text = std::move(*literal);
+      } else if (!b.expression.empty()) {
         object.text = FormatValue(engine_.Calc(b.expression), plain, engine_.settings_);
       } else if (!b.dataField.empty()) {
         object.text = FormatValue(engine_.Calc(b.dataSetName + ".\"" + b.dataField + "\""), plain,
