@@ -15,30 +15,11 @@ namespace {
 // A run that goes past these is a template gone wrong (a band taller than its page in a loop);
 // the pages made so far still print.
 constexpr std::size_t kMaxPages = 1000;
-constexpr int kMaxChildDepth = 8;
 // Bands shown and pages started by handlers, each inside the one before.
 constexpr int kMaxScriptDepth = 8;
 // A label has tens of objects; this many is a template that makes work without end (a band of
 // no height repeated for every row), stopped before it takes the desk's memory.
 constexpr std::size_t kMaxObjects = 100000;
-
-// A barcode's expression that is a string literal ('…', a quote doubled inside) is its data: the
-// value lookup would answer "0000" for it.
-std::optional<std::string> QuotedLiteral(std::string_view expression) {
-  expression = rtl::TrimBlanks(expression);
-  if (expression.size() < 2 || expression.front() != '\'' || expression.back() != '\'') {
-    return std::nullopt;
-  }
-  std::string text;
-  for (std::size_t i = 1; i + 1 < expression.size(); ++i) {
-    if (expression[i] == '\'') {
-      if (expression[i + 1] != '\'' || i + 2 >= expression.size()) return std::nullopt;
-      ++i;  // 'a' + 'b' is no literal
-    }
-    text += expression[i];
-  }
-  return text;
-}
 
 }  // namespace
 
@@ -135,20 +116,9 @@ const Band* Preparation::FindBandNamed(const std::string& name) const {
   return nullptr;
 }
 
-std::vector<const Band*> Preparation::WithChildren(const Band& band) const {
-  std::vector<const Band*> chain{&band};
-  for (const Band* b = &band;
-       chain.size() <= static_cast<std::size_t>(kMaxChildDepth) && !b->child.empty();) {
-    b = FindBandNamed(b->child);
-    if (!b || std::find(chain.begin(), chain.end(), b) != chain.end()) break;
-    chain.push_back(b);
-  }
-  return chain;
-}
-
 double Preparation::HeightWithChildren(const Band& band) const {
   double height = 0;
-  for (const Band* b : WithChildren(band)) {
+  for (const Band* b : WithChildren(*page_, band)) {
     if (b->visible) height += std::max(b->height, 0.0);
   }
   return height;
@@ -350,7 +320,7 @@ void Preparation::PrintBand(const Band& band, int childDepth) {
   cursor_ += height;
   pageFresh_ = false;
   engine_.FireEvent(band.onAfterPrint, band.name);
-  if (!band.child.empty() && childDepth < kMaxChildDepth) {
+  if (!band.child.empty() && static_cast<std::size_t>(childDepth) < kMaxChildBands) {
     if (const Band* child = FindBandNamed(band.child); child && child != &band) {
       PrintBand(*child, childDepth + 1);
     }
@@ -359,7 +329,7 @@ void Preparation::PrintBand(const Band& band, int childDepth) {
 
 double Preparation::PlaceBand(const Band& band, double x, double y, double width) {
   double height = 0;
-  for (const Band* b : WithChildren(band)) {
+  for (const Band* b : WithChildren(*page_, band)) {
     engine_.FireEvent(b->onBeforePrint, b->name);
     std::vector<PreparedObject> objects;
     const double own = LayoutBand(*b, width, objects);
@@ -566,7 +536,8 @@ PreparedObject Preparation::Prepare(const View& view, double bandWidth, double b
     case ViewKind::Barcode2D: {
       const BarcodeProps& b = v.barcode;
       DisplayFormat plain;
-      if (auto literal = QuotedLiteral(b.expression)) {
+      // A string literal is the data itself: the value lookup would answer "0000" for it.
+      if (auto literal = StringLiteral(b.expression)) {
         object.text = std::move(*literal);
       } else if (!b.expression.empty()) {
         object.text = FormatValue(engine_.Calc(b.expression), plain, engine_.settings_);

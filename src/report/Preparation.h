@@ -74,8 +74,6 @@ class Preparation {
   void EncodeSymbol(PreparedObject& object);
   const Band* FindBand(BandKind kind) const;
   const Band* FindBandNamed(const std::string& name) const;
-  // `band` and the chain of child bands that hang on it.
-  std::vector<const Band*> WithChildren(const Band& band) const;
   // The height `band` and its visible children take as the template sizes them.
   double HeightWithChildren(const Band& band) const;
   // Where data must end on this page: above the page and column footers.
