@@ -111,7 +111,6 @@ class BandsTest(RenderCase):
                 self.assertAlmostEqual(pages[-1][-1][2] - pages[-1][0][2],
                                        20 * (len(expected[-1]) - 1), delta=0.5)
 
-
     def test_children_print_under_their_parents_on_every_page_the_parents_print(self):
         # 150 mm (567 units) pages of 20-unit bands: thirty rows take two pages.
         def content(head_more="", foot_more=""):
@@ -146,7 +145,6 @@ class BandsTest(RenderCase):
                         self.assertAlmostEqual(w[2], self.heights[0] - 20 * (i + 1), delta=1.5)
                     last_row = max(w[2] for w in words if w[0].startswith("ROW"))
                     self.assertLessEqual(last_row + 20, self.heights[0] - 40 + 1.5)
-
 
     def test_objects_on_the_page_align_in_its_printable_area(self):
         # A 100 by 50 mm page with 5 mm margins: the printable area runs from 18.9 to 359.1

@@ -205,7 +205,6 @@ class MarksTest(RenderCase):
                 else:
                     self.assertAlmostEqual(box[pinned], at, delta=5)
 
-
     def test_cross_platform_designer_colours_are_alpha_red_green_blue(self):
         # -65536 is 0xFFFF0000, opaque red; -16776961 0xFF0000FF, blue; -16744448 0xFF008000,
         # green; 0 has no alpha: no colour at all.

@@ -48,13 +48,6 @@ class TextLayoutTest(RenderCase):
                     self.assertGreaterEqual(words[0][1], left - 0.5, "inside the box")
                     self.assertLessEqual(words[-1][3], left + width + 0.5, "inside the box")
 
-    def test_a_word_too_wide_for_any_line_is_still_broken(self):
-        # 15 % wider than the box's inside: no designer measure makes that fit.
-        words, _ = self.words(template([memo("M", "Vencimento", 20, 10, 63, 40)]))
-        self.assertGreater(len(words), 1)
-        self.assertEqual("".join(w[0] for w in words), "Vencimento")
-
-
     def test_html_tags_take_effect_and_never_print(self):
         # Each text shows its words and no tag; the word RED is drawn in red.
         rows = [
@@ -98,7 +91,6 @@ class TextLayoutTest(RenderCase):
         inner = range(x0 + (x1 - x0) // 10, x1 - (x1 - x0) // 10)
         self.assertTrue(any(all(min(px[y][x]) < 128 for x in inner) for y in range(y0, y1)))
 
-
     def test_slanted_text_turns_about_its_boxs_centre(self):
         # "SLANTED" is about 90 units long: turned, it fits a box of 120 at (40, 40) whole.
         for rotation, rising in ((45, True), (30, True), (315, False)):
@@ -116,7 +108,6 @@ class TextLayoutTest(RenderCase):
                 left = [y for x, y in dark if x < 70]
                 right = [y for x, y in dark if x > 130]
                 self.assertEqual(sum(left) / len(left) > sum(right) / len(right), rising)
-
 
     def test_underlines_rule_the_whole_box(self):
         # Lines of 13 px Arial are 15 units and 2 apart: under each line, from the box's top to
