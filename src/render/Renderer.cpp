@@ -94,6 +94,18 @@ void DrawFrame(cairo_t* cr, const View& v) {
   if (f.typ & report::kFrameRight) StrokeLine(cr, f.right, r, t, r, b);
 }
 
+// Ruled lines under every line of text in the frame's line, from the box's top to its bottom
+// whatever the text fills, as on a form.
+void DrawUnderlines(cairo_t* cr, TextContext& texts, const View& v) {
+  const double lineHeight = texts.LineHeight(v.font);
+  const double pitch = lineHeight + v.memo.lineSpacing;
+  if (!(pitch > 1)) return;
+  const double bottom = v.top + v.height;
+  for (double y = v.top + v.memo.gapY + lineHeight; y <= bottom; y += pitch) {
+    StrokeLine(cr, v.frame.bottom, v.left, y, v.left + v.width, y);
+  }
+}
+
 void DrawShape(cairo_t* cr, const View& v) {
   const double l = v.left, t = v.top, w = v.width, h = v.height;
   switch (v.shape.kind) {
@@ -466,6 +478,7 @@ void DrawPage(cairo_t* cr, const report::PreparedPage& page, const RenderOptions
         } else {
           texts.DrawText(v, rtl::ReplaceAll(object.text, report::kCopyNameMark, options.copyName));
         }
+        if (v.memo.underlines) DrawUnderlines(cr, texts, v);
         DrawFrame(cr, v);
         break;
       case report::ViewKind::Shape:

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "render/Handles.h"
+#include "render/HtmlTags.h"
 #include "render/RichText.h"
 #include "rtl/StrUtils.h"
 
@@ -95,37 +96,6 @@ std::string Lines(const std::string& text) {
   return rtl::ReplaceAll(rtl::ReplaceAll(text, "\r\n", "\n"), "\r", "\n");
 }
 
-// <b>, <i> and <u> as pango markup; everything else shows as written.
-std::string HtmlToMarkup(const std::string& text) {
-  static const std::string_view kTags[] = {"<b>", "</b>", "<i>", "</i>", "<u>", "</u>"};
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    bool tag = false;
-    for (const std::string_view t : kTags) {
-      if (text.size() - i >= t.size() &&
-          std::equal(t.begin(), t.end(), text.begin() + i,
-                     [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b + 32 : b); })) {
-        out += t;
-        i += t.size();
-        tag = true;
-        break;
-      }
-    }
-    if (tag) continue;
-    const char c = text[i++];
-    if (c == '&') {
-      out += "&amp;";
-    } else if (c == '<') {
-      out += "&lt;";
-    } else if (c == '>') {
-      out += "&gt;";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 StyledText StyleText(const report::View& view, const std::string& text) {
   StyledText styled;
   // Pango replaces bytes that are not UTF-8 and stops at NUL, which would put its line indices
@@ -139,8 +109,8 @@ StyledText StyleText(const report::View& view, const std::string& text) {
   }
   PangoAttrList* attrs = nullptr;
   char* plain = nullptr;
-  if (view.memo.allowHtmlTags &&
-      pango_parse_markup(HtmlToMarkup(lines).c_str(), -1, 0, &attrs, &plain, nullptr, nullptr)) {
+  if (view.memo.allowHtmlTags && pango_parse_markup(HtmlToMarkup(lines, EmSize(view.font)).c_str(),
+                                                    -1, 0, &attrs, &plain, nullptr, nullptr)) {
     styled.text = plain;
     styled.attrs.reset(attrs);
     g_free(plain);
@@ -175,6 +145,32 @@ void SetContent(PangoLayout* layout, const StyledText& styled, std::size_t begin
   const UniqueAttrList shifted(pango_attr_list_copy(styled.attrs.get()));
   pango_attr_list_update(shifted.get(), 0, static_cast<int>(begin), 0);
   pango_layout_set_attributes(layout, shifted.get());
+}
+
+// The width lines fill: the box less its insets.
+double InsideWidth(const report::MemoProps& m, double boxWidth) {
+  return std::max(boxWidth - 2 * m.gapX, 1.0);
+}
+
+// How far a line may run past the box's inside and still be kept whole. The designer measures
+// text with glyph advances hinted to whole pixels at 96 dpi; pango's hinted advances at the same
+// sizes come out 3 % narrower to 5 % wider than the unhinted ones drawn here, so a caption the
+// designer sized to fit can measure a few per cent too wide.
+double Slack(double inside) {
+  return std::max(1.0, inside * 0.05);
+}
+
+// The right end of the layout's longest line, indents included, in pango units.
+int WidestLine(PangoLayout* layout) {
+  int widest = 0;
+  PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  do {
+    PangoRectangle line;
+    pango_layout_iter_get_line_extents(iter, nullptr, &line);
+    widest = std::max(widest, line.x + line.width);
+  } while (pango_layout_iter_next_line(iter));
+  pango_layout_iter_free(iter);
+  return widest;
 }
 
 // The start of the character at or before `index`.
@@ -227,7 +223,8 @@ UniqueLayout TextContext::TextLayout(const report::View& view, const StyledText&
   UniqueLayout layout = MakeLayout(view.font);
   PangoLayout* l = layout.get();
   if (m.wordWrap) {
-    pango_layout_set_width(l, static_cast<int>(std::max(boxWidth - 2 * m.gapX, 1.0) * PANGO_SCALE));
+    const double inside = InsideWidth(m, boxWidth);
+    pango_layout_set_width(l, static_cast<int>((inside + Slack(inside)) * PANGO_SCALE));
     // Words longer than a line break where the line ends; with WordBreak every word may.
     pango_layout_set_wrap(l, m.wordBreak ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
   }
@@ -239,7 +236,6 @@ UniqueLayout TextContext::TextLayout(const report::View& view, const StyledText&
         l, static_cast<int>(std::clamp(m.paragraphGap, -1000.0, 1000.0) * PANGO_SCALE));
   }
   pango_layout_set_spacing(l, static_cast<int>(m.lineSpacing * PANGO_SCALE));
-  SetAlignment(l, m.hAlign);
   SetContent(l, text, begin, end);
   return layout;
 }
@@ -325,6 +321,11 @@ void TextContext::DrawText(const report::View& view, const std::string& text) {
   // The box as the text runs in it: turned for rotated text.
   cairo_translate(cr, view.left + view.width / 2, view.top + view.height / 2);
   cairo_rotate(cr, -rotation * kPi / 180);
+  if (rotation % 90 != 0) {
+    DrawSlanted(view, text);
+    cairo_restore(cr);
+    return;
+  }
   const bool across = rotation == 90 || rotation == 270;
   const double boxWidth = across ? view.height : view.width;
   const double boxHeight = across ? view.width : view.height;
@@ -335,7 +336,9 @@ void TextContext::DrawText(const report::View& view, const std::string& text) {
   // preview has it.
   const double height = boxHeight - 2 * m.gapY;
   const StyledText styled = StyleText(view, text);
-  const Fit fit = FitLines(view, styled, boxWidth, height);
+  // Unclipped text runs on past the box.
+  const Fit fit = FitLines(view, styled, boxWidth,
+                           m.clipped ? height : std::numeric_limits<double>::infinity());
   const UniqueLayout layout = TextLayout(view, styled, 0, fit.end, boxWidth);
   PangoLayout* l = layout.get();
 
@@ -346,19 +349,45 @@ void TextContext::DrawText(const report::View& view, const std::string& text) {
     if (m.vAlign == report::VAlign::Center) y = (boxHeight - fit.height) / 2;
     if (m.vAlign == report::VAlign::Bottom) y = boxHeight - m.gapY - fit.height;
   }
+  // Lines were broken with some slack: they are aligned in the box's inside, or in the longest
+  // line's width where that is wider (the breaks stay where they are).
+  const int widest = WidestLine(l);
+  const double textWidth = static_cast<double>(widest) / PANGO_SCALE;
+  const double inside = InsideWidth(m, boxWidth);
+  if (m.wordWrap) {
+    pango_layout_set_width(l, std::max(static_cast<int>(inside * PANGO_SCALE), widest));
+  }
+  SetAlignment(l, m.hAlign);
   double x = m.gapX;
-  if (!m.wordWrap) {
-    // Unwrapped text is aligned in the box by its own width.
-    PangoRectangle logical;
-    pango_layout_get_extents(l, nullptr, &logical);
-    const double textWidth = static_cast<double>(logical.width) / PANGO_SCALE;
-    if (m.hAlign == report::HAlign::Right) x = boxWidth - m.gapX - textWidth;
-    if (m.hAlign == report::HAlign::Center) x = (boxWidth - textWidth) / 2;
+  if (!m.wordWrap || textWidth > inside) {
+    // Aligned by its own width; text wider than the inside runs into the insets, and past the
+    // box's edge (where it is clipped) only when it does not fit in the whole box either.
+    x = m.hAlign == report::HAlign::Right    ? boxWidth - m.gapX - textWidth
+        : m.hAlign == report::HAlign::Center ? (boxWidth - textWidth) / 2
+                                             : m.gapX;
+    const double spare = boxWidth - textWidth;
+    x = std::clamp(x, std::min(0.0, spare), std::max(0.0, spare));
   }
   SetSourceColor(cr, view.font.color);
   cairo_move_to(cr, x, y);
   pango_cairo_show_layout(cr, l);
   cairo_restore(cr);
+}
+
+void TextContext::DrawSlanted(const report::View& view, const std::string& text) {
+  // A slanted text is not wrapped: its lines turn as one block about the box's centre, as the
+  // designer shows them, so that a box sized for the turned text holds all of it.
+  report::View unwrapped = view;
+  unwrapped.memo.wordWrap = false;
+  const StyledText styled = StyleText(unwrapped, text);
+  const UniqueLayout layout = TextLayout(unwrapped, styled, 0, styled.text.size(), view.width);
+  SetAlignment(layout.get(), view.memo.hAlign);
+  PangoRectangle logical;
+  pango_layout_get_extents(layout.get(), nullptr, &logical);
+  SetSourceColor(cr_, view.font.color);
+  cairo_move_to(cr_, -(logical.x + logical.width / 2.0) / PANGO_SCALE,
+                -(logical.y + logical.height / 2.0) / PANGO_SCALE);
+  pango_cairo_show_layout(cr_, layout.get());
 }
 
 TextContext& PangoTextMeasurer::Texts() {

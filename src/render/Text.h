@@ -56,6 +56,8 @@ class TextContext {
     double height = 0;
   };
   Fit FitLines(const report::View& view, const StyledText& text, double boxWidth, double limit);
+  // Text turned by an angle that is no multiple of 90°, about the origin of the user space.
+  void DrawSlanted(const report::View& view, const std::string& text);
   cairo_t* cr_;
   std::unique_ptr<PangoContext, GObjectDeleter> context_;
 };

@@ -29,4 +29,9 @@ struct BandTree {
 // the file says nothing; child bands hang on their parent by name and are left out here.
 BandTree BuildBandTree(const Page& page);
 
+// `band` and the chain of child bands that hang on it by name, ending where a child is missing,
+// repeats one before it, or the chain grows past kMaxChildBands.
+inline constexpr std::size_t kMaxChildBands = 8;
+std::vector<const Band*> WithChildren(const Page& page, const Band& band);
+
 }  // namespace quenlap::report

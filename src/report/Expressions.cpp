@@ -3,6 +3,8 @@
 #include <optional>
 #include <utility>
 
+#include "rtl/StrUtils.h"
+
 namespace quenlap::report {
 
 namespace {
@@ -43,6 +45,23 @@ std::pair<std::string_view, std::optional<DisplayFormat>> SplitInlineFormat(std:
 }
 
 }  // namespace
+
+std::optional<std::string> StringLiteral(std::string_view expression) {
+  expression = rtl::TrimBlanks(expression);
+  if (expression.size() < 2 || expression.front() != '\'' || expression.back() != '\'') {
+    return std::nullopt;
+  }
+  std::string text;
+  for (std::size_t i = 1; i + 1 < expression.size(); ++i) {
+    if (expression[i] == '\'') {
+      // A quote inside is doubled; 'a' + 'b' is no literal.
+      if (expression[i + 1] != '\'' || i + 2 >= expression.size()) return std::nullopt;
+      ++i;
+    }
+    text += expression[i];
+  }
+  return text;
+}
 
 std::string ExpandExpressions(const MemoProps& memo,
                               const std::function<Value(std::string_view)>& calc,

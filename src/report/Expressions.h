@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,9 @@ inline constexpr std::string_view kTotalPagesMark = "\x01TotalPages\x01";
 std::string ExpandExpressions(const MemoProps& memo,
                               const std::function<Value(std::string_view)>& calc,
                               const FormatSettings& fs);
+
+// The text of an expression that is a string literal ('…', a quote doubled inside), else nothing.
+std::optional<std::string> StringLiteral(std::string_view expression);
 
 // A rich text's expressions replaced run by run, as in a memo's text. An expression that a word
 // processor split over runs (a format changed inside it) takes its first run's format.

@@ -106,8 +106,9 @@ struct MemoProps {
   bool allowExpressions = true;
   bool allowHtmlTags = false;
   bool hideZeros = false;
-  bool autoWidth = false;  // the box takes its text's width
-  bool wordBreak = false;  // lines are filled up, breaking words anywhere
+  bool autoWidth = false;   // the box takes its text's width
+  bool wordBreak = false;   // lines are filled up, breaking words anywhere
+  bool underlines = false;  // ruled lines under every line of text, down the whole box
   std::string exprOpen = "[", exprClose = "]";
   double gapX = 2, gapY = 1, lineSpacing = 2, charSpacing = 0, paragraphGap = 0;
   int rotation = 0;
@@ -283,6 +284,7 @@ struct Band {
 
 struct Page {
   std::string name;
+  bool visible = true;  // a hidden page is laid out only where a subreport shows it
   double paperWidth = 210, paperHeight = 297;  // millimetres
   int paperSize = 9;
   bool landscape = false;

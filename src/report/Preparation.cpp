@@ -15,7 +15,6 @@ namespace {
 // A run that goes past these is a template gone wrong (a band taller than its page in a loop);
 // the pages made so far still print.
 constexpr std::size_t kMaxPages = 1000;
-constexpr int kMaxChildDepth = 8;
 // Bands shown and pages started by handlers, each inside the one before.
 constexpr int kMaxScriptDepth = 8;
 // A label has tens of objects; this many is a template that makes work without end (a band of
@@ -34,7 +33,7 @@ void Preparation::Run() {
     }
   }
   for (const Page& page : engine_.report_.pages) {
-    if (std::find(shown.begin(), shown.end(), page.name) != shown.end()) continue;
+    if (!page.visible || std::find(shown.begin(), shown.end(), page.name) != shown.end()) continue;
     RunPage(page);
     if (stopped_) break;
   }
@@ -117,6 +116,14 @@ const Band* Preparation::FindBandNamed(const std::string& name) const {
   return nullptr;
 }
 
+double Preparation::HeightWithChildren(const Band& band) const {
+  double height = 0;
+  for (const Band* b : WithChildren(*page_, band)) {
+    if (b->visible) height += std::max(b->height, 0.0);
+  }
+  return height;
+}
+
 void Preparation::RunPage(const Page& page) {
   page_ = &page;
   engine_.FireEvent(page.onBeforePrint, page.name);
@@ -147,6 +154,8 @@ void Preparation::StartPage() {
   prepared.landscape = page_->landscape;
   pages_.push_back(std::move(prepared));
   engine_.run_.page = static_cast<int>(pages_.size());
+  // The report title goes on this page whatever its height: there is none with more room.
+  pageFresh_ = true;
 
   // Mirrored margins change places on even pages.
   const bool mirrored = page_->mirrorMargins && pages_.size() % 2 == 0;
@@ -161,14 +170,16 @@ void Preparation::StartPage() {
   column_ = 0;
   dataBottom_ = area_.bottom;
   for (BandKind kind : {BandKind::PageFooter, BandKind::ColumnFooter}) {
-    if (const Band* footer = FindBand(kind)) dataBottom_ -= std::max(footer->height, 0.0);
+    if (const Band* footer = FindBand(kind)) dataBottom_ -= HeightWithChildren(*footer);
   }
   footersPlaced_ = false;
 
   // An endless page's frame is known when its content is.
   if (!page_->endlessHeight) FramePage();
+  // Objects on the page align in its printable area, an endless page's as designed.
+  const double height = (page_->paperHeight - page_->topMargin - page_->bottomMargin) * kUnitsPerMm;
   std::vector<PreparedObject> onPage;
-  for (const View& view : page_->views) PrepareWithEvents(view, area_.width, 0, onPage);
+  for (const View& view : page_->views) PrepareWithEvents(view, area_.width, height, onPage);
   for (const Subreport& sub : page_->subreports) {
     if (sub.visible) PlaceSubreport(sub, onPage);
   }
@@ -216,18 +227,18 @@ void Preparation::FinishPage() {
     // The page ends under its content and footers.
     bottom = cursor_;
     for (BandKind kind : {BandKind::PageFooter, BandKind::ColumnFooter}) {
-      if (const Band* footer = FindBand(kind)) bottom += std::max(footer->height, 0.0);
+      if (const Band* footer = FindBand(kind)) bottom += HeightWithChildren(*footer);
     }
     area_.bottom = bottom;
     pages_.back().paperHeight = bottom / kUnitsPerMm + page_->bottomMargin;
     FramePage();
   }
   if (const Band* footer = FindBand(BandKind::PageFooter)) {
-    bottom -= std::max(footer->height, 0.0);
+    bottom -= HeightWithChildren(*footer);
     PlacePageBand(*footer, bottom);
   }
   if (const Band* footer = FindBand(BandKind::ColumnFooter)) {
-    PlaceBand(*footer, area_.left + footer->left, bottom - std::max(footer->height, 0.0),
+    PlaceBand(*footer, area_.left + footer->left, bottom - HeightWithChildren(*footer),
               area_.width);
   }
 }
@@ -299,11 +310,17 @@ void Preparation::PrintBand(const Band& band, int childDepth) {
     objects.clear();
     height = LayoutBand(band, width, objects);
   }
+  // Running into the bottom margin still prints; past the paper's foot it is lost.
+  if (!sink_ && !page_->endlessHeight &&
+      cursor_ + height > page_->paperHeight * kUnitsPerMm + 0.01) {
+    problems_.push_back("The band \"" + band.name +
+                        "\" is taller than its page; what runs past the paper's foot is cut.");
+  }
   Emit(objects, x, cursor_);
   cursor_ += height;
   pageFresh_ = false;
   engine_.FireEvent(band.onAfterPrint, band.name);
-  if (!band.child.empty() && childDepth < kMaxChildDepth) {
+  if (!band.child.empty() && static_cast<std::size_t>(childDepth) < kMaxChildBands) {
     if (const Band* child = FindBandNamed(band.child); child && child != &band) {
       PrintBand(*child, childDepth + 1);
     }
@@ -311,11 +328,15 @@ void Preparation::PrintBand(const Band& band, int childDepth) {
 }
 
 double Preparation::PlaceBand(const Band& band, double x, double y, double width) {
-  engine_.FireEvent(band.onBeforePrint, band.name);
-  std::vector<PreparedObject> objects;
-  const double height = LayoutBand(band, width, objects);
-  Emit(objects, x, y);
-  engine_.FireEvent(band.onAfterPrint, band.name);
+  double height = 0;
+  for (const Band* b : WithChildren(*page_, band)) {
+    engine_.FireEvent(b->onBeforePrint, b->name);
+    std::vector<PreparedObject> objects;
+    const double own = LayoutBand(*b, width, objects);
+    Emit(objects, x - band.left + b->left, y + height);
+    engine_.FireEvent(b->onAfterPrint, b->name);
+    height += own;
+  }
   return height;
 }
 
@@ -515,7 +536,10 @@ PreparedObject Preparation::Prepare(const View& view, double bandWidth, double b
     case ViewKind::Barcode2D: {
       const BarcodeProps& b = v.barcode;
       DisplayFormat plain;
-      if (!b.expression.empty()) {
+      // A string literal is the data itself: the value lookup would answer "0000" for it.
+      if (auto literal = StringLiteral(b.expression)) {
+        object.text = std::move(*literal);
+      } else if (!b.expression.empty()) {
         object.text = FormatValue(engine_.Calc(b.expression), plain, engine_.settings_);
       } else if (!b.dataField.empty()) {
         object.text = FormatValue(engine_.Calc(b.dataSetName + ".\"" + b.dataField + "\""), plain,

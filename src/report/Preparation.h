@@ -42,7 +42,8 @@ class Preparation {
   void FramePage();
   // Places `band` at the cursor, starting a new page or column when it does not fit.
   void PrintBand(const Band& band, int childDepth = 0);
-  // Lays `band` out at (x, y); returns its height, grown where its objects stretch.
+  // Lays `band` out at (x, y), its child bands under it; returns their height, grown where
+  // their objects stretch.
   double PlaceBand(const Band& band, double x, double y, double width);
   // PlaceBand for a page header or footer, remembered for DropPageBands.
   double PlacePageBand(const Band& band, double y);
@@ -73,6 +74,8 @@ class Preparation {
   void EncodeSymbol(PreparedObject& object);
   const Band* FindBand(BandKind kind) const;
   const Band* FindBandNamed(const std::string& name) const;
+  // The height `band` and its visible children take as the template sizes them.
+  double HeightWithChildren(const Band& band) const;
   // Where data must end on this page: above the page and column footers.
   double DataBottom() const { return dataBottom_; }
   void NextColumnOrPage();

@@ -192,7 +192,7 @@ double Preparation::PlaceSubreport(const Subreport& sub, std::vector<PreparedObj
   sink_ = &content;
   engine_.FireEvent(page->onBeforePrint, page->name);
   std::vector<PreparedObject> onPage;
-  for (const View& view : page->views) PrepareWithEvents(view, area_.width, 0, onPage);
+  for (const View& view : page->views) PrepareWithEvents(view, area_.width, sub.height, onPage);
   for (const Subreport& inner : page->subreports) {
     if (inner.visible) PlaceSubreport(inner, onPage);
   }

@@ -60,7 +60,8 @@ std::string TextOf(const char* value) {
 // An element's attributes, taken one by one; what is not taken is unknown.
 class Attrs {
  public:
-  explicit Attrs(const pugi::xml_node& node) {
+  // `argb`: colours are written as the cross-platform designer writes them.
+  explicit Attrs(const pugi::xml_node& node, bool argb = false) : argb_(argb) {
     for (const pugi::xml_attribute& a : node.attributes()) values_.emplace(a.name(), a.value());
   }
 
@@ -85,7 +86,8 @@ class Attrs {
   }
   std::optional<Color> ColorOf(const std::string& name) {
     const auto t = Text(name);
-    return t ? ParseColor(*t) : std::nullopt;
+    if (!t) return std::nullopt;
+    return argb_ ? ParseArgbColor(*t) : ParseColor(*t);
   }
   template <typename T>
   void Set(const std::string& name, T& target) {
@@ -124,6 +126,7 @@ class Attrs {
 
  private:
   std::map<std::string, std::string> values_;
+  bool argb_;
 };
 
 const std::vector<std::string_view> kFontStyles = {"fsBold", "fsItalic", "fsUnderline",
@@ -250,6 +253,7 @@ class Reader {
 
   void ReadReport(const pugi::xml_node& root) {
     Attrs a(root);
+    argb_ = a.Bool("IsFMXReport").value_or(false);
     a.Set("Version", report_.version);
     PrintOptions& p = report_.printOptions;
     a.Set("PrintOptions.Printer", p.printer);
@@ -339,21 +343,21 @@ class Reader {
   }
 
   void AddDataSet(const pugi::xml_node& item) {
-    Attrs a(item);
+    Attrs a(item, argb_);
     std::string name = a.Text("DataSetName").value_or("");
     if (name.empty()) name = a.Text("DataSet").value_or("");
     report_.dataSets.push_back(name);
   }
 
   void AddVariable(const pugi::xml_node& item) {
-    Attrs a(item);
+    Attrs a(item, argb_);
     const std::string name = a.Text("Name").value_or("");
     if (name.empty() || name.front() == ' ') return;  // a leading space marks a category
     report_.variables.push_back({name, a.Text("Value").value_or("")});
   }
 
   void AddStyle(const pugi::xml_node& item) {
-    Attrs a(item);
+    Attrs a(item, argb_);
     Style style;
     style.name = a.Text("Name").value_or("");
     Font font;
@@ -389,8 +393,9 @@ class Reader {
 
   Page ReadPage(const pugi::xml_node& node) {
     Page page;
-    Attrs a(node);
+    Attrs a(node, argb_);
     a.Set("Name", page.name);
+    a.Set("Visible", page.visible);
     a.Set("PaperWidth", page.paperWidth);
     a.Set("PaperHeight", page.paperHeight);
     a.Set("PaperSize", page.paperSize);
@@ -467,7 +472,7 @@ class Reader {
     Band band;
     band.kind = kind;
     band.font = pageFont;
-    Attrs a(node);
+    Attrs a(node, argb_);
     ReadBox(a, band);
     a.Set("DataSetName", band.dataSetName);
     a.Set("RowCount", band.rowCount);
@@ -516,7 +521,7 @@ class Reader {
 
   Subreport ReadSubreport(const pugi::xml_node& node) {
     Subreport sub;
-    Attrs a(node);
+    Attrs a(node, argb_);
     a.Set("Name", sub.name);
     a.Set("Left", sub.left);
     a.Set("Top", sub.top);
@@ -535,7 +540,7 @@ class Reader {
     View view;
     view.kind = kind;
     view.font = parentFont;
-    Attrs a(node);
+    Attrs a(node, argb_);
     ReadBox(a, view);
     // A gradient's Style is its own kind of gradient, not one of the report's styles.
     if (kind != ViewKind::Gradient) a.Set("Style", view.style);
@@ -660,10 +665,10 @@ class Reader {
     a.Set("DataSetName", memo.dataSetName);
     a.Set("DataField", memo.dataField);
     a.Set("WordBreak", memo.wordBreak);
+    a.Set("Underlines", memo.underlines);
     a.Ignore({"CanShrink", "CanGrow", "RTLReading", "UseDefaultCharset", "FirstParaBreak",
-              "LastParaBreak", "Wysiwyg", "Underlines", "UnderlinesTextMode", "SuppressRepeated",
-              "Duplicates", "HideIfZero", "DisplayFormat.ThousandSeparator", "FlowTo", "MaxHeight",
-              "AnsiText"});
+              "LastParaBreak", "Wysiwyg", "UnderlinesTextMode", "SuppressRepeated", "Duplicates",
+              "HideIfZero", "DisplayFormat.ThousandSeparator", "FlowTo", "MaxHeight", "AnsiText"});
     // A highlight without a condition never shows.
     if (Highlight h = ReadHighlight(a, "Highlight."); !h.condition.empty()) {
       memo.highlights.push_back(std::move(h));
@@ -673,7 +678,7 @@ class Reader {
       if (child.type() != pugi::node_element) continue;
       if (std::string_view(child.name()) == "Formats") {
         for (const pugi::xml_node& item : child.children("item")) {
-          Attrs f(item);
+          Attrs f(item, argb_);
           DisplayFormat format;
           if (auto k = f.Text("Kind")) format.kind = ParseFormatKind(*k).value_or(FormatKind::Text);
           f.Set("FormatStr", format.formatStr);
@@ -682,7 +687,7 @@ class Reader {
         }
       } else if (std::string_view(child.name()) == "Highlights") {
         for (const pugi::xml_node& item : child.children("item")) {
-          Attrs h(item);
+          Attrs h(item, argb_);
           if (Highlight highlight = ReadHighlight(h, ""); !highlight.condition.empty()) {
             memo.highlights.push_back(std::move(highlight));
           }
@@ -817,6 +822,7 @@ class Reader {
   LoadResult& result_;
   std::set<std::string> unknownKinds_;
   std::set<std::string> unknownProperties_;
+  bool argb_ = false;  // a template of the cross-platform designer
 };
 
 // The TfrxReport element and what it holds: designer settings may stand around it.

@@ -62,15 +62,35 @@ std::optional<bool> ParseBool(std::string_view text) {
   return std::nullopt;
 }
 
-std::optional<Color> ParseColor(std::string_view text) {
+namespace {
+
+// A colour number, decimal or "$" hexadecimal as some files write it.
+std::optional<std::int64_t> ColorNumber(std::string_view text) {
   std::int64_t value = 0;
   const char* first = text.data();
   const char* last = text.data() + text.size();
-  if (first != last && *first == '$') {  // some files write hexadecimal
+  if (first != last && *first == '$') {
     if (std::from_chars(first + 1, last, value, 16).ptr != last) return std::nullopt;
   } else if (std::from_chars(first, last, value).ptr != last || text.empty()) {
     return std::nullopt;
   }
+  return value;
+}
+
+}  // namespace
+
+std::optional<Color> ParseArgbColor(std::string_view text) {
+  const auto value = ColorNumber(text);
+  if (!value || *value < INT32_MIN || *value > UINT32_MAX) return std::nullopt;
+  const std::uint32_t u = static_cast<std::uint32_t>(*value);
+  if ((u >> 24) == 0) return Color::None();
+  return Color::Rgb(u & 0xFFFFFF);
+}
+
+std::optional<Color> ParseColor(std::string_view text) {
+  const auto number = ColorNumber(text);
+  if (!number) return std::nullopt;
+  const std::int64_t value = *number;
   if (value == 0x1FFFFFFF) return Color::None();
   const std::uint32_t u = static_cast<std::uint32_t>(value);
   if (value < 0 || (u & 0xFF000000u) != 0) {

@@ -17,6 +17,9 @@ std::optional<double> ParseNumber(std::string_view text);
 std::optional<bool> ParseBool(std::string_view text);
 // A Delphi colour: 0x00BBGGRR, clNone, or a system colour (high byte set).
 std::optional<Color> ParseColor(std::string_view text);
+// A colour of the cross-platform designer: 0xAARRGGBB, as a signed or unsigned 32-bit number;
+// alpha 0 is no colour, any other alpha the colour itself.
+std::optional<Color> ParseArgbColor(std::string_view text);
 // A set as a bitmask ("13") or as names ("[ftLeft,ftBottom]") of the given enumeration.
 std::optional<int> ParseSet(std::string_view text, const std::vector<std::string_view>& names);
 

@@ -1,7 +1,9 @@
 """Bands and subreports as quenlap-render prints them, read back with pdftotext -bbox."""
 import unittest
 
-from quenlap_e2e import RenderCase, pdf_pages
+from quenlap_e2e import RenderCase, pdf_pages, pdf_words
+from test_render import template
+from test_rich_views import prop_data
 
 
 RECORD = {"pat_firstname": "Jos\u00e9", "pat_lastname": "N\u00fa\u00f1ez", "age": "45",
@@ -108,6 +110,95 @@ class BandsTest(RenderCase):
                 self.assertEqual([[w[0] for w in p] for p in pages], expected)
                 self.assertAlmostEqual(pages[-1][-1][2] - pages[-1][0][2],
                                        20 * (len(expected[-1]) - 1), delta=0.5)
+
+    def test_children_print_under_their_parents_on_every_page_the_parents_print(self):
+        # 150 mm (567 units) pages of 20-unit bands: thirty rows take two pages.
+        def content(head_more="", foot_more=""):
+            return "".join([
+                band("PageHeader", "Head", 0, "HEAD", 'Child="HeadChild" ' + head_more),
+                band("Child", "HeadChild", 30, "HEADCHILD", 'Child="HeadGrandchild"'),
+                band("Child", "HeadGrandchild", 60, "GRANDCHILD"),
+                band("PageFooter", "Foot", 500, "FOOT", 'Child="FootChild" ' + foot_more),
+                band("Child", "FootChild", 530, "FOOTCHILD"),
+                band("ColumnHeader", "Columns", 90, "COLUMNS", 'Child="ColumnsChild"'),
+                band("Child", "ColumnsChild", 95, "COLUMNSCHILD"),
+                band("MasterData", "Rows", 100, "ROW[Line#]", 'RowCount="30"')])
+        head = ["HEAD", "HEADCHILD", "GRANDCHILD"]
+        columns = ["COLUMNS", "COLUMNSCHILD"]
+        foot = ["FOOT", "FOOTCHILD"]
+        rows = [("", "", [head + columns, head + columns], [foot, foot]),
+                ('PrintOnFirstPage="False"', 'PrintOnLastPage="False"', [columns, head + columns],
+                 [foot, []])]
+        for head_more, foot_more, tops, bottoms in rows:
+            with self.subTest(head=head_more, foot=foot_more):
+                pages = self.pages(report(page("Page1", content(head_more, foot_more))))
+                self.assertEqual(len(pages), 2)
+                for words, top, bottom in zip(pages, tops, bottoms):
+                    texts = [w[0] for w in words]
+                    self.assertEqual(texts[:len(top)], top)
+                    self.assertEqual(texts[len(texts) - len(bottom):], bottom)
+                    # One band under the other, the footer's child at the page's foot, and the
+                    # rows above the footer.
+                    for i, w in enumerate(words[:len(top)]):
+                        self.assertAlmostEqual(w[2], 20 * i, delta=1.5, msg=w)
+                    for i, w in enumerate(reversed(words[len(words) - len(bottom):])):
+                        self.assertAlmostEqual(w[2], self.heights[0] - 20 * (i + 1), delta=1.5)
+                    last_row = max(w[2] for w in words if w[0].startswith("ROW"))
+                    self.assertLessEqual(last_row + 20, self.heights[0] - 40 + 1.5)
+
+    def test_objects_on_the_page_align_in_its_printable_area(self):
+        # A 100 by 50 mm page with 5 mm margins: the printable area runs from 18.9 to 359.1
+        # across and from 18.9 to 170.1 down (report units).
+        left, right, bottom = 18.9, 359.1, 170.1
+        memo = ('<TfrxMemoView Name="M" Left="10" Top="10" Width="60" Height="20" Align="%s" '
+                'HAlign="haRight" VAlign="vaBottom" Text="NOTE"/>')
+        rich = ('<TfrxRichView Name="R" Left="10" Top="10" Width="60" Height="20" Align="%s" '
+                'PropData="%s"/>' % ("%s", prop_data(rb"{\rtf1\ansi \qr RICH\par}")))
+        # (object, alignment, the word, where its right and bottom edges are, roughly)
+        rows = [(memo, "baBottom", "NOTE", left + 10 + 60, bottom),
+                (memo, "baClient", "NOTE", right, bottom),
+                (rich, "baClient", "RICH", right, None)]
+        for view, align, word, x, y in rows:
+            with self.subTest(view=view[:14], align=align):
+                code, err = self.render(template([view % align], margin=5), "out.pdf")
+                self.assertEqual(code, 0, err)
+                words = {w[0]: w[1:] for w in pdf_words(self.folder / "out.pdf")}
+                self.assertIn(word, words)
+                x_max, y_max = words[word][2], words[word][3]
+                self.assertAlmostEqual(x_max, x - 2, delta=2)
+                if y is not None:
+                    self.assertLessEqual(y_max, y)
+                    self.assertGreater(y_max, y - 8)
+
+    def test_a_hidden_page_prints_nothing_and_counts_for_nothing(self):
+        data = report(page("Page1", band("MasterData", "A", 0, "FIRST", 'RowCount="1"')),
+                      page("Page2", band("MasterData", "B", 0, "HIDDEN", 'RowCount="1"'),
+                           'Visible="False"'),
+                      page("Page3", band("MasterData", "C", 0, "[Page#]/[TotalPages#]",
+                                         'RowCount="1"')))
+        code, err = self.render(data, "out.pdf")
+        self.assertEqual(code, 0, err)
+        self.assertEqual(err, "")
+        self.assertEqual([[w[0] for w in words] for _, words in pdf_pages(self.folder / "out.pdf")],
+                         [["FIRST"], ["2/2"]])
+
+    def test_a_band_taller_than_its_page_prints_cut_and_says_so(self):
+        # 150 mm pages hold 567 units; each band here is 700 tall.
+        def tall(kind, name, text, more=""):
+            return band(kind, name, 0, text, more, height=700)
+        rows = [
+            ([tall("ReportTitle", "Title", "TITLE")], [["TITLE"]], "Title"),
+            ([band("MasterData", "Short", 0, "SHORT", 'RowCount="1"'),
+              tall("MasterData", "Rows", "ROW[Line#]", 'RowCount="2"')],
+             [["SHORT"], ["ROW1"], ["ROW2"]], "Rows"),
+        ]
+        for content, expected, name in rows:
+            with self.subTest(band=name):
+                code, err = self.render(report(page("Page1", "".join(content))), "out.pdf")
+                self.assertEqual(code, 0, err)
+                pages = pdf_pages(self.folder / "out.pdf")
+                self.assertEqual([[w[0] for w in words] for _, words in pages], expected)
+                self.assertIn('The band "%s" is taller than its page' % name, err)
 
 
 if __name__ == "__main__":

@@ -24,7 +24,8 @@ def template(tag, padding):
     file cut short or holding an older job's tail shows."""
     return ('<?xml version="1.0" encoding="utf-8"?>\n<!-- %s %s -->\n'
             '<TfrxReport Version="6.9.12"><Datasets><item DataSetName="FR1"/></Datasets>'
-            '<TfrxReportPage Name="Page1" PaperWidth="50.8" PaperHeight="25.4">'
+            '<TfrxReportPage Name="Page1" PaperWidth="50.8" PaperHeight="25.4" LeftMargin="0" '
+            'RightMargin="0" TopMargin="0" BottomMargin="0">'
             '<TfrxMasterData Name="MasterData1" Height="80" Width="180" DataSetName="FR1">'
             '<TfrxMemoView Name="Name" Width="180" Height="20" Font.Name="Arial" '
             'Font.Height="-13" Text="[FR1.&#34;FNAME&#34;] [FR1.&#34;LNAME&#34;]"/>'

@@ -205,6 +205,32 @@ class MarksTest(RenderCase):
                 else:
                     self.assertAlmostEqual(box[pinned], at, delta=5)
 
+    def test_cross_platform_designer_colours_are_alpha_red_green_blue(self):
+        # -65536 is 0xFFFF0000, opaque red; -16776961 0xFF0000FF, blue; -16744448 0xFF008000,
+        # green; 0 has no alpha: no colour at all.
+        objects = [
+            '<TfrxMemoView Name="T" Left="0" Top="0" Width="90" Height="30" Font.Name="Arial" '
+            'Font.Height="-24" Font.Style="1" Font.Color="-65536" Font.Charset="1" '
+            'ParentFont="False" Text="HHH"/>',
+            '<TfrxShapeView Name="S" Left="100" Top="0" Width="60" Height="40" '
+            'Fill.BackColor="-16776961" Frame.Color="0" Frame.Width="4"/>',
+            '<TfrxMemoView Name="F" Left="180" Top="0" Width="60" Height="40" Frame.Typ="15" '
+            'Frame.Color="-16744448" Frame.Width="4" Fill.BackColor="0" Text=""/>',
+        ]
+        data = template(objects, 70, 15).replace(
+            b'<TfrxReport Version="6.9.12">', b'<TfrxReport Version="6.9.12" IsFMXReport="True">')
+        code, err = self.render(data, "out.png", "--dpi", "96")
+        self.assertEqual(code, 0, err)
+        self.assertNotIn("IsFMXReport", err)
+        px = read_png(self.folder / "out.png")[2]
+        ink = [p for row in px[0:30] for p in row[0:90] if min(p) < 128]
+        self.assertTrue(ink and all(r > 200 for r, g, b in ink), "red text")
+        self.assertIn((255, 0, 0), ink)
+        self.assertEqual([px[20][130], px[0][130], px[20][100]], [(0, 0, 255)] * 3,
+                         "a blue shape without an outline")
+        self.assertEqual(px[20][180], (0, 128, 0), "a green frame")
+        self.assertEqual(px[20][210], (255, 255, 255), "no fill")
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -254,6 +254,17 @@ class RenderTest(RenderCase):
         dark = [x for x, (r, g, b) in enumerate(rows[50]) if r < 128]
         self.assertEqual((dark[0], dark[-1] + 1 - dark[0]), (10, 127))
 
+    def test_a_barcode_expression_may_be_a_quoted_literal(self):
+        rows = [("bcCode128", "&#39;789123456789&#39;", "789123456789"),
+                ("bcCode128", " &#39;IT&#39;&#39;S-1&#39; ", "IT'S-1"),
+                ("bcCodeEAN13", "&#39;789123456789&#39;", "7891234567895")]
+        for kind, expression, decoded in rows:
+            with self.subTest(kind=kind, expression=expression):
+                data = template([barcode(kind, "0", more='Expression="%s"' % expression)])
+                code, err = self.render(data, "b.png", "--dpi", "203")
+                self.assertEqual(code, 0, err)
+                self.assertEqual(self.scan_middle(20, 60, 203), [decoded])
+
     def test_data_a_barcode_cannot_take_draws_nothing_and_says_so(self):
         rows = [
             ("bcCodeEAN13", "ABC123456789"),

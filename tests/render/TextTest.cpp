@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -23,8 +24,10 @@ double WholeHeight(const report::View& view, const std::string& text) {
   const UniqueFontDescription desc(pango_font_description_from_string(view.font.name.c_str()));
   pango_font_description_set_absolute_size(desc.get(), -view.font.height * PANGO_SCALE);
   pango_layout_set_font_description(layout.get(), desc.get());
+  // Lines may run 5 % (at least a unit) past the box's inside.
+  const double inside = view.width - 2 * view.memo.gapX;
   pango_layout_set_width(layout.get(),
-                         static_cast<int>((view.width - 2 * view.memo.gapX) * PANGO_SCALE));
+                         static_cast<int>((inside + std::max(1.0, inside * 0.05)) * PANGO_SCALE));
   pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
   pango_layout_set_spacing(layout.get(), static_cast<int>(view.memo.lineSpacing * PANGO_SCALE));
   const UniqueAttrList attrs(pango_attr_list_new());
