@@ -48,6 +48,31 @@ class DesktopLinkTest(unittest.TestCase):
         self.assertEqual(self.desk.handler(), "")
         self.assertFalse((self.desk.home / ".local/share/applications/quenlap.desktop").exists())
 
+    def test_links_as_browsers_hand_them_over_print_the_same_label(self):
+        code, out = self.desk.run(self.quenlap, "--register")
+        self.assertEqual(code, 0, out)
+        forms = [
+            ("as the page writes it", "77/label.fr3?userid=o'brien+jr&copies=1"),
+            ("as Firefox hands it over", "77/label.fr3?userid=o'brien%20jr&copies=1"),
+            ("as Chromium hands it over", "77/label.fr3?userid=o%27brien%20jr&copies=1"),
+            ("with a fragment", "77/label.fr3?userid=o%27brien%20jr&copies=1#label"),
+        ]
+        printed = []
+        for name, rest in forms:
+            with self.subTest(name):
+                self.desk.server.requests.clear()
+                self.desk.cups.clear()
+                code, err = self.open_link(self.desk.link(rest))
+                self.assertEqual(code, 0, err)
+                self.assertEqual([r.target for r in self.desk.server.requests],
+                                 ["/morvik/tools/label/label.fr3",
+                                  "/morvik/tools/label/?userid=o'brien jr&id=77"])
+                texts = self.desk.cups.texts()
+                self.assertEqual(len(texts), 1)
+                printed.append(texts[0])
+        self.assertIn(PATIENT, printed[0])
+        self.assertEqual(printed, [printed[0]] * len(forms), "the same label every time")
+
     def test_unregister_leaves_another_programs_handler_alone(self):
         code, out = self.desk.run(self.quenlap, "--register")
         self.assertEqual(code, 0, out)
