@@ -61,7 +61,7 @@ class BundleTest(unittest.TestCase):
 
     def test_install_open_upgrade_and_uninstall_without_a_trace(self):
         self.assertEqual(sorted(p.name for p in self.top.iterdir()),
-                         ["INSTALL", "bin", "install", "lib"])
+                         ["INSTALL", "bin", "browser-policy", "install", "lib"])
         code, out = self.install()
         self.assertEqual(code, 0, out)
         self.assertEqual(self.desk.handler(), "quenlap.desktop")
