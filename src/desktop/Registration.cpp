@@ -100,6 +100,7 @@ bool Unregister() {
   const UniqueAppInfo current(g_app_info_get_default_for_type(kLinkType, FALSE));
   const char* id = current ? g_app_info_get_id(current.get()) : nullptr;
   if (id && std::string_view(id) == kDesktopFileName) {
+    // Drops the user's lbl lines of mimeapps.list: the default and the association --register set.
     g_app_info_reset_type_associations(kLinkType);
     removed = true;
   }

@@ -119,6 +119,7 @@ class BrowserTest(unittest.TestCase):
     def setUp(self):
         keep_policies(self)
         self.desk = Desk(self, "BundleBrowser", site(None))
+        # The page's link names the label server's port, known once it listens.
         self.desk.server.answer = site(self.desk.link("77/label.fr3?userid=o'brien jr"))
         # A link to the same label server on a page of another origin, which the policy does not
         # name.
