@@ -1,6 +1,7 @@
 """The release bundle on a desk without build tools: `--target package` made, unpacked, installed
 with its script into a scratch home (the build tree off PATH), opened through xdg-open, upgraded,
-uninstalled; and on desks that lack a library or a font, refused with the package to install."""
+uninstalled, also once the program no longer starts; and on desks that lack a library or a font,
+refused with the package to install."""
 import os
 import pathlib
 import platform
@@ -93,6 +94,9 @@ class BundleTest(unittest.TestCase):
         code, out = self.install("--uninstall")
         self.assertEqual(code, 0, out)
         self.assertIn("Removing the templates Quenlap kept in %s:\n  label.fr3\n" % self.app, out)
+        self.assertNoTrace()
+
+    def assertNoTrace(self):
         self.assertEqual(self.desk.handler(), "")
         for path in self.desk.home.rglob("*"):
             self.assertNotIn("quenlap", path.name, path)
@@ -101,10 +105,29 @@ class BundleTest(unittest.TestCase):
                 self.assertNotIn("quenlap", text, path)
                 self.assertNotIn("lbl", text, path)
 
-    def test_a_desk_without_a_library_or_font_is_told_the_package_and_gets_nothing(self):
-        linked = dict(re.findall(r"^\s*(\S+) => (/\S+)", subprocess.run(
+    def without(self, path, *command):
+        """Runs `command` on the desk as if `path` were not there."""
+        # The folder as it really is; the loader's cache may name it by another path.
+        hidden = os.path.join(os.path.realpath(os.path.dirname(path)), os.path.basename(path))
+        return self.desk.run("unshare", "--mount", "sh", "-c", HIDE, "hide", hidden, *command)
+
+    def libraries(self):
+        """The program's libraries, by the name it asks for, where the loader finds them."""
+        return dict(re.findall(r"^\s*(\S+) => (/\S+)", subprocess.run(
             ["ldd", str(self.top / "lib/quenlap/quenlap")], capture_output=True,
             text=True).stdout, re.M))
+
+    def test_uninstall_when_the_program_no_longer_starts(self):
+        code, out = self.install()
+        self.assertEqual(code, 0, out)
+        zint = [path for name, path in self.libraries().items() if name.startswith("libzint.")]
+        code, out = self.without(zint[0], str(self.top / "install"), "--uninstall")
+        self.assertEqual(code, 0, out)
+        self.assertIn("error while loading shared libraries", out, "the program did not start")
+        self.assertNoTrace()
+
+    def test_a_desk_without_a_library_or_font_is_told_the_package_and_gets_nothing(self):
+        linked = self.libraries()
         rows = [linked[name] for name in linked
                 if name.startswith(("libgtk-3.", "libcups.", "libzint.", "libpugixml."))]
         self.assertEqual(len(rows), 4, linked)
@@ -112,14 +135,10 @@ class BundleTest(unittest.TestCase):
                  "/usr/share/wine/fonts/tahoma.ttf"]
         for path in rows:
             with self.subTest(absent=path):
-                # The folder as it really is; the loader's cache may name it by another path.
-                hidden = os.path.join(os.path.realpath(os.path.dirname(path)),
-                                      os.path.basename(path))
                 owner = subprocess.run(["dpkg-query", "-S", os.path.realpath(path)],
                                        capture_output=True, text=True, check=True).stdout
                 package = owner.split(":")[0].split(",")[0]
-                code, out = self.desk.run("unshare", "--mount", "sh", "-c", HIDE, "hide", hidden,
-                                          str(self.top / "install"))
+                code, out = self.without(path, str(self.top / "install"))
                 self.assertEqual(code, 1, out)
                 self.assertIn("not have:\n  %s\n" % package, out)
                 self.assertIn("sudo apt-get install %s)" % package, out)
