@@ -68,10 +68,10 @@ class Desk:
     def link(self, rest):
         return "lbl://127.0.0.1:%d/%s" % (self.server.port, rest)
 
-    def run(self, *command, env=None):
+    def run(self, *command):
         """Exit code and standard output and error together."""
-        result = subprocess.run(command, env={**self.env, **(env or {})}, capture_output=True,
-                                text=True, timeout=120)
+        result = subprocess.run(command, env=self.env, capture_output=True, text=True,
+                                timeout=120)
         return result.returncode, result.stdout + result.stderr
 
     def handler(self):
@@ -88,8 +88,9 @@ class Desk:
             subprocess.run(["xdotool", "windowfocus", "--sync", wid, "key", "--clearmodifiers",
                             "Return"], env=display, capture_output=True)
             time.sleep(1)
-            shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Print label$"],
-                                   env=display, capture_output=True, text=True).stdout.split()
+            shown = subprocess.run(
+                ["xdotool", "search", "--onlyvisible", "--name", "^Print label$"], env=display,
+                capture_output=True, text=True).stdout.split()
             if wid not in shown:
                 return True
         return False

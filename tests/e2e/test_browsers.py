@@ -96,22 +96,22 @@ class PolicyScriptTest(unittest.TestCase):
                 self.assertEqual(result.returncode, 0, result.stderr)
                 entry = [{"protocol": "lbl", "allowed_origins": [origin]}]
                 self.assertEqual(json.loads(POLICY_FILES[1].read_text()), {KEY: entry})
-                self.assertEqual(json.loads(POLICY_FILES[0].read_text()), {"policies": {KEY: entry}})
+                self.assertEqual(json.loads(POLICY_FILES[0].read_text()),
+                                 {"policies": {KEY: entry}})
 
     def test_firefox_policies_of_others_stay(self):
-        theirs = {"policies": {"DisableTelemetry": True, KEY: [
-            {"protocol": "zoommtg", "allowed_origins": ["https://zoom.example"]},
-            {"protocol": "lbl", "allowed_origins": ["http://old.clinic"]}]}}
+        zoom = {"protocol": "zoommtg", "allowed_origins": ["https://zoom.example"]}
+        old_lbl = {"protocol": "lbl", "allowed_origins": ["http://old.clinic"]}
         POLICY_FILES[0].parent.mkdir(parents=True, exist_ok=True)
-        POLICY_FILES[0].write_text(json.dumps(theirs))
+        POLICY_FILES[0].write_text(json.dumps(
+            {"policies": {"DisableTelemetry": True, KEY: [zoom, old_lbl]}}))
         self.assertEqual(self.policy("http://labels.clinic:81").returncode, 0)
-        self.assertEqual(json.loads(POLICY_FILES[0].read_text())["policies"], {
-            "DisableTelemetry": True, KEY: [
-                theirs["policies"][KEY][0],
-                {"protocol": "lbl", "allowed_origins": ["http://labels.clinic:81"]}]})
+        new_lbl = {"protocol": "lbl", "allowed_origins": ["http://labels.clinic:81"]}
+        self.assertEqual(json.loads(POLICY_FILES[0].read_text()),
+                         {"policies": {"DisableTelemetry": True, KEY: [zoom, new_lbl]}})
         self.assertEqual(self.policy("--remove").returncode, 0)
         self.assertEqual(json.loads(POLICY_FILES[0].read_text()),
-                         {"policies": {"DisableTelemetry": True, KEY: [theirs["policies"][KEY][0]]}})
+                         {"policies": {"DisableTelemetry": True, KEY: [zoom]}})
         self.assertFalse(POLICY_FILES[1].exists())
 
 
@@ -133,8 +133,9 @@ class BrowserTest(unittest.TestCase):
             self.assertEqual(code, 0, out)
 
     def xdotool(self, *args):
-        return subprocess.run(["xdotool", *args], env={**os.environ, "DISPLAY": self.desk.x.display},
-                              capture_output=True, text=True).stdout.split()
+        display = {**os.environ, "DISPLAY": self.desk.x.display}
+        return subprocess.run(["xdotool", *args], env=display, capture_output=True,
+                              text=True).stdout.split()
 
     def start(self, browser):
         profile = self.desk.home / ("profile-" + browser)

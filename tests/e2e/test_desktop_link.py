@@ -16,7 +16,8 @@ class DesktopLinkTest(unittest.TestCase):
         self.assertTrue((BUILD_DIR / "CMakeCache.txt").is_file(), "QUENLAP_BUILD_DIR: a build")
         self.desk = Desk(self, "BundleDesktopLink")
         self.prefix = self.desk.home / ".local"
-        code, out = self.desk.run("cmake", "--install", str(BUILD_DIR), "--prefix", str(self.prefix))
+        code, out = self.desk.run("cmake", "--install", str(BUILD_DIR), "--prefix",
+                                  str(self.prefix))
         self.assertEqual(code, 0, out)
         self.quenlap = str(self.prefix / "bin" / "quenlap")
 
