@@ -13,16 +13,39 @@
 #include "UnitMain.h"
 #include "app/Application.h"
 #include "app/GtkUi.h"
+#include "desktop/Registration.h"
 #include "print/GtkPrintUi.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "Usage: quenlap [--] LINK\n"
+    "       quenlap --register | --unregister\n"
     "Prints the study label that LINK names, for example\n"
     "  quenlap -- 'lbl://srv:81/123/label.fr3?userid=jdoe&copies=2'\n"
     "The template is downloaded into the folder of the executable.\n"
-    "Exit codes: 0 printed, 1 failed, 2 nothing printed.\n";
+    "Exit codes: 0 printed, 1 failed, 2 nothing printed.\n"
+    "--register makes this program the desktop's handler of lbl links for you;\n"
+    "--unregister undoes it.\n";
+
+// --register and --unregister: 0 done, 1 failed.
+int Registration(bool add, const char* argv0) {
+  try {
+    if (add) {
+      const std::string exe = quenlap::app::RunningExecutablePath(argv0);
+      const std::string entry = quenlap::desktop::Register(exe);
+      std::printf("lbl links now open with %s (%s)\n", exe.c_str(), entry.c_str());
+    } else if (quenlap::desktop::Unregister()) {
+      std::puts("lbl links no longer open with Quenlap");
+    } else {
+      std::puts("Quenlap was not the handler of lbl links");
+    }
+    return 0;
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "quenlap: %s\n", failure.what());
+    return 1;
+  }
+}
 
 }  // namespace
 
@@ -35,6 +58,10 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
     std::puts("quenlap " QUENLAP_VERSION);
     return 0;
+  }
+  const bool add = argc == 2 && std::strcmp(argv[1], "--register") == 0;
+  if (add || (argc == 2 && std::strcmp(argv[1], "--unregister") == 0)) {
+    return Registration(add, argv[0]);
   }
   // "--" lets the desktop hand over any link without it ever being read as an option.
   const int first = (argc > 1 && std::strcmp(argv[1], "--") == 0) ? 2 : 1;

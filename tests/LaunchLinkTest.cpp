@@ -90,5 +90,29 @@ TEST(LaunchLinkTest, FurtherRules) {
   ExpectRows(rows, std::size(rows));
 }
 
+// Links as browsers hand them over: blanks, ", <, >, | and non-ASCII percent-encoded as UTF-8,
+// ' too by Chromium, the scheme in lower case, the fragment kept. The query is decoded; the path
+// and document stay as written.
+TEST(LaunchLinkTest, LinksAsBrowsersHandThemOver) {
+  const LinkRow rows[] = {
+      {"lbl://srv:81/123/label.fr3?userid=o'brien%20jr&copies=2", "srv", "81", "123", "label.fr3",
+       "o'brien jr", "2"},
+      {"lbl://srv:81/123/label.fr3?userid=o%27brien%20jr&copies=2", "srv", "81", "123", "label.fr3",
+       "o'brien jr", "2"},
+      {"lbl://srv:81/123/label.fr3?userid=o%27brien%20jr&copies=2#label", "srv", "81", "123",
+       "label.fr3", "o'brien jr", "2"},
+      {"lbl://srv:81/123/label.fr3?userid=%22a%22%3Cb%3E%7Cc", "srv", "81", "123", "label.fr3",
+       "\"a\"<b>|c", "1"},
+      {"lbl://srv:81/123/label.fr3?userid=j%C3%B6rg%20m%C3%BCller", "srv", "81", "123", "label.fr3",
+       "j\xC3\xB6rg m\xC3\xBCller", "1"},
+      {"lbl://srv:81/1%202/my%20label%7C%27x%27.fr3?userid=x", "srv", "81", "1%202",
+       "my%20label%7C%27x%27.fr3", "x", "1"},
+      {"lbl://srv:81/12%273/label.fr3#top", "srv", "81", "12%273", "label.fr3", "", "1"},
+      // LBL://srv:81/lbl/label.fr3 arrives with its scheme in lower case, which takes the "http"
+      {"lbl://srv:81/lbl/label.fr3", "srv", "81", "lbl", "label.fr3", "", "1"},
+  };
+  ExpectRows(rows, std::size(rows));
+}
+
 }  // namespace
 }  // namespace quenlap

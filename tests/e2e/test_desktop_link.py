@@ -1,15 +1,12 @@
-"""From a browser's link to the printer: Quenlap installed as the README says into a scratch home,
-registered as the lbl handler, then started by xdg-open as a desktop would."""
+"""From a browser's link to the printer: Quenlap built from source, installed as the README says
+into a scratch home, registered with --register, then started by xdg-open as a desktop would."""
 import os
 import pathlib
-import shutil
 import subprocess
-import tempfile
 import unittest
 
-from label_server import Answer, LabelServer
-from quenlap_e2e import PrintSystem, Xvfb, finish
-from test_printing import RECORD, label
+from desk import PATIENT, Desk
+from quenlap_e2e import finish
 
 BUILD_DIR = pathlib.Path(os.environ.get("QUENLAP_BUILD_DIR", ""))
 
@@ -17,50 +14,79 @@ BUILD_DIR = pathlib.Path(os.environ.get("QUENLAP_BUILD_DIR", ""))
 class DesktopLinkTest(unittest.TestCase):
     def setUp(self):
         self.assertTrue((BUILD_DIR / "CMakeCache.txt").is_file(), "QUENLAP_BUILD_DIR: a build")
-        self.x = Xvfb()
-        self.addCleanup(self.x.stop)
-        self.cups = PrintSystem()
-        self.addCleanup(self.cups.stop)
-        self.home = pathlib.Path(tempfile.mkdtemp(prefix="quenlap-home-"))
-        self.addCleanup(shutil.rmtree, self.home, True)
-        self.env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
-        self.env.update(HOME=str(self.home), DISPLAY=self.x.display, NO_AT_BRIDGE="1")
+        self.desk = Desk(self, "BundleDesktopLink")
+        self.prefix = self.desk.home / ".local"
+        code, out = self.desk.run("cmake", "--install", str(BUILD_DIR), "--prefix",
+                                  str(self.prefix))
+        self.assertEqual(code, 0, out)
+        self.quenlap = str(self.prefix / "bin" / "quenlap")
 
-    def run_step(self, *command):
-        result = subprocess.run(command, env=self.env, capture_output=True, text=True, timeout=120)
-        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-
-    def test_lbl_link_opened_by_the_desktop_prints_the_label(self):
-        prefix = self.home / ".local"
-        self.run_step("cmake", "--install", str(BUILD_DIR), "--prefix", str(prefix))
-        self.run_step("cmake", "--build", str(BUILD_DIR), "--target", "register-lbl")
-        query = subprocess.run(["xdg-mime", "query", "default", "x-scheme-handler/lbl"],
-                               env=self.env, capture_output=True, text=True).stdout.strip()
-        self.assertEqual(query, "quenlap.desktop")
-
-        def answer(request):
-            if request.target.endswith(".fr3"):
-                return Answer(body=label())
-            return Answer(headers=(("Content-Type", "application/json"),), body=RECORD)
-        server = LabelServer(answer)
-        self.addCleanup(server.stop)
-        opener = subprocess.Popen(
-            ["xdg-open", "lbl://127.0.0.1:%d/77/label.fr3?userid=jdoe&copies=2" % server.port],
-            env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        wid = self.x.find_window("Print label")
-        if wid is None:
+    def open_link(self, link):
+        """xdg-open's exit code (the program's) and standard error, the print dialog confirmed."""
+        opener = subprocess.Popen(["xdg-open", link], env=self.desk.env, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE)
+        if not self.desk.confirm_print_dialog():
             opener.kill()
             self.fail("no print dialog: " + finish(opener)[2])
-        self.x.press_until_exit(wid, "Return", opener)
         code, _, err = finish(opener, timeout=30)
+        return code, err
+
+    def test_lbl_link_opened_by_the_desktop_prints_the_label(self):
+        code, out = self.desk.run(self.quenlap, "--register")
+        self.assertEqual(code, 0, out)
+        self.assertEqual(self.desk.handler(), "quenlap.desktop")
+
+        code, err = self.open_link(self.desk.link("77/label.fr3?userid=jdoe&copies=2"))
         self.assertEqual(code, 0, err)
-        jobs = self.cups.jobs()
-        self.assertEqual(len(jobs), 1)
-        text = subprocess.run(["pdftotext", str(jobs[0][0]), "-"], capture_output=True,
-                              text=True).stdout
-        self.assertEqual(text.count("Jos\u00e9 N\u00fa\u00f1ez"), 2, "two copies")
-        self.assertTrue((prefix / "lib" / "quenlap" / "label.fr3").is_file(),
+        texts = self.desk.cups.texts()
+        self.assertEqual(len(texts), 1)
+        self.assertEqual(texts[0].count(PATIENT), 2, "two copies")
+        self.assertTrue((self.prefix / "lib" / "quenlap" / "label.fr3").is_file(),
                         "the template copy lands beside the installed program")
+
+        code, out = self.desk.run(self.quenlap, "--unregister")
+        self.assertEqual(code, 0, out)
+        self.assertEqual(self.desk.handler(), "")
+        self.assertFalse((self.desk.home / ".local/share/applications/quenlap.desktop").exists())
+
+    def test_links_as_browsers_hand_them_over_print_the_same_label(self):
+        code, out = self.desk.run(self.quenlap, "--register")
+        self.assertEqual(code, 0, out)
+        forms = [
+            ("as the page writes it", "77/label.fr3?userid=o'brien+jr&copies=1"),
+            ("as Firefox hands it over", "77/label.fr3?userid=o'brien%20jr&copies=1"),
+            ("as Chromium hands it over", "77/label.fr3?userid=o%27brien%20jr&copies=1"),
+            ("with a fragment", "77/label.fr3?userid=o%27brien%20jr&copies=1#label"),
+        ]
+        printed = []
+        for name, rest in forms:
+            with self.subTest(name):
+                self.desk.server.requests.clear()
+                self.desk.cups.clear()
+                code, err = self.open_link(self.desk.link(rest))
+                self.assertEqual(code, 0, err)
+                self.assertEqual([r.target for r in self.desk.server.requests],
+                                 ["/morvik/tools/label/label.fr3",
+                                  "/morvik/tools/label/?userid=o'brien jr&id=77"])
+                texts = self.desk.cups.texts()
+                self.assertEqual(len(texts), 1)
+                printed.append(texts[0])
+        self.assertIn(PATIENT, printed[0])
+        self.assertEqual(printed, [printed[0]] * len(forms), "the same label every time")
+
+    def test_unregister_leaves_another_programs_handler_alone(self):
+        code, out = self.desk.run(self.quenlap, "--register")
+        self.assertEqual(code, 0, out)
+        other = self.desk.home / ".local/share/applications/other.desktop"
+        other.write_text("[Desktop Entry]\nType=Application\nName=Other\nExec=true %u\n"
+                         "MimeType=x-scheme-handler/lbl;\n")
+        code, out = self.desk.run("xdg-mime", "default", "other.desktop", "x-scheme-handler/lbl")
+        self.assertEqual(code, 0, out)
+        code, out = self.desk.run(self.quenlap, "--unregister")
+        self.assertEqual(code, 0, out)
+        self.assertEqual(self.desk.handler(), "other.desktop")
+        self.assertFalse((self.desk.home / ".local/share/applications/quenlap.desktop").exists())
+        self.assertTrue(other.exists())
 
 
 if __name__ == "__main__":
