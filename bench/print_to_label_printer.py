@@ -106,7 +106,8 @@ def main():
     print("Print clicked -> ZPL in the spool: %.1f ms median" % medians["quenlap"])
     print("lp of quenlap-render's PDF -> ZPL in the spool: %.1f ms median" % medians["lp"])
     print("ratio: %.2f" % (medians["quenlap"] / medians["lp"]))
-    print(sorted(round(t * 1000) for t in times["quenlap"]), sorted(round(t * 1000) for t in times["lp"]))
+    for name, runs in times.items():
+        print("%s, each run (ms): %s" % (name, " ".join("%.0f" % (t * 1000) for t in runs)))
 
 
 if __name__ == "__main__":
