@@ -7,6 +7,7 @@
 #include <gtk/gtkunixprint.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <memory>
@@ -29,11 +30,7 @@ constexpr double kPointsPerUnit = 72.0 / 96.0;
 constexpr double kPointsPerMm = 72.0 / 25.4;
 constexpr double kMmPerUnit = 25.4 / 96.0;
 constexpr double kPi = 3.14159265358979323846;
-
-// GTK names its file printer in the desk's language; the settings must name it the same way.
-std::string PrintToFileName() {
-  return g_dgettext("gtk30", "Print to File");
-}
+constexpr int kMaxCopies = 1000;
 
 // The user's documents folder, else the home folder.
 std::string DocumentsFolder() {
@@ -80,6 +77,122 @@ std::vector<std::size_t> ConfirmedPages(GtkPrintSettings* settings, std::size_t 
   for (std::size_t p = 0; p < pageCount; ++p) pages.push_back(p);
   return pages;
 }
+
+// GTK's copies field stops at 999; labels may be asked for by the thousand.
+void AllowThousandCopies(GtkWidget* widget, int copies) {
+  if (GTK_IS_SPIN_BUTTON(widget)) {
+    GtkSpinButton* spin = GTK_SPIN_BUTTON(widget);
+    double low = 0, high = 0;
+    gtk_spin_button_get_range(spin, &low, &high);
+    if (high == 999) {  // the copies field; the page ranges are no spin buttons
+      gtk_spin_button_set_range(spin, low, kMaxCopies);
+      gtk_spin_button_set_value(spin, copies);
+    }
+    return;
+  }
+  if (GTK_IS_CONTAINER(widget)) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* child = children; child; child = child->next) {
+      AllowThousandCopies(GTK_WIDGET(child->data), copies);
+    }
+    g_list_free(children);
+  }
+}
+
+// The dialog's first tab: the prepared label itself, so the person sees whose label it is before
+// printing. Drawn by the same renderer at the screen's resolution, page by page.
+class LabelTab {
+ public:
+  LabelTab(GtkPrintUnixDialog* dialog, const std::vector<report::PreparedPage>& pages,
+           std::string copyName)
+      : pages_(pages), copyName_(std::move(copyName)) {
+    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+    gtk_container_set_border_width(GTK_CONTAINER(column), 12);
+    area_ = gtk_drawing_area_new();
+    gtk_widget_set_vexpand(area_, TRUE);
+    g_signal_connect(area_, "draw", G_CALLBACK(+[](GtkWidget* w, cairo_t* cr, gpointer self) {
+                       static_cast<LabelTab*>(self)->Draw(w, cr);
+                       return FALSE;
+                     }),
+                     this);
+    gtk_box_pack_start(GTK_BOX(column), area_, TRUE, TRUE, 0);
+    if (pages.size() > 1) {
+      GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+      gtk_widget_set_halign(row, GTK_ALIGN_CENTER);
+      GtkWidget* back = gtk_button_new_from_icon_name("go-previous", GTK_ICON_SIZE_BUTTON);
+      GtkWidget* next = gtk_button_new_from_icon_name("go-next", GTK_ICON_SIZE_BUTTON);
+      number_ = gtk_label_new("");
+      g_signal_connect(back, "clicked", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                         static_cast<LabelTab*>(self)->Turn(-1);
+                       }),
+                       this);
+      g_signal_connect(next, "clicked", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                         static_cast<LabelTab*>(self)->Turn(1);
+                       }),
+                       this);
+      gtk_box_pack_start(GTK_BOX(row), back, FALSE, FALSE, 0);
+      gtk_box_pack_start(GTK_BOX(row), number_, FALSE, FALSE, 0);
+      gtk_box_pack_start(GTK_BOX(row), next, FALSE, FALSE, 0);
+      gtk_box_pack_start(GTK_BOX(column), row, FALSE, FALSE, 0);
+      Turn(0);
+    }
+    gtk_widget_show_all(column);
+    gtk_print_unix_dialog_add_custom_tab(dialog, column, gtk_label_new("Label"));
+    // First, and open when the dialog shows.
+    GtkNotebook* notebook = GTK_NOTEBOOK(gtk_widget_get_parent(column));
+    gtk_notebook_reorder_child(notebook, column, 0);
+    gtk_notebook_set_current_page(notebook, 0);
+  }
+  LabelTab(const LabelTab&) = delete;
+  LabelTab& operator=(const LabelTab&) = delete;
+
+ private:
+  void Turn(int by) {
+    const int last = static_cast<int>(pages_.size()) - 1;
+    shown_ = std::clamp(static_cast<int>(shown_) + by, 0, last);
+    char text[64];
+    g_snprintf(text, sizeof text, "%zu / %zu", shown_ + 1, pages_.size());
+    gtk_label_set_text(GTK_LABEL(number_), text);
+    gtk_widget_queue_draw(area_);
+  }
+
+  // The page on white paper with a thin border, centred, as large as fits: whole pixels a unit
+  // (96 dpi times a whole number) so that bars stay sharp, smaller only for a page too large.
+  void Draw(GtkWidget* widget, cairo_t* cr) {
+    const report::PreparedPage& page = pages_[shown_];
+    const double width = page.paperWidth / kMmPerUnit, height = page.paperHeight / kMmPerUnit;
+    const double room = gtk_widget_get_allocated_width(widget) - 2;
+    const double tall = gtk_widget_get_allocated_height(widget) - 2;
+    const double fit = std::min(room / width, tall / height);
+    const double scale = fit >= 1 ? std::floor(fit) : fit;
+    if (!(scale > 0)) return;
+    const double x = std::round((room + 2 - width * scale) / 2);
+    const double y = std::round((tall + 2 - height * scale) / 2);
+    cairo_save(cr);
+    cairo_rectangle(cr, x - 1, y - 1, width * scale + 2, height * scale + 2);
+    cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
+    cairo_fill(cr);
+    cairo_rectangle(cr, x, y, width * scale, height * scale);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_fill_preserve(cr);
+    cairo_clip(cr);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, scale, scale);
+    render::RenderOptions options;
+    options.pixelsPerUnit = scale;
+    options.copyName = copyName_;
+    options.pictures = &pictures_;
+    render::DrawPage(cr, page, options);
+    cairo_restore(cr);
+  }
+
+  const std::vector<report::PreparedPage>& pages_;
+  std::string copyName_;
+  render::PictureCache pictures_;
+  GtkWidget* area_ = nullptr;
+  GtkWidget* number_ = nullptr;
+  std::size_t shown_ = 0;
+};
 
 // The progress window: which sheet is being drawn, and a Cancel that abandons the job. It shows
 // only when sending takes long enough to be worth watching: a label or two are gone before.
@@ -261,9 +374,17 @@ void GtkPrintUi::Forget() {
 
 std::optional<Choice> GtkPrintUi::ShowDialog(const DialogRequest& request, std::size_t pageCount) {
   Forget();
+  // Without a printer there is nothing to choose: a person pressing Enter out of habit must not
+  // get a file instead of a label.
   const PrinterList printers = CupsPrinters();
+  if (printers.names.empty()) {
+    ui_.ShowMessage(caption_,
+                    "No printer is installed.\nAdd one in the desk's printer settings, "
+                    "then print the label again.");
+    return std::nullopt;
+  }
   std::string printer = ChoosePrinter(request.printer, printers.names, printers.defaultName);
-  if (printer.empty()) printer = PrintToFileName();
+  if (printer.empty()) printer = printers.names.front();
 
   GRef<GtkPrintSettings> settings(gtk_print_settings_new());
   gtk_print_settings_set_printer(settings.get(), printer.c_str());
@@ -307,6 +428,9 @@ std::optional<Choice> GtkPrintUi::ShowDialog(const DialogRequest& request, std::
                                         GTK_PRINT_CAPABILITY_GENERATE_PDF));
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  AllowThousandCopies(dialog, request.copies);
+  std::optional<LabelTab> tab;
+  if (request.pages && !request.pages->empty()) tab.emplace(unix, *request.pages, request.copyName);
 
   const int response = gtk_dialog_run(GTK_DIALOG(dialog));
   std::optional<Choice> choice;

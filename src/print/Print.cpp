@@ -109,6 +109,8 @@ bool Print(report::Engine& report, PrintUi& ui, const std::string& title,
     request.landscape = pages[0].landscape;
   }
   request.fileName = fileName;
+  request.pages = &pages;
+  request.copyName = report.CopyName(1);
   std::optional<Choice> choice = ui.ShowDialog(request, pages.size());
   if (!choice) return false;
   std::erase_if(choice->pages, [&](std::size_t page) { return page >= pages.size(); });

@@ -20,6 +20,10 @@ struct DialogRequest {
   double paperWidth = 0, paperHeight = 0;  // millimetres, the first page's paper
   bool landscape = false;
   std::string fileName;  // Print to File's default name
+  // The prepared pages, shown in the dialog so the person sees which label they print, as its
+  // first copy (`copyName`).
+  const std::vector<report::PreparedPage>* pages = nullptr;
+  std::string copyName;
 };
 
 // What the person confirmed.

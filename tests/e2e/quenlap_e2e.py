@@ -87,6 +87,26 @@ class Xvfb:
                               env={**os.environ, "DISPLAY": self.display},
                               capture_output=True, text=True).stdout.strip()
 
+    def screenshot(self, wid):
+        """The window's pixels as (width, height, rows of (r, g, b)), read with xwd."""
+        import struct
+        data = subprocess.run(["xwd", "-silent", "-id", wid],
+                              env={**os.environ, "DISPLAY": self.display}, capture_output=True,
+                              check=True).stdout
+        fields = struct.unpack(">25I", data[:100])
+        header_size, width, height = fields[0], fields[4], fields[5]
+        bits, per_line, colours, order = fields[11], fields[12], fields[19], fields[7]
+        if bits != 32:
+            raise AssertionError("xwd gave %d bits a pixel" % bits)
+        pixels = data[header_size + colours * 12:]
+        rows = []
+        for y in range(height):
+            line = pixels[y * per_line:y * per_line + width * 4]
+            # 0x00RRGGBB words, in the byte order the header gives.
+            rows.append([(p[2], p[1], p[0]) if order == 0 else (p[1], p[2], p[3])
+                         for p in (line[i:i + 4] for i in range(0, width * 4, 4))])
+        return width, height, rows
+
     def press_until_exit(self, wid, key, process, timeout=20):
         """Focus the window and press `key` every second until `process` has ended: a dialog may
         ignore keys until it has filled in."""

@@ -338,25 +338,19 @@ def lookup_hangs(run):
 
 
 def no_print_system(run):
-    """No CUPS to ask: GTK's own "Print to File" is chosen, a PDF named after the label in the
-    user's documents folder."""
+    """No CUPS to ask: the person is told, and nothing is written in GTK's "Print to File"
+    instead (the documents folder stays empty)."""
     home = run.scratch / "home"
     (home / ".config").mkdir(parents=True)
     (home / ".config" / "user-dirs.dirs").write_text('XDG_DOCUMENTS_DIR="$HOME/Dokumente"\n')
     (home / "Dokumente").mkdir()
     run.env.update(HOME=str(home), CUPS_SERVER=str(run.scratch / "no-cups.sock"))
 
-    def printed_to_file():
-        pdf = home / "Dokumente" / "label-1.pdf"
-        if not pdf.is_file():
-            return run.seen.failures.append("no %s" % pdf)
-        text = subprocess.run(["pdftotext", str(pdf), "-"], capture_output=True, text=True)
-        info = subprocess.run(["pdfinfo", str(pdf)], capture_output=True, text=True)
-        size = [line.split(":", 1)[1].strip() for line in info.stdout.splitlines()
-                if line.startswith("Page size:")]
-        if text.stdout.strip() != "Jos\u00e9" or size != ["144 x 72 pts"]:
-            run.seen.failures.append("printed: %r %r" % (text.stdout, info.stdout))
-    run.cleanups.append(printed_to_file)
+    def nothing_written():
+        written = list((home / "Dokumente").iterdir())
+        if written:
+            run.seen.failures.append("written: %s" % written)
+    run.cleanups.append(nothing_written)
 
 
 def stop_queue(run):
@@ -474,8 +468,9 @@ def rows():
         Row("copies not a number", ("'abc' is not a valid integer value.",), 1, TEMPLATE,
             serving(), link="lbl://{host}:{port}/1/label.fr3?copies=abc", requests=2,
             desk="Return"),
-        Row("no printer queue: the file printer is chosen", (), 0, TEMPLATE, serving(),
-            desk="Return", before=no_print_system),
+        Row("no printer queue", ("No printer is installed.\nAdd one in the desk's printer "
+                                 "settings, then print the label again.",), 2, TEMPLATE,
+            serving(), desk="Return", before=no_print_system),
         Row("queue stopped: the job waits in it", (), 0, TEMPLATE, serving(), desk="Return",
             on_dialog=stop_queue),
         Row("queue refuses the job", ("The printer refused the label: the print system took no "

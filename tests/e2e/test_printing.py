@@ -5,6 +5,7 @@ import pathlib
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
 from label_server import Answer, LabelServer
@@ -96,6 +97,63 @@ class PrintingTest(unittest.TestCase):
         self.assertEqual(meta["copies"], "1", "every copy is in the document itself")
         self.assertEqual(self.page_size(pdf), "144 x 72", "the template's paper, 50.8 x 25.4 mm")
         self.assertIn("PageSize=Custom.144.00x72.00", meta["options"])
+
+    def test_a_thousand_copies_are_offered_and_printed(self):
+        code, err = self.print_label(label(), "copies=1000")
+        self.assertEqual(code, 0, err)
+        jobs = self.cups.jobs(timeout=60)
+        self.assertEqual(len(jobs), 1)
+        info = subprocess.run(["pdfinfo", str(jobs[0][0])], capture_output=True, text=True).stdout
+        self.assertIn("Pages:           1000", info)
+
+    def test_the_dialog_shows_the_label_itself(self):
+        # The dialog opens on the label, drawn at a whole number of pixels a unit: one of those
+        # renderings' barcode rows is found, bar for bar, in a screenshot of the dialog.
+        barcode = ('<TfrxBarCodeView Name="Code" Left="4" Top="24" Width="150" Height="40" '
+                   'BarType="bcCode128" Rotation="0" ShowText="False" Zoom="1" '
+                   'Text="[FR1.&#34;MEDRECNO&#34;]-2026"/>')
+        template = label("", barcode)
+        server = self.serve(template)
+        process = self.app.start("--", "lbl://127.0.0.1:%d/77/label.fr3" % server.port,
+                                 display=self.x.display)
+        wid = self.x.find_window("Print label")
+        self.assertIsNotNone(wid, "the dialog")
+        time.sleep(1)
+        width, height, shot = self.x.screenshot(wid)
+        self.x.press_until_exit(wid, "Escape", process)
+        finish(process)
+
+        def runs(pixels):
+            ink = [sum(p) < 384 for p in pixels]
+            lengths, n = [], 0
+            for a, b in zip(ink, ink[1:] + [not ink[-1]]):
+                n += 1
+                if a != b:
+                    lengths.append((a, n))
+                    n = 0
+            return lengths
+        shown = [runs(row) for row in shot]
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="quenlap-dialog-"))
+        self.addCleanup(shutil.rmtree, folder, True)
+        (folder / "t.fr3").write_bytes(template)
+        (folder / "r.json").write_bytes(RECORD)
+        found = []
+        for scale in (1, 2, 3, 4):
+            code, err = render(folder / "t.fr3", folder / "r.json", folder / "p.png", "--dpi",
+                               str(96 * scale))
+            self.assertEqual(code, 0, err)
+            _, _, rows = read_png(folder / "p.png")
+            y = round((2 * 96 / 25.4 + 44) * scale)  # the bars' middle
+            bars = runs(rows[y])
+            bars = bars[1:-1] if not bars[0][0] else bars  # from the first bar to the last
+            if any(self.contains(row, bars) for row in shown):
+                found.append(scale)
+        self.assertEqual(len(found), 1, "the barcode drawn at one of the scales: %s" % found)
+
+    @staticmethod
+    def contains(row, part):
+        n = len(part)
+        return any(row[i:i + n] == part for i in range(len(row) - n + 1))
 
     def test_copies_below_one_print_one(self):
         for copies in ("0", "-2"):
