@@ -130,7 +130,7 @@ void TForm1::FormCreate(TForm1* /*Sender*/) {
       TemplateStream.ReadToEnd(), [&] { return IdHTTP.Get(recordAddress, kRecordLimit); },
       CopiesText);
   frxReport1.Options().showDialog = true;
-  printed_ = print::Print(frxReport1, printUi_, "label-" + LabelId, "label-" + LabelId + ".pdf");
+  printed_ = print::Print(frxReport1, printUi_, "label " + LabelId, "label-" + LabelId + ".pdf");
 }
 
 bool TForm1::PrepareLabel(std::string_view templateBytes,

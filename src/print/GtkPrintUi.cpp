@@ -194,8 +194,9 @@ class LabelTab {
   std::size_t shown_ = 0;
 };
 
-// The progress window: which sheet is being drawn, and a Cancel that abandons the job. It shows
-// only when sending takes long enough to be worth watching: a label or two are gone before.
+// The progress window: which label is being drawn, and a Cancel (or Escape) that abandons the
+// job. It shows only when sending takes long enough to be worth watching: a label or two are gone
+// before.
 class Progress {
  public:
   Progress(std::string title, std::size_t total)
@@ -215,7 +216,7 @@ class Progress {
       Show();
     }
     char text[64];
-    g_snprintf(text, sizeof text, "Page %zu of %zu", done + 1, total_);
+    g_snprintf(text, sizeof text, "Label %zu of %zu", done + 1, total_);
     gtk_progress_bar_set_text(GTK_PROGRESS_BAR(bar_), text);
     gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(bar_),
                                   static_cast<double>(done) / static_cast<double>(total_));
@@ -248,6 +249,13 @@ class Progress {
     g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) {
                        static_cast<Progress*>(self)->cancelled_ = true;
                        return TRUE;
+                     }),
+                     this);
+    g_signal_connect(window_, "key-press-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEventKey* key, gpointer self) {
+                       if (key->keyval != GDK_KEY_Escape) return gboolean{FALSE};
+                       static_cast<Progress*>(self)->cancelled_ = true;
+                       return gboolean{TRUE};
                      }),
                      this);
     gtk_box_pack_start(GTK_BOX(column), cancel, FALSE, FALSE, 0);
@@ -535,7 +543,7 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
     surface = own.get();
   }
   {
-    Progress progress(title, sheets.size());
+    Progress progress("Printing " + title + " on " + gtk_printer_get_name(printer_), sheets.size());
     render::UniqueCairo cr(cairo_create(surface));
     render::PictureCache pictures;  // each picture decoded once for every sheet
     for (std::size_t i = 0; i < sheets.size(); ++i) {

@@ -1,6 +1,7 @@
 """The whole label job on a desktop: a real X server, GTK's print dialog answered with keys, a CUPS
 queue that keeps what it was sent, read back with pdftotext and pdfinfo."""
 import json
+import os
 import pathlib
 import shutil
 import subprocess
@@ -105,6 +106,29 @@ class PrintingTest(unittest.TestCase):
         self.assertEqual(len(jobs), 1)
         info = subprocess.run(["pdfinfo", str(jobs[0][0])], capture_output=True, text=True).stdout
         self.assertIn("Pages:           1000", info)
+
+    def test_escape_in_the_progress_window_drops_the_job(self):
+        # A thousand of the large layout take long enough to draw for the window to show.
+        large = (pathlib.Path(__file__).parents[2] / "layouts" / "large.fr3").read_bytes()
+        server = self.serve(large)
+        process = self.app.start("--", "lbl://127.0.0.1:%d/77/label.fr3?copies=1000" % server.port,
+                                 display=self.x.display)
+        dialog = self.x.find_window("Print label")
+        self.assertIsNotNone(dialog, "the dialog")
+        # Print: once the printer list has filled, Return starts sending the thousand labels.
+        progress = None
+        for _ in range(20):
+            subprocess.run(["xdotool", "windowfocus", "--sync", dialog, "key", "--clearmodifiers",
+                            "Return"], env={**os.environ, "DISPLAY": self.x.display},
+                           capture_output=True)
+            progress = self.x.find_window("Printing label 77 on TestLabel", timeout=1)
+            if progress:
+                break
+        self.assertIsNotNone(progress, "the progress window, titled with the label and printer")
+        self.x.press_until_exit(progress, "Escape", process)
+        code, _, err = finish(process)
+        self.assertEqual(code, 2, err)
+        self.assertEqual(self.cups.jobs(), [], "nothing sent")
 
     def test_the_dialog_shows_the_label_itself(self):
         # The dialog opens on the label, drawn at a whole number of pixels a unit: one of those
