@@ -16,9 +16,15 @@ PrinterList CupsPrinters() {
     // Instances ("queue/instance") are option sets of one queue, not printers of their own.
     if (dests[i].instance) continue;
     list.names.emplace_back(dests[i].name);
-    if (dests[i].is_default) list.defaultName = dests[i].name;
   }
   cupsFreeDests(count, dests);
+  // The desk's default as CUPS works it out for this user: LPDEST or PRINTER, the user's own
+  // default (lpoptions -d), else the server's. The list's flag misses the first when the user
+  // has options of their own.
+  if (cups_dest_t* fallback = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr)) {
+    list.defaultName = fallback->name;
+    cupsFreeDests(1, fallback);
+  }
   return list;
 }
 

@@ -3,7 +3,7 @@ CUPS ships, decoded back to the printer's dots: every barcode scans, every bar a
 number of modules, the page is the paper the label was meant for, and the text lies where
 quenlap-render --dpi puts it. Zebra ZPL queues keep what the driver sends; the other queues keep
 the CUPS raster their driver is given (same sizes, resolution and rasterizer)."""
-import json
+import os
 import pathlib
 import shutil
 import subprocess
@@ -136,7 +136,7 @@ class LabelPrintersTest(unittest.TestCase):
                                          [bytes(int(sum(p) < 384) for p in r) for r in rows])
         return self.previews[label, dpi]
 
-    def print_label(self, label, queue_name):
+    def print_label(self, label, queue_name, env=None):
         """Prints the label through the dialog to the queue; the one job the queue received."""
         template = LABELS[label][0]
 
@@ -148,7 +148,7 @@ class LabelPrintersTest(unittest.TestCase):
         app = Installed()
         try:
             process = app.start("--", "lbl://127.0.0.1:%d/1001/label.fr3?userid=jdoe" % server.port,
-                                display=self.x.display, env={"LPDEST": queue_name})
+                                display=self.x.display, env={"LPDEST": queue_name, **(env or {})})
             wid = self.x.find_window("Print label")
             if wid is None:
                 process.kill()
@@ -164,6 +164,7 @@ class LabelPrintersTest(unittest.TestCase):
         data = jobs[0][0].read_bytes()
         for f in self.cups.queues[queue_name].iterdir():
             f.unlink()
+        self.sent = data
         pages = dots.zpl_pages(data) if queue_name.startswith("Drv_zebra_") else \
             dots.raster_pages(data)
         self.assertEqual(len(pages), 1, "one page")
@@ -276,6 +277,20 @@ class LabelPrintersTest(unittest.TestCase):
         for got, want in zip(printed, previewed):
             self.assertTrue(all(abs(a - b) <= 2 for a, b in zip(got, want)),
                             "line at %s, preview %s" % (got, want))
+
+    def test_the_resolution_and_settings_the_dialog_starts_from_reach_the_printer(self):
+        # The person's own defaults (lpoptions): the 203 dpi queue, at 300 dpi, darkness 20. The
+        # dialog starts from them; the label is drawn for 300 dpi and the driver darkens.
+        home = self.folder / "home"
+        home.mkdir()
+        env = {**os.environ, "HOME": str(home)}
+        subprocess.run(["lpoptions", "-d", queue("zebra", 203), "-o", "Resolution=300dpi",
+                        "-o", "Darkness=20"], env=env, check=True, capture_output=True)
+        page = self.print_label("sample", queue("zebra", 203), env={"HOME": str(home)})
+        self.assertEqual((page[0] // 8, page[1]), (600 // 8, 300), "2 by 1 in at 300 dpi")
+        self.assertIn(b"~SD20", self.sent, "darkness 20")
+        area = dots.crop(page, 0, 0, 600, 300)
+        self.assert_whole_modules(area, self.preview("sample", 300), 300, "sample")
 
     def test_every_driver_and_resolution(self):
         for driver, (resolutions, papers) in DRIVERS.items():
