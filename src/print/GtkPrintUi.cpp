@@ -534,12 +534,7 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
       return SendResult::Failed;
     }
   } else {
-    own.reset(cairo_pdf_surface_create_for_stream(
-        +[](void* out, const unsigned char* data, unsigned int length) {
-          static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(data), length);
-          return CAIRO_STATUS_SUCCESS;
-        },
-        &pdf, 1, 1));
+    own = render::CreatePdfSurface(pdf, 1, 1);
     surface = own.get();
   }
   {

@@ -557,17 +557,21 @@ void DropPageGroups(std::string& pdf) {
   }
 }
 
+UniqueSurface CreatePdfSurface(std::string& pdf, double widthPt, double heightPt) {
+  return UniqueSurface(cairo_pdf_surface_create_for_stream(
+      +[](void* out, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &pdf, widthPt, heightPt));
+}
+
 std::string WritePdf(const std::vector<report::PreparedPage>& pages, const std::string& path,
                      const std::string& copyName, std::vector<std::string>* problems) {
   const double w = pages.empty() ? 1 : PointsOf(pages[0].paperWidth);
   const double h = pages.empty() ? 1 : PointsOf(pages[0].paperHeight);
   std::string pdf;
-  UniqueSurface surface(cairo_pdf_surface_create_for_stream(
-      +[](void* out, const unsigned char* data, unsigned int length) {
-        static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(data), length);
-        return CAIRO_STATUS_SUCCESS;
-      },
-      &pdf, w, h));
+  UniqueSurface surface = CreatePdfSurface(pdf, w, h);
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "Quenlap");
   UniqueCairo cr(cairo_create(surface.get()));
   PictureCache pictures;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "render/Handles.h"
 #include "render/PictureCache.h"
 #include "report/PreparedPage.h"
 
@@ -33,6 +34,9 @@ void DrawPage(cairo_t* cr, const report::PreparedPage& page, const RenderOptions
 // printer thin bars lose dots and glyphs get speckled. Labels hold nothing transparent, so the
 // marks are blanked out, by spaces of the same length so that the cross-reference table holds.
 void DropPageGroups(std::string& pdf);
+
+// A PDF surface of `widthPt` by `heightPt` points that writes into `pdf`.
+UniqueSurface CreatePdfSurface(std::string& pdf, double widthPt, double heightPt);
 
 // Output files, as copy `copyName` of the label. Each returns an empty text on success, else what
 // went wrong; what was left out of the drawing (a picture too large) goes to `problems` when given.
