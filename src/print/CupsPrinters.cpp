@@ -47,6 +47,28 @@ int CupsResolution(const std::string& printer) {
   return dpi;
 }
 
+int CupsPrint(const std::string& printer, const std::string& title, const std::string& pdf,
+              const std::vector<std::pair<std::string, std::string>>& options) {
+  int count = 0;
+  cups_option_t* list = nullptr;
+  for (const auto& [name, value] : options) {
+    count = cupsAddOption(name.c_str(), value.c_str(), count, &list);
+  }
+  int job = cupsCreateJob(CUPS_HTTP_DEFAULT, printer.c_str(), title.c_str(), count, list);
+  if (job > 0) {
+    const bool sent =
+        cupsStartDocument(CUPS_HTTP_DEFAULT, printer.c_str(), job, title.c_str(), CUPS_FORMAT_PDF,
+                          1) == HTTP_STATUS_CONTINUE &&
+        cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.data(), pdf.size()) == HTTP_STATUS_CONTINUE;
+    if (cupsFinishDocument(CUPS_HTTP_DEFAULT, printer.c_str()) != IPP_STATUS_OK || !sent) {
+      cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.c_str(), job, 0);
+      job = 0;
+    }
+  }
+  cupsFreeOptions(count, list);
+  return job;
+}
+
 std::optional<CustomRange> CupsCustomSizes(const std::string& printer) {
   cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.c_str(), nullptr);
   if (!dest) return std::nullopt;

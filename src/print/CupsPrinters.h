@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "print/Media.h"
@@ -19,6 +20,11 @@ PrinterList CupsPrinters();
 
 // The printer's default resolution in dots per inch as CUPS reports it; 0 when it says none.
 int CupsResolution(const std::string& printer);
+
+// Sends `pdf` to the queue as one job named `title`, with the options given; the job's number, 0
+// when CUPS took no job (a queue that does not accept jobs, or not from this user).
+int CupsPrint(const std::string& printer, const std::string& title, const std::string& pdf,
+              const std::vector<std::pair<std::string, std::string>>& options);
 
 // The range of sizes the printer takes besides the ones it lists; none when it takes no others.
 std::optional<CustomRange> CupsCustomSizes(const std::string& printer);

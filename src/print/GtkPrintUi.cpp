@@ -2,13 +2,10 @@
 
 #include <cairo-pdf.h>
 #include <cairo-ps.h>
-#include <glib/gstdio.h>
 #include <gtk/gtk.h>
 #include <gtk/gtkunixprint.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <memory>
 #include <string_view>
@@ -321,40 +318,17 @@ PrinterStock ListStock(GtkPrinter* printer) {
   return list;
 }
 
-// A file of our own in the temporary folder, removed with this object.
-class TemporaryFile {
- public:
-  TemporaryFile() = default;
-  ~TemporaryFile() {
-    if (!path_.empty()) g_unlink(path_.c_str());
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  // False, with errno set, when the file cannot be made or written.
-  bool Write(const std::string& bytes) {
-    gchar* name = nullptr;
-    const int fd = g_file_open_tmp("quenlap-label-XXXXXX.pdf", &name, nullptr);
-    if (fd < 0) return false;
-    path_ = name;
-    g_free(name);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    const int error = errno;
-    close(fd);
-    errno = error;
-    return done == bytes.size();
-  }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
+// What CUPS is asked for as the paper: the driver's own name for a stock, else a size of our own
+// in points, as GTK names it.
+std::string PageSizeOption(GtkPageSetup* setup) {
+  GtkPaperSize* paper = gtk_page_setup_get_paper_size(setup);
+  if (const char* name = gtk_paper_size_get_ppd_name(paper)) return name;
+  // Two decimals with a point whatever the desk's locale.
+  char width[G_ASCII_DTOSTR_BUF_SIZE], height[G_ASCII_DTOSTR_BUF_SIZE];
+  g_ascii_formatd(width, sizeof width, "%.2f", gtk_paper_size_get_width(paper, GTK_UNIT_POINTS));
+  g_ascii_formatd(height, sizeof height, "%.2f", gtk_paper_size_get_height(paper, GTK_UNIT_POINTS));
+  return std::string("Custom.") + width + "x" + height;
+}
 
 // A queue of GTK's CUPS back end, which numbers the jobs it sends; "Print to File" numbers none.
 bool IsCupsQueue(GtkPrinter* printer) {
@@ -491,14 +465,14 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
   // label's size, else a sheet the label is placed on. Chosen for the first sheet's page.
   const report::PreparedPage& first = *sheets.front().page;
   // A file takes the label's own size; only a printer has stock.
-  const bool file = gtk_printer_is_virtual(printer_);
-  const PrinterStock stock = file ? PrinterStock{} : ListStock(printer_);
+  const bool cups = IsCupsQueue(printer_);
+  const PrinterStock stock = cups ? ListStock(printer_) : PrinterStock{};
   // CUPS is asked for the custom sizes only when the driver has no stock of the label's size.
   std::optional<PaperChoice> found = StockOfSize(first.paperWidth, first.paperHeight, stock.stock);
   const PaperChoice paper =
       found ? *found
             : ChoosePaper(first.paperWidth, first.paperHeight, stock.stock,
-                          file ? std::nullopt : CupsCustomSizes(gtk_printer_get_name(printer_)),
+                          cups ? CupsCustomSizes(gtk_printer_get_name(printer_)) : std::nullopt,
                           stock.defaultIndex);
   GtkPageSetup* jobSetup = paper.stock ? stock.setups[*paper.stock].get() : pageSetup_;
   // The driver's dots start at the corner of the area the printer can print on.
@@ -514,17 +488,14 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
     dotsTop *= 25.4 / 72;  // GTK gives them in points
     dotsLeft *= 25.4 / 72;
   }
-  GRef<GtkPrintJob> job(gtk_print_job_new(title.c_str(), printer_, settings.get(), jobSetup));
-  // With its status tracked, a job CUPS refused (a queue that does not accept jobs, or not from
-  // this user) ends without a job number, where GTK reports no error.
-  gtk_print_job_set_track_print_status(job.get(), TRUE);
-
-  // A printer gets a PDF of our own, without the page groups that make its driver shade and
-  // halftone; a file gets what GTK's file printer makes in the format the person chose.
+  // A CUPS queue gets a PDF of our own, without the page groups that make its driver shade and
+  // halftone, handed to CUPS at once; a file (or another back end) gets what GTK makes for it.
+  GRef<GtkPrintJob> job;
   std::string pdf;
   render::UniqueSurface own;
   cairo_surface_t* surface = nullptr;
-  if (file) {
+  if (!cups) {
+    job.reset(gtk_print_job_new(title.c_str(), printer_, settings.get(), jobSetup));
     GError* rawError = nullptr;
     surface = gtk_print_job_get_surface(job.get(), &rawError);
     render::UniqueError error(rawError);
@@ -571,18 +542,27 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
     if (!pictures.Problems().empty()) ui_.ShowMessage(caption_, pictures.Problems().Message());
   }
   cairo_surface_finish(surface);
-  TemporaryFile document;
-  if (!file) {
+  if (cups) {
     render::DropPageGroups(pdf);
-    GError* rawError = nullptr;
-    const bool kept = document.Write(pdf) &&
-                      gtk_print_job_set_source_file(job.get(), document.Path().c_str(), &rawError);
-    render::UniqueError error(rawError);
-    if (!kept) {
-      ui_.ShowMessage(caption_, std::string("The printer cannot take the label: ") +
-                                    (error ? error->message : g_strerror(errno)) + ".");
+    // The driver's settings as the dialog left them, the paper, and nothing scaled.
+    std::vector<std::pair<std::string, std::string>> options;
+    gtk_print_settings_foreach(
+        settings.get(),
+        +[](const gchar* key, const gchar* value, gpointer list) {
+          const std::string_view name(key);
+          if (name.starts_with("cups-") && std::string_view(value) != "gtk-ignore-value") {
+            static_cast<std::vector<std::pair<std::string, std::string>>*>(list)->emplace_back(
+                name.substr(5), value);
+          }
+        },
+        &options);
+    options.emplace_back("PageSize", PageSizeOption(jobSetup));
+    if (CupsPrint(gtk_printer_get_name(printer_), title, pdf, options) == 0) {
+      // A queue that does not accept jobs, or not from this user.
+      ui_.ShowMessage(caption_, "The printer refused the label: the print system took no job.");
       return SendResult::Failed;
     }
+    return SendResult::Sent;
   }
   struct Outcome {
     GMainLoop* loop;
@@ -598,10 +578,6 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
       &outcome, nullptr);
   g_main_loop_run(outcome.loop);
   g_main_loop_unref(outcome.loop);
-  if (outcome.error.empty() && IsCupsQueue(printer_) &&
-      gtk_print_job_get_status(job.get()) == GTK_PRINT_STATUS_FINISHED) {
-    outcome.error = "the print system took no job";
-  }
   if (!outcome.error.empty()) {
     ui_.ShowMessage(caption_, "The printer refused the label: " + outcome.error + ".");
     return SendResult::Failed;
