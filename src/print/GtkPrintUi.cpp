@@ -26,7 +26,6 @@ using GRef = std::unique_ptr<T, render::GObjectDeleter>;
 constexpr double kPointsPerUnit = 72.0 / 96.0;
 constexpr double kPointsPerMm = 72.0 / 25.4;
 constexpr double kMmPerUnit = 25.4 / 96.0;
-constexpr double kPi = 3.14159265358979323846;
 constexpr int kMaxCopies = 1000;
 
 // The user's documents folder, else the home folder.
@@ -526,7 +525,7 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
       cairo_translate(cr.get(), paper.left / kMmPerUnit, paper.top / kMmPerUnit);
       if (paper.turned) {  // the label's top along the paper's left edge
         cairo_translate(cr.get(), 0, page.paperWidth / kMmPerUnit);
-        cairo_rotate(cr.get(), -kPi / 2);
+        cairo_rotate(cr.get(), -G_PI / 2);
       }
       render::RenderOptions options{choice.pixelsPerUnit, dotsLeft * kPointsPerMm,
                                     dotsTop * kPointsPerMm, sheets[i].copyName, &pictures};

@@ -9,6 +9,7 @@ import tempfile
 import time
 import unittest
 
+import printer_dots as dots
 from label_server import Answer, LabelServer
 from quenlap_e2e import Installed, PrintSystem, Xvfb, finish, read_png, render
 
@@ -148,14 +149,7 @@ class PrintingTest(unittest.TestCase):
         finish(process)
 
         def runs(pixels):
-            ink = [sum(p) < 384 for p in pixels]
-            lengths, n = [], 0
-            for a, b in zip(ink, ink[1:] + [not ink[-1]]):
-                n += 1
-                if a != b:
-                    lengths.append((a, n))
-                    n = 0
-            return lengths
+            return dots.runs(bytes(sum(p) < 384 for p in pixels))
         shown = [runs(row) for row in shot]
         folder = pathlib.Path(tempfile.mkdtemp(prefix="quenlap-dialog-"))
         self.addCleanup(shutil.rmtree, folder, True)
@@ -168,16 +162,16 @@ class PrintingTest(unittest.TestCase):
             self.assertEqual(code, 0, err)
             _, _, rows = read_png(folder / "p.png")
             y = round((2 * 96 / 25.4 + 44) * scale)  # the bars' middle
-            bars = runs(rows[y])
-            bars = bars[1:-1] if not bars[0][0] else bars  # from the first bar to the last
+            bars = runs(rows[y])  # from the first bar to the last
             if any(self.contains(row, bars) for row in shown):
                 found.append(scale)
         self.assertEqual(len(found), 1, "the barcode drawn at one of the scales: %s" % found)
 
     @staticmethod
     def contains(row, part):
+        """Whether the runs of a row hold `part` starting at a run of ink."""
         n = len(part)
-        return any(row[i:i + n] == part for i in range(len(row) - n + 1))
+        return any(row[i:i + n] == part for i in range(0, len(row) - n + 1, 2))
 
     def test_copies_below_one_print_one(self):
         for copies in ("0", "-2"):
