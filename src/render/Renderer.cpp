@@ -326,6 +326,94 @@ std::pair<double, double> Rotate(cairo_t* cr, const View& v, int degrees) {
   return {length, breadth};
 }
 
+// Where a one-dimensional symbol's module coordinates fall along its length, in the box's units.
+// On a raster device every bar and space is whole dots wide (a bar of 1.56 dots prints as 1 or 2
+// and scanners misread the mix), and the symbol keeps its designed length as nearly as that
+// allows, but never more than a module past it (what is beside it may be text):
+// - two-width symbologies: narrow elements all one whole width, wide ones tracking where the
+//   design puts their edges, kept within the 2 to 3 narrow widths that scanners take;
+// - from three dots a module, each edge rounded to its nearest dot: the length holds and no
+//   element is off by as much as a third of a module;
+// - below that, modules all one whole width, the nearer of the two around the designed one
+//   (one dot, where a module is less).
+class ModuleEdges {
+ public:
+  ModuleEdges(const report::BarcodeSymbol& symbol, double module, double ppu, double start)
+      : start_(start), unit_(module) {
+    if (ppu <= 0) return;
+    const double dots = module * ppu, designed = symbol.width * dots, room = designed + dots;
+    if (symbol.wide > 1) {
+      TwoWidths(symbol, dots, room, ppu);
+    } else if (dots >= 3) {
+      for (const auto& r : symbol.rects) {
+        for (const double x : {r.x, r.x + r.width}) at_.push_back({x, std::round(x * dots) / ppu});
+      }
+      std::sort(at_.begin(), at_.end());
+      unit_ = module;
+    } else {
+      const double shorter = std::max(1.0, std::floor(dots)), longer = shorter + 1;
+      const bool fits = longer * symbol.width <= room;
+      unit_ = (fits && longer - dots < dots - shorter ? longer : shorter) / ppu;
+    }
+  }
+
+  double operator()(double x) const {
+    if (at_.empty()) return start_ + x * unit_;
+    auto after = std::lower_bound(at_.begin(), at_.end(), std::pair{x, -1e300});
+    if (after == at_.end()) return start_ + at_.back().second + (x - at_.back().first) * unit_;
+    if (after->first == x || after == at_.begin()) {
+      return start_ + after->second - (after->first - x) * unit_;
+    }
+    const auto before = std::prev(after);
+    const double t = (x - before->first) / (after->first - before->first);
+    return start_ + before->second + t * (after->second - before->second);
+  }
+
+  // A module as drawn, in the box's units (for what scales with it).
+  double Unit() const { return unit_; }
+
+ private:
+  // Narrow elements all one whole width; each wide one the whole dots that bring its far edge
+  // nearest where the design puts it, within 2 to 3 narrow ones.
+  void TwoWidths(const report::BarcodeSymbol& symbol, double dots, double room, double ppu) {
+    std::vector<double> edges{symbol.rects.front().x};  // bars' and spaces' edges, in order
+    for (const auto& r : symbol.rects) {
+      if (&r != &symbol.rects.front()) edges.push_back(r.x);
+      edges.push_back(r.x + r.width);
+    }
+    const double designed = (edges.back() - edges.front()) * dots;
+    const double lowest = std::min(2.0, symbol.wide), highest = std::max(3.0, symbol.wide);
+    const auto place = [&](double narrow) {
+      std::vector<double> at{edges.front() * narrow};
+      for (std::size_t i = 1; i < edges.size(); ++i) {
+        double width = narrow;
+        if (edges[i] - edges[i - 1] > 1 + 1e-6) {
+          const double target = at.front() + (edges[i] - edges.front()) * dots;
+          // From three dots a narrow element, a dot either way is too little to blur the two.
+          const double spare = narrow >= 3 ? 1 : 0;
+          width = std::clamp(std::round(target) - at.back(), std::ceil(narrow * lowest) - spare,
+                             std::floor(narrow * highest) + spare);
+        }
+        at.push_back(at.back() + width);
+      }
+      return at;
+    };
+    std::vector<double> best;
+    double narrow = 1, bestMiss = 1e300;
+    for (double n = std::max(1.0, std::floor(dots)); n <= std::max(1.0, std::ceil(dots)); ++n) {
+      std::vector<double> at = place(n);
+      const double length = at.back() - at.front();
+      const double miss = length > room ? 1e200 + length : std::fabs(length - designed);
+      if (miss < bestMiss) bestMiss = miss, narrow = n, best = std::move(at);
+    }
+    unit_ = narrow / ppu;
+    for (std::size_t i = 0; i < edges.size(); ++i) at_.push_back({edges[i], best[i] / ppu});
+  }
+
+  std::vector<std::pair<double, double>> at_;  // (module, position from start), ascending
+  double start_, unit_;
+};
+
 void DrawBarcode(cairo_t* cr, TextContext& texts, const PreparedObject& object,
                  const RenderOptions& options) {
   const View& v = object.view;
@@ -390,24 +478,17 @@ void DrawBarcode(cairo_t* cr, TextContext& texts, const PreparedObject& object,
   double textHeight = 0;
   if (b.showText) textHeight = std::min(breadth / 2, texts.LineHeight(v.font));
   const double barHeight = breadth - textHeight;
-  double module = std::max(b.zoom, 0.01);
-  double start = 0;
-  if (ppu > 0) {
-    // Whole dots a module, the nearest count unless that runs the symbol more than a little past
-    // both its box and its own drawn length (1.56 dots a module at 150 dpi would print 28% long).
-    const double allowed = std::max(length, symbol.width * module) * 1.05 * ppu;
-    double dots = std::max(1.0, std::round(module * ppu));
-    if (dots * symbol.width > allowed) dots = std::max(1.0, std::floor(module * ppu));
-    module = dots / ppu;
-    start = ShiftToWholePixel(cr, options, 0, 0, true);
-  }
+  const double start = ppu > 0 ? ShiftToWholePixel(cr, options, 0, 0, true) : 0;
+  const ModuleEdges edge(symbol, std::max(b.zoom, 0.01), ppu, start);
+  const double module = edge.Unit();
   // EAN/UPC guard bars run on into the digits, by the symbology's guard descent.
   const double guard = std::min(symbol.guardDescent * module, textHeight);
   const double inset = EdgeInset(cr, ppu);
   for (const auto& r : symbol.rects) {
     const double y = r.y / symbol.height * barHeight;
     const double height = r.height / symbol.height * barHeight + (r.guard ? guard : 0);
-    AddModuleRect(cr, start + r.x * module, y, r.width * module, height, inset);
+    const double left = edge(r.x);
+    AddModuleRect(cr, left, y, edge(r.x + r.width) - left, height, inset);
   }
   cairo_fill(cr);
   if (b.showText) {
@@ -418,13 +499,14 @@ void DrawBarcode(cairo_t* cr, TextContext& texts, const PreparedObject& object,
     text.memo.gapX = text.memo.gapY = 0;
     text.memo.wordWrap = false;
     if (symbol.texts.empty()) {
-      text.width = symbol.width * module;
+      text.left = start;
+      text.width = edge(symbol.width) - start;
       text.memo.hAlign = report::HAlign::Center;
       texts.DrawText(text, object.text);
     }
     for (const auto& t : symbol.texts) {
       // A box as wide as the symbol on the side the text runs to, aligned at its x.
-      const double x = start + t.x * module, span = symbol.width * module;
+      const double x = edge(t.x), span = edge(symbol.width) - start;
       static constexpr report::HAlign kAligns[] = {report::HAlign::Center, report::HAlign::Left,
                                                    report::HAlign::Right};
       text.memo.hAlign = kAligns[std::clamp(t.align, 0, 2)];

@@ -43,6 +43,7 @@ void ApplyWideBarRatio(BarcodeSymbol& symbol, double ratio) {
     x += w;
   }
   symbol.rects = std::move(bars);
+  symbol.wide = narrow * ratio;
   symbol.width = x + start;  // keep zint's left quiet space on the right as well
 }
 

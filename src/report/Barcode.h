@@ -34,6 +34,7 @@ struct BarcodeSymbol {
   bool twoDimensional = false;
   double width = 0, height = 0;  // modules; one-dimensional bars stretch to the object's height
   double guardDescent = 0;       // modules guard bars run below the others
+  double wide = 0;  // two-width symbologies: a wide element's modules (a narrow one is 1)
   std::vector<Rect> rects;
   std::vector<Text> texts;
   std::vector<Hexagon> hexagons;

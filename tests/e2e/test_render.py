@@ -171,6 +171,84 @@ class RenderTest(RenderCase):
                     self.assertEqual(err, "")
                     self.assertEqual(self.scan_middle(20, 60, int(dpi)), [decoded])
 
+    def test_barcodes_keep_their_length_in_whole_dots_at_any_resolution(self):
+        # (kind, data, what it reads, modules from first bar to last, zoom, rotation). A
+        # quarter-turned EAN-13 ran into the text beside it at 150 dpi and an interleaved 2 of 5
+        # lost a digit at 120.
+        rows = [
+            ("bcCode_2_5_interleaved", "12345670", "12345670", 64, 1, 0),
+            ("bcCodeEAN13", "750103131130", "7501031311309", 95, 1, 90),
+            ("bcCode128", "RM-2026-004517", "RM-2026-004517", 167, 1, 0),
+            ("bcCode128", "HC-778812", "HC-778812", 112, 1.5, 270),
+            ("bcCode39", "HC-778812", "HC-778812", 142, 1, 0),
+            ("bcCodeCodabar", "A40156B", "A40156B", 71, 1.25, 180),
+            ("bcCodeUPC_A", "03600029145", "0036000291452", 95, 1, 0),
+            ("bcCode93", "RM-2026-004517", "RM-2026-004517", 163, 0.8, 0),
+        ]
+        top = 10
+        for kind, data, decoded, modules, zoom, rotation in rows:
+            designed = modules * zoom
+            upright = rotation in (0, 180)
+            # The symbol sets the box's length; 40 units across.
+            view = ('<TfrxBarCodeView Name="B" Left="10" Top="%d" Width="40" Height="40" '
+                    'BarType="%s" Rotation="%d" ShowText="False" Text="%s" WideBarRatio="2" '
+                    'Zoom="%s" %%s/>' % (top, kind, rotation, data, zoom))
+            fixture = template([view % ""], 52, 52)
+            # The box, as its frame shows it in the PDF.
+            code, err = self.render(template([view % 'Frame.Typ="15" Frame.Width="0.1"'], 52, 52), "f.pdf")
+            self.assertEqual(code, 0, err)
+            frame = [i for i, p in enumerate(self.pdf_line(self.folder / "f.pdf", upright, 20))
+                     if p[0] < 128]
+            box = (frame[0] / 10, (frame[-1] + 1) / 10)
+            for dpi in ("pdf", 96, 120, 150, 203, 300, 600):
+                with self.subTest(kind=kind, zoom=zoom, rotation=rotation, dpi=dpi):
+                    if dpi == "pdf":  # the vector drawing, seen at 960 dpi
+                        code, err = self.render(fixture, "b.pdf")
+                        self.assertEqual((code, err), (0, ""))
+                        across = [self.pdf_line(self.folder / "b.pdf", upright, 16)]
+                        dots = 10
+                    else:
+                        code, err = self.render(fixture, "b.png", "--dpi", str(dpi))
+                        self.assertEqual((code, err), (0, ""))
+                        _, _, px = read_png(self.folder / "b.png")
+                        if not upright:  # bars across the rows: read the columns instead
+                            px = [list(column) for column in zip(*px)]
+                        dots = dpi / 96
+                        across = px[int((top + 40 * 0.4) * dots):int((top + 40 * 0.6) * dots)]
+                    dark = [i for i, p in enumerate(across[0]) if p[0] < 128]
+                    ends = (dark[0] / dots, (dark[-1] + 1) / dots)
+                    length = ends[1] - ends[0]
+                    if dpi == "pdf":
+                        self.assertAlmostEqual(length, designed, delta=0.2)
+                    else:
+                        self.assertEqual({p[0] for line in across for p in line} - {0, 255},
+                                         set(), "bars and spaces whole dots")
+                        if zoom * dots >= 1:  # a module of at least a dot fits
+                            slack = zoom + 1 / dots
+                            self.assertGreaterEqual(ends[0], box[0] - slack, "before its box")
+                            self.assertLessEqual(ends[1], box[1] + slack, "past its box")
+                        if zoom * dots >= 3 or zoom * dots == 1:
+                            self.assertAlmostEqual(length, designed, delta=zoom)
+                        else:  # the nearer whole dots a module, or fewer
+                            self.assertGreaterEqual(length, designed / 2)
+                    # A scanner's view: the middle fifth, magnified so that zbar sees each dot.
+                    band = [[p for p in line for _ in range(4)] for line in across for _ in range(4)]
+                    write_png_rows(self.folder / "band.png", band)
+                    out = subprocess.run(["zbarimg", "-q", "--raw", str(self.folder / "band.png")],
+                                         capture_output=True, text=True).stdout.split()
+                    self.assertEqual(out, [decoded])
+
+    @staticmethod
+    def pdf_line(pdf, upright, at):
+        """Page 1 of `pdf` at 960 dpi (ten dots a unit) along the line `at` units into a 40-unit
+        barcode box at (10, 10): a row for an upright box, else a column."""
+        crop = (["-y", str((10 + at) * 10), "-H", "1"] if upright
+                else ["-x", str((10 + at) * 10), "-W", "1"])
+        subprocess.run(["pdftoppm", "-r", "960", "-png", "-singlefile", *crop, str(pdf),
+                        str(pdf.with_suffix(""))], check=True)
+        _, _, px = read_png(pdf.with_suffix(".png"))
+        return px[0] if upright else [row[0] for row in px]
+
     def scan_middle(self, top, height, dpi):
         """What zbarimg reads in a band across the middle fifth of a barcode in b.png, as a
         handheld scanner aims."""
