@@ -1,6 +1,7 @@
-"""The program in the desk's language: the print dialog's title, its label tab and buttons, and
-error boxes whose message stays as the label job words it while the line under it and GTK's own
-button are translated. Read back through the accessibility tree, as a screen reader finds them."""
+"""The program in the desk's language: the print dialog's title, its label tab, paper and buttons,
+the progress window, and error boxes whose message stays as the label job words it while the line
+under it and GTK's own button are translated. Read back through the accessibility tree, as a screen
+reader finds them."""
 import json
 import subprocess
 import time
@@ -91,13 +92,13 @@ class DeskLanguageTest(unittest.TestCase):
                        env=self.desk.env, capture_output=True)
 
     def test_print_dialog_title_label_tab_and_buttons(self):
-        # desk, the dialog's title, our tab, GTK's buttons
+        # desk, the dialog's title, our tab, the label's paper, GTK's buttons
         rows = [
-            ("es_ES.UTF-8", "Imprimir etiqueta", "Etiqueta", ["Cancelar", "Imprimir"]),
-            ("de_DE.UTF-8", "Etikett drucken", "Etikett", ["Abbrechen", "Drucken"]),
-            ("pt_BR.UTF-8", "Imprimir etiqueta", "Etiqueta", ["Cancelar", "Imprimir"]),
+            ("es_ES.UTF-8", "Imprimir etiqueta", "Etiqueta", "Etiqueta", ["Cancelar", "Imprimir"]),
+            ("de_DE.UTF-8", "Etikett drucken", "Etikett", "Etikett", ["Abbrechen", "Drucken"]),
+            ("pt_BR.UTF-8", "Imprimir etiqueta", "Etiqueta", "Etiqueta", ["Cancelar", "Imprimir"]),
         ]
-        for locale, title, tab, buttons in rows:
+        for locale, title, tab, paper, buttons in rows:
             with self.subTest(locale):
                 process = self.start(locale, "1001/label.fr3?userid=jdoe")
                 dialog = self.window("dialog", title, process)
@@ -105,6 +106,10 @@ class DeskLanguageTest(unittest.TestCase):
                 tabs = nodes(dialog, "page tab")
                 self.assertEqual(tabs[0], tab, tabs)
                 self.assertNotIn("Label", tabs)
+                # The paper sizes GTK offers on its page setup tab end with the label's own.
+                papers = nodes(dialog, "menu item")
+                self.assertIn(paper, papers)
+                self.assertNotIn("Label", papers)
                 self.assertEqual([b for b in nodes(dialog, "push button") if b in buttons],
                                  buttons)
                 self.press(title, "Escape")
