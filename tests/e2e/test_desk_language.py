@@ -2,6 +2,7 @@
 the progress window, and error boxes whose message stays as the label job words it while the line
 under it and GTK's own button are translated. Read back through the accessibility tree, as a screen
 reader finds them."""
+import dataclasses
 import json
 import subprocess
 import time
@@ -43,6 +44,17 @@ class SessionBus:
         self.process.stdout.close()
 
 
+@dataclasses.dataclass
+class Box:
+    locale: str
+    rest: str         # the link after the server
+    labels: list      # the box's text, then the line under it that names the step, if any
+    button: str       # GTK's own OK in the desk's language
+    failing: str = None  # "template" or "record": that request is answered 404
+    code: int = 1
+    env: dict = None
+
+
 class DeskLanguageTest(unittest.TestCase):
     def setUp(self):
         self.failing = None  # "template" or "record": that request is answered 404
@@ -63,8 +75,8 @@ class DeskLanguageTest(unittest.TestCase):
         self.app = Installed()
         self.addCleanup(self.app.remove)
 
-    def start(self, locale, rest):
-        env = {**self.desk.env, "LANG": locale, "LC_ALL": locale}
+    def start(self, locale, rest, env=None):
+        env = {**self.desk.env, "LANG": locale, "LC_ALL": locale, **(env or {})}
         return subprocess.Popen([str(self.app.exe), "--", self.desk.link(rest)], env=env,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE)
@@ -138,33 +150,37 @@ class DeskLanguageTest(unittest.TestCase):
         self.assertEqual(code, 2, err)
         self.assertEqual(self.desk.cups.jobs(), [], "nothing printed")
 
-    def test_error_box_keeps_the_message_and_translates_the_step_and_button(self):
-        # desk, the request that fails (or the link's copies), the box's text, the line under it,
-        # GTK's button
+    def test_boxes_keep_the_job_message_and_translate_our_lines_and_the_button(self):
         port = self.desk.server.port
+        no_cups = {"CUPS_SERVER": "/nonexistent/quenlap-no-cups.sock"}
         rows = [
-            ("es_ES.UTF-8", "template", "1001/label.fr3", "HTTP/1.1 404 Not Found.",
-             "Al descargar la plantilla de etiqueta label.fr3 desde 127.0.0.1:%d." % port,
-             "Aceptar"),
-            ("es_ES.UTF-8", "record", "1001/label.fr3", "HTTP/1.1 404 Not Found.",
-             "Al pedir los datos de la etiqueta 1001 a 127.0.0.1:%d." % port, "Aceptar"),
-            ("de_DE.UTF-8", None, "1001/label.fr3?copies=abc", "'abc' is not a valid integer "
-             "value.", "Beim Lesen der Anzahl der Kopien aus dem Link.", "OK"),
-            ("pt_BR.UTF-8", "record", "1001/label.fr3", "HTTP/1.1 404 Not Found.",
-             "Ao buscar os dados da etiqueta 1001 em 127.0.0.1:%d." % port, "OK"),
+            Box("es_ES.UTF-8", "1001/label.fr3", ["HTTP/1.1 404 Not Found.",
+                "Al descargar la plantilla de etiqueta label.fr3 desde 127.0.0.1:%d." % port],
+                "Aceptar", failing="template"),
+            Box("es_ES.UTF-8", "1001/label.fr3", ["HTTP/1.1 404 Not Found.",
+                "Al pedir los datos de la etiqueta 1001 a 127.0.0.1:%d." % port],
+                "Aceptar", failing="record"),
+            Box("de_DE.UTF-8", "1001/label.fr3?copies=abc", ["'abc' is not a valid integer value.",
+                "Beim Lesen der Anzahl der Kopien aus dem Link."], "OK"),
+            Box("pt_BR.UTF-8", "1001/label.fr3", ["HTTP/1.1 404 Not Found.",
+                "Ao buscar os dados da etiqueta 1001 em 127.0.0.1:%d." % port], "OK",
+                failing="record"),
+            # Our own message, all of it in the desk's words; nothing printed.
+            Box("es_ES.UTF-8", "1001/label.fr3", [
+                "No hay ninguna impresora instalada.\nAñada una en la configuración de impresoras "
+                "del equipo y vuelva a imprimir la etiqueta."], "Aceptar", code=2, env=no_cups),
         ]
-        for locale, failing, rest, text, step, button in rows:
-            with self.subTest(locale=locale, failing=failing, text=text):
-                self.failing = failing
-                process = self.start(locale, rest)
+        for row in rows:
+            with self.subTest(locale=row.locale, failing=row.failing, text=row.labels[0]):
+                self.failing = row.failing
+                process = self.start(row.locale, row.rest, row.env)
                 box = self.window("dialog", "quenlap", process)
-                self.assertEqual(nodes(box, "label"), [text, step])
-                self.assertEqual(nodes(box, "push button"), [button])
+                self.assertEqual(nodes(box, "label"), row.labels)
+                self.assertEqual(nodes(box, "push button"), [row.button])
                 self.press("quenlap", "Return")
                 code, _, err = finish(process, timeout=30)
-                self.assertEqual(code, 1, err)
+                self.assertEqual(code, row.code, err)
                 self.assertEqual(err, "", "the message went to the box, not standard error")
-
 
 if __name__ == "__main__":
     unittest.main()
