@@ -24,8 +24,15 @@ namespace quenlap::fuzz {
 // Shows nothing, but holds every shown text to what a message box can show.
 class CheckingUi final : public app::Ui {
  public:
-  void ShowError(const std::string&, const std::string& text) override { Check(text); }
-  void ShowMessage(const std::string&, const std::string& text) override { Check(text); }
+  void ShowError(const std::string&, const std::string& text, const std::string& detail) override {
+    Check(text);
+    Check(detail);
+  }
+  void ShowMessage(const std::string&, const std::string& text,
+                   const std::string& detail) override {
+    Check(text);
+    Check(detail);
+  }
   std::optional<std::string> AskPassword(const std::string&, const std::string&) override {
     return std::nullopt;
   }

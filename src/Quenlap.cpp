@@ -13,12 +13,15 @@
 #include "UnitMain.h"
 #include "app/Application.h"
 #include "app/GtkUi.h"
+#include "app/Texts.h"
 #include "desktop/Registration.h"
 #include "print/GtkPrintUi.h"
 
 namespace {
 
-constexpr const char* kUsage =
+namespace app = quenlap::app;
+
+constexpr const char* kUsage = app::N_(
     "Usage: quenlap [--] LINK\n"
     "       quenlap --register | --unregister\n"
     "Prints the study label that LINK names, for example\n"
@@ -26,7 +29,7 @@ constexpr const char* kUsage =
     "The template is downloaded into the folder of the executable.\n"
     "Exit codes: 0 printed, 1 failed, 2 nothing printed.\n"
     "--register makes this program the desktop's handler of lbl links for you;\n"
-    "--unregister undoes it.\n";
+    "--unregister undoes it.\n");
 
 // --register and --unregister: 0 done, 1 failed.
 int Registration(bool add, const char* argv0) {
@@ -34,11 +37,13 @@ int Registration(bool add, const char* argv0) {
     if (add) {
       const std::string exe = quenlap::app::RunningExecutablePath(argv0);
       const std::string entry = quenlap::desktop::Register(exe);
-      std::printf("lbl links now open with %s (%s)\n", exe.c_str(), entry.c_str());
+      std::puts(app::Fill(app::Tr("lbl links now open with {program} ({entry})"),
+                          {{"program", exe}, {"entry", entry}})
+                    .c_str());
     } else if (quenlap::desktop::Unregister()) {
-      std::puts("lbl links no longer open with Quenlap");
+      std::puts(app::Tr("lbl links no longer open with Quenlap"));
     } else {
-      std::puts("Quenlap was not the handler of lbl links");
+      std::puts(app::Tr("Quenlap was not the handler of lbl links"));
     }
     return 0;
   } catch (const std::exception& failure) {
@@ -50,9 +55,11 @@ int Registration(bool add, const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string exe = quenlap::app::RunningExecutablePath(argv[0]);
+  quenlap::app::UseDeskLanguage(exe.substr(0, exe.rfind('/')));
   std::vector<std::string> params{argv[0] ? argv[0] : "quenlap"};
   if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(kUsage, stdout);
+    std::fputs(quenlap::app::Tr(kUsage), stdout);
     return 0;
   }
   if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
@@ -75,8 +82,7 @@ int main(int argc, char** argv) {
   } else {
     ui = std::make_unique<quenlap::app::StderrUi>();
   }
-  quenlap::app::Application Application(quenlap::app::RunningExecutablePath(argv[0]),
-                                        std::move(params), *ui);
+  quenlap::app::Application Application(exe, std::move(params), *ui);
   std::unique_ptr<quenlap::print::PrintUi> printUi;
   if (display) {
     printUi = std::make_unique<quenlap::print::GtkPrintUi>(*ui, Application.Title());

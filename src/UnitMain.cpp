@@ -1,5 +1,6 @@
 #include "UnitMain.h"
 
+#include "app/Texts.h"
 #include "http/HttpClient.h"
 #include "layouts/Layouts.h"
 #include "print/Print.h"
@@ -26,6 +27,22 @@ const http::BodyLimit kRecordLimit{1024 * 1024, "The label record"};
 
 std::string ExeFolder(const std::string& exeName) {
   return exeName.substr(0, exeName.rfind('/'));
+}
+
+// The label server as the link names it.
+std::string ServerName() {
+  return ServerPort.empty() ? ServerHost : ServerHost + ":" + ServerPort;
+}
+
+// A step on the template, by its document name when the link gives one.
+std::string TemplateStep(const char* withName, const char* withoutName) {
+  return TemplateDocument.empty() ? app::Tr(withoutName)
+                                  : app::Fill(app::Tr(withName), {{"template", TemplateDocument}});
+}
+
+// A step on the record, by its label id when the job has one (a preview reads a file instead).
+std::string RecordStep(const char* withId, const char* withoutId) {
+  return LabelId.empty() ? app::Tr(withoutId) : app::Fill(app::Tr(withId), {{"id", LabelId}});
 }
 
 }  // namespace
@@ -85,12 +102,12 @@ TForm1::TForm1(app::Application& application, print::PrintUi& printUi, Creation 
 }
 
 void TForm1::EngineUi::ShowMessage(const std::string& text) {
-  application_.ui().ShowMessage(application_.Title(), text);
+  application_.ui().ShowMessage(application_.Title(), text, application_.Step());
 }
 
 std::optional<std::string> TForm1::EngineUi::AskPassword() {
   return application_.ui().AskPassword(application_.Title(),
-                                       "The label template is protected. Password:");
+                                       app::Tr("The label template is protected. Password:"));
 }
 
 void TForm1::frxReport1_OLDGetValue(const std::string& /*VarName*/, report::Value& Value) {
@@ -105,6 +122,7 @@ void TForm1::frxReport1_OLDAfterPrintReport(report::Engine& /*Sender*/) {
 void TForm1::FormCreate(TForm1* /*Sender*/) {
   // Declared in the reverse order of their release: the template file first, then the HTTP
   // client, then the link parser, on every path.
+  Application.SetStep(app::Tr("While reading the launch link."));
   const uri::UriParts IdURI = SplitLaunchLink(Application.ParamStr(1));
   const LaunchLink link = ReadLaunchLink(IdURI);
   ServerHost = link.ServerHost;
@@ -117,8 +135,16 @@ void TForm1::FormCreate(TForm1* /*Sender*/) {
   http::HttpClient IdHTTP;
   const std::string templateAddress =
       "http://" + ServerHost + ":" + ServerPort + kLabelPath + TemplateDocument;
+  Application.SetStep(TemplateStep(app::N_("While saving the label template {template} beside "
+                                           "the program."),
+                                   app::N_("While saving the label template beside the program.")));
   rtl::FileStream TemplateStream =
       rtl::FileStream::Create(ExeFolder(Application.ExeName()) + "/" + TemplateDocument);
+  Application.SetStep(
+      // Translators: a second line under an error message. {server} is the label server as the
+      // link names it, such as labels.clinic:81.
+      app::Fill(app::Tr("While downloading the label template {template} from {server}."),
+                {{"template", TemplateDocument}, {"server", ServerName()}}));
   IdHTTP.Get(
       templateAddress, [&](std::string_view bytes) { TemplateStream.Write(bytes); },
       kTemplateLimit);
@@ -126,23 +152,44 @@ void TForm1::FormCreate(TForm1* /*Sender*/) {
 
   const std::string recordAddress = "http://" + ServerHost + ":" + ServerPort + kLabelPath +
                                     "?userid=" + userid + "&id=" + LabelId;
+  const std::string templateBytes = TemplateStream.ReadToEnd();
   PrepareLabel(
-      TemplateStream.ReadToEnd(), [&] { return IdHTTP.Get(recordAddress, kRecordLimit); },
+      templateBytes,
+      [&] {
+        Application.SetStep(
+            LabelId.empty()
+                ? app::Fill(app::Tr("While fetching the label record from {server}."),
+                            {{"server", ServerName()}})
+                : app::Fill(app::Tr("While fetching the label record {id} from {server}."),
+                            {{"id", LabelId}, {"server", ServerName()}}));
+        return IdHTTP.Get(recordAddress, kRecordLimit);
+      },
       CopiesText);
   frxReport1.Options().showDialog = true;
-  printed_ = print::Print(frxReport1, printUi_, "label " + LabelId, "label-" + LabelId + ".pdf");
+  Application.SetStep(app::Tr("While printing the label."));
+  // The job's name in the print queue and the progress window.
+  // Translators: {id} is the label's number, such as 1001.
+  printed_ = print::Print(frxReport1, printUi_, app::Fill(app::Tr("label {id}"), {{"id", LabelId}}),
+                          "label-" + LabelId + ".pdf");
 }
 
 bool TForm1::PrepareLabel(std::string_view templateBytes,
                           const std::function<std::string()>& fetchRecordBody,
                           const std::string& CopiesText) {
+  Application.SetStep(TemplateStep(app::N_("While loading the label template {template}."),
+                                   app::N_("While loading the label template.")));
   const bool loaded = frxReport1.LoadFromBytes(templateBytes);
-  const json::Record record = json::Record::ParseString(fetchRecordBody());
+  const std::string body = fetchRecordBody();
+  Application.SetStep(RecordStep(app::N_("While reading the label record {id}."),
+                                 app::N_("While reading the label record.")));
+  const json::Record record = json::Record::ParseString(body);
   CheckPatientNames(record);
   FillLabelRecordTable(record);
 
   frxReport1.AddDataSet(FR1);
+  Application.SetStep(app::Tr("While reading the number of copies in the link."));
   frxReport1.Options().copies = rtl::StrToInt(CopiesText);
+  Application.SetStep(app::Tr("While preparing the label."));
   frxReport1.PrepareReport();
   frxReport1.PrepareReport();
   return loaded;
@@ -166,8 +213,12 @@ void TForm1::FillLabelRecordTable(const json::Record& record) {
   kbmMemTable1.FieldByName("LNAME").SetAsString(record.GetAsString("pat_lastname"));
   kbmMemTable1.FieldByName("FNAME").SetAsString(record.GetAsString("pat_firstname"));
   kbmMemTable1.FieldByName("AGE").SetAsString(record.GetAsString("age"));
+  const std::string reading = Application.Step();
+  Application.SetStep(RecordStep(app::N_("While reading the study date of the label record {id}."),
+                                 app::N_("While reading the study date of the label record.")));
   kbmMemTable1.FieldByName("DOCDATE").SetAsDateTime(
       StudyDateToDate(record.GetAsString("study_date")));
+  Application.SetStep(reading);
   if (record.GetAsString("usr_firstname") == "null") {
     kbmMemTable1.FieldByName("ID_MEDREF").SetAsString("");
   } else {

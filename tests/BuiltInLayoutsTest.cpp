@@ -14,8 +14,12 @@ constexpr double k = report::kUnitsPerMm;
 
 class RecordingUi final : public app::Ui {
  public:
-  void ShowError(const std::string&, const std::string& text) override { shown.push_back(text); }
-  void ShowMessage(const std::string&, const std::string& text) override { shown.push_back(text); }
+  void ShowError(const std::string&, const std::string& text, const std::string&) override {
+    shown.push_back(text);
+  }
+  void ShowMessage(const std::string&, const std::string& text, const std::string&) override {
+    shown.push_back(text);
+  }
   std::optional<std::string> AskPassword(const std::string&, const std::string&) override {
     return std::nullopt;
   }

@@ -37,7 +37,7 @@ std::string Application::ParamStr(std::size_t index) const {
 }
 
 void Application::ShowException(const std::exception& failure) {
-  ui_.ShowError(title_, WithFullStop(failure.what()));
+  ui_.ShowError(title_, WithFullStop(failure.what()), step_);
 }
 
 std::string RunningExecutablePath(const char* argv0) {
@@ -47,13 +47,19 @@ std::string RunningExecutablePath(const char* argv0) {
   return argv0 ? argv0 : "";
 }
 
-void StderrUi::ShowError(const std::string& caption, const std::string& text) {
-  std::fprintf(stderr, "%s: %s\n", rtl::ShownText(caption).c_str(), rtl::ShownText(text).c_str());
+void StderrUi::ShowError(const std::string& caption, const std::string& text,
+                         const std::string& detail) {
+  const std::string shownCaption = rtl::ShownText(caption);
+  std::fprintf(stderr, "%s: %s\n", shownCaption.c_str(), rtl::ShownText(text).c_str());
+  if (!detail.empty()) {
+    std::fprintf(stderr, "%s: %s\n", shownCaption.c_str(), rtl::ShownText(detail).c_str());
+  }
   std::fflush(stderr);
 }
 
-void StderrUi::ShowMessage(const std::string& caption, const std::string& text) {
-  ShowError(caption, text);
+void StderrUi::ShowMessage(const std::string& caption, const std::string& text,
+                           const std::string& detail) {
+  ShowError(caption, text, detail);
 }
 
 }  // namespace quenlap::app

@@ -29,7 +29,13 @@ class Application {
   const std::string& Title() const { return title_; }
   Ui& ui() { return ui_; }
 
-  // Shows a job's failure in the error box.
+  // The step the job is in, in the person's words ("While fetching the label record 1001."):
+  // shown under a failure's message and the report engine's, so the same status line tells
+  // the template from the record.
+  void SetStep(std::string line) { step_ = std::move(line); }
+  const std::string& Step() const { return step_; }
+
+  // Shows a job's failure in the error box, with the step it ended.
   void ShowException(const std::exception& failure);
 
   void Terminate() { terminated_ = true; }
@@ -40,6 +46,7 @@ class Application {
   std::vector<std::string> params_;
   std::string title_;
   Ui& ui_;
+  std::string step_;
   bool terminated_ = false;
 };
 

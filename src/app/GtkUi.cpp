@@ -6,14 +6,31 @@
 
 namespace quenlap::app {
 
+const char* GtkText(const char* text) {
+  return g_dgettext("gtk30", text);
+}
+
 namespace {
+
+// A selectable label, so support can copy the exact message.
+GtkWidget* TextLabel(const std::string& text) {
+  GtkWidget* label = gtk_label_new(rtl::ShownText(text).c_str());
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  gtk_label_set_max_width_chars(GTK_LABEL(label), 60);
+  gtk_label_set_selectable(GTK_LABEL(label), TRUE);
+  gtk_label_set_xalign(GTK_LABEL(label), 0);
+  return label;
+}
 
 // A plain dialog rather than GtkMessageDialog: GTK 3 no longer shows a message dialog's icon, and
 // a failed label must be recognisable as an error at a glance. GTK shows nothing of a text that
-// is not valid UTF-8, so every text goes through rtl::ShownText.
-void ShowBox(const std::string& caption, const std::string& text, const char* icon) {
-  GtkWidget* box = gtk_dialog_new_with_buttons(rtl::ShownText(caption).c_str(), nullptr,
-                                               GTK_DIALOG_MODAL, "_OK", GTK_RESPONSE_OK, nullptr);
+// is not valid UTF-8, so every text goes through rtl::ShownText. The detail goes under the text,
+// smaller and dimmer, as a message dialog's secondary text.
+void ShowBox(const std::string& caption, const std::string& text, const std::string& detail,
+             const char* icon) {
+  GtkWidget* box =
+      gtk_dialog_new_with_buttons(rtl::ShownText(caption).c_str(), nullptr, GTK_DIALOG_MODAL,
+                                  GtkText("_OK"), GTK_RESPONSE_OK, nullptr);
   gtk_window_set_resizable(GTK_WINDOW(box), FALSE);
   // No window manager may be running (kiosk sessions): keep the box in front on its own.
   gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
@@ -23,12 +40,18 @@ void ShowBox(const std::string& caption, const std::string& text, const char* ic
   gtk_container_set_border_width(GTK_CONTAINER(row), 12);
   gtk_box_pack_start(GTK_BOX(row), gtk_image_new_from_icon_name(icon, GTK_ICON_SIZE_DIALOG), FALSE,
                      FALSE, 0);
-  GtkWidget* label = gtk_label_new(rtl::ShownText(text).c_str());
-  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
-  gtk_label_set_max_width_chars(GTK_LABEL(label), 60);
-  gtk_label_set_selectable(GTK_LABEL(label), TRUE);  // so support can copy the exact message
-  gtk_label_set_xalign(GTK_LABEL(label), 0);
-  gtk_box_pack_start(GTK_BOX(row), label, TRUE, TRUE, 0);
+  GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+  gtk_box_pack_start(GTK_BOX(column), TextLabel(text), FALSE, FALSE, 0);
+  if (!detail.empty()) {
+    GtkWidget* second = TextLabel(detail);
+    PangoAttrList* smaller = pango_attr_list_new();
+    pango_attr_list_insert(smaller, pango_attr_scale_new(PANGO_SCALE_SMALL));
+    gtk_label_set_attributes(GTK_LABEL(second), smaller);
+    pango_attr_list_unref(smaller);
+    gtk_style_context_add_class(gtk_widget_get_style_context(second), "dim-label");
+    gtk_box_pack_start(GTK_BOX(column), second, FALSE, FALSE, 0);
+  }
+  gtk_box_pack_start(GTK_BOX(row), column, TRUE, TRUE, 0);
   gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(box))), row, TRUE, TRUE, 0);
   gtk_widget_show_all(row);
   gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
@@ -41,19 +64,21 @@ void ShowBox(const std::string& caption, const std::string& text, const char* ic
 
 }  // namespace
 
-void GtkUi::ShowError(const std::string& caption, const std::string& text) {
-  ShowBox(caption, text, "dialog-error");
+void GtkUi::ShowError(const std::string& caption, const std::string& text,
+                      const std::string& detail) {
+  ShowBox(caption, text, detail, "dialog-error");
 }
 
-void GtkUi::ShowMessage(const std::string& caption, const std::string& text) {
-  ShowBox(caption, text, "dialog-information");
+void GtkUi::ShowMessage(const std::string& caption, const std::string& text,
+                        const std::string& detail) {
+  ShowBox(caption, text, detail, "dialog-information");
 }
 
 std::optional<std::string> GtkUi::AskPassword(const std::string& caption,
                                               const std::string& prompt) {
-  GtkWidget* box =
-      gtk_dialog_new_with_buttons(rtl::ShownText(caption).c_str(), nullptr, GTK_DIALOG_MODAL,
-                                  "_Cancel", GTK_RESPONSE_CANCEL, "_OK", GTK_RESPONSE_OK, nullptr);
+  GtkWidget* box = gtk_dialog_new_with_buttons(
+      rtl::ShownText(caption).c_str(), nullptr, GTK_DIALOG_MODAL, GtkText("_Cancel"),
+      GTK_RESPONSE_CANCEL, GtkText("_OK"), GTK_RESPONSE_OK, nullptr);
   gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
   gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER);
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);

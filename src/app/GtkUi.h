@@ -5,10 +5,16 @@
 
 namespace quenlap::app {
 
+// One of GTK's own texts ("_OK", "_Cancel") in the desk's language, as GTK's own dialogs show it:
+// buttons we make ourselves would otherwise stay in English.
+const char* GtkText(const char* text);
+
 class GtkUi final : public Ui {
  public:
-  void ShowError(const std::string& caption, const std::string& text) override;
-  void ShowMessage(const std::string& caption, const std::string& text) override;
+  void ShowError(const std::string& caption, const std::string& text,
+                 const std::string& detail) override;
+  void ShowMessage(const std::string& caption, const std::string& text,
+                   const std::string& detail) override;
   std::optional<std::string> AskPassword(const std::string& caption,
                                          const std::string& prompt) override;
 };

@@ -1,5 +1,7 @@
 #include "http/HttpError.h"
 
+#include <locale.h>
+
 #include <cstring>
 
 namespace quenlap::http {
@@ -9,7 +11,10 @@ void ThrowSocketError(int code, const std::string& text) {
 }
 
 void ThrowSocketError(int errnoCode) {
-  ThrowSocketError(errnoCode, std::string(std::strerror(errnoCode)) + ".");
+  // The system's English text whatever the desk's language: the failure message is the one
+  // support looks up, word for word.
+  static const locale_t english = newlocale(LC_ALL_MASK, "C", locale_t{});
+  ThrowSocketError(errnoCode, std::string(strerror_l(errnoCode, english)) + ".");
 }
 
 void ThrowMalformed(const std::string& what) {

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string_view>
 
+#include "app/GtkUi.h"
+#include "app/Texts.h"
 #include "print/CupsPrinters.h"
 #include "print/Media.h"
 #include "print/Print.h"
@@ -133,7 +135,7 @@ class LabelTab {
       Turn(0);
     }
     gtk_widget_show_all(column);
-    gtk_print_unix_dialog_add_custom_tab(dialog, column, gtk_label_new("Label"));
+    gtk_print_unix_dialog_add_custom_tab(dialog, column, gtk_label_new(app::Tr("Label")));
     // First, and open when the dialog shows.
     GtkNotebook* notebook = GTK_NOTEBOOK(gtk_widget_get_parent(column));
     gtk_notebook_reorder_child(notebook, column, 0);
@@ -211,9 +213,12 @@ class Progress {
       if (g_get_monotonic_time() - started_ < kDelayUs) return true;
       Show();
     }
-    char text[64];
-    g_snprintf(text, sizeof text, "Label %zu of %zu", done + 1, total_);
-    gtk_progress_bar_set_text(GTK_PROGRESS_BAR(bar_), text);
+    const std::string text =
+        app::Fill(app::Tr("Label {number} of {count}"),
+                  {{"number", std::to_string(done + 1)}, {"count", std::to_string(total_)}});
+    gtk_progress_bar_set_text(GTK_PROGRESS_BAR(bar_), text.c_str());
+    // A screen reader reads the count too: the bar's text is not part of its accessible.
+    atk_object_set_name(gtk_widget_get_accessible(bar_), text.c_str());
     gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(bar_),
                                   static_cast<double>(done) / static_cast<double>(total_));
     Pump();
@@ -236,7 +241,7 @@ class Progress {
     gtk_progress_bar_set_show_text(GTK_PROGRESS_BAR(bar_), TRUE);
     gtk_widget_set_size_request(bar_, 280, -1);
     gtk_box_pack_start(GTK_BOX(column), bar_, FALSE, FALSE, 0);
-    GtkWidget* cancel = gtk_button_new_with_mnemonic("_Cancel");
+    GtkWidget* cancel = gtk_button_new_with_mnemonic(app::GtkText("_Cancel"));
     gtk_widget_set_halign(cancel, GTK_ALIGN_END);
     g_signal_connect(cancel, "clicked", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                        static_cast<Progress*>(self)->cancelled_ = true;
@@ -360,8 +365,9 @@ std::optional<Choice> GtkPrintUi::ShowDialog(const DialogRequest& request, std::
   const PrinterList printers = CupsPrinters();
   if (printers.names.empty()) {
     ui_.ShowMessage(caption_,
-                    "No printer is installed.\nAdd one in the desk's printer settings, "
-                    "then print the label again.");
+                    app::Tr("No printer is installed.\nAdd one in the desk's printer settings, "
+                            "then print the label again."),
+                    {});
     return std::nullopt;
   }
   std::string printer = ChoosePrinter(request.printer, printers.names, printers.defaultName);
@@ -386,8 +392,8 @@ std::optional<Choice> GtkPrintUi::ShowDialog(const DialogRequest& request, std::
   // The paper is the label's, without margins, so nothing is scaled or moved.
   GRef<GtkPageSetup> pageSetup(gtk_page_setup_new());
   if (request.paperWidth > 0 && request.paperHeight > 0) {
-    GtkPaperSize* paper = gtk_paper_size_new_custom("quenlap-label", "Label", request.paperWidth,
-                                                    request.paperHeight, GTK_UNIT_MM);
+    GtkPaperSize* paper = gtk_paper_size_new_custom(
+        "quenlap-label", app::Tr("Label"), request.paperWidth, request.paperHeight, GTK_UNIT_MM);
     gtk_page_setup_set_paper_size(pageSetup.get(), paper);
     gtk_paper_size_free(paper);
   }
@@ -396,7 +402,7 @@ std::optional<Choice> GtkPrintUi::ShowDialog(const DialogRequest& request, std::
     set(pageSetup.get(), 0, GTK_UNIT_MM);
   }
 
-  GtkWidget* dialog = gtk_print_unix_dialog_new("Print label", nullptr);
+  GtkWidget* dialog = gtk_print_unix_dialog_new(app::Tr("Print label"), nullptr);
   GtkPrintUnixDialog* unix = GTK_PRINT_UNIX_DIALOG(dialog);
   gtk_print_unix_dialog_set_settings(unix, settings.get());
   gtk_print_unix_dialog_set_page_setup(unix, pageSetup.get());
@@ -499,8 +505,10 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
     surface = gtk_print_job_get_surface(job.get(), &rawError);
     render::UniqueError error(rawError);
     if (!surface) {
-      ui_.ShowMessage(caption_, std::string("The printer cannot take the label: ") +
-                                    (error ? error->message : "no drawing surface") + ".");
+      ui_.ShowMessage(caption_,
+                      app::Fill(app::Tr("The printer cannot take the label: {reason}."),
+                                {{"reason", error ? error->message : "no drawing surface"}}),
+                      {});
       return SendResult::Failed;
     }
   } else {
@@ -508,7 +516,10 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
     surface = own.get();
   }
   {
-    Progress progress("Printing " + title + " on " + gtk_printer_get_name(printer_), sheets.size());
+    // Translators: {label} is the job's name ("label 1001"), {printer} the queue's name.
+    Progress progress(app::Fill(app::Tr("Printing {label} on {printer}"),
+                                {{"label", title}, {"printer", gtk_printer_get_name(printer_)}}),
+                      sheets.size());
     render::UniqueCairo cr(cairo_create(surface));
     render::PictureCache pictures;  // each picture decoded once for every sheet
     for (std::size_t i = 0; i < sheets.size(); ++i) {
@@ -534,11 +545,13 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
       cairo_show_page(cr.get());
     }
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
-      ui_.ShowMessage(caption_, std::string("The label could not be drawn for the printer: ") +
-                                    cairo_status_to_string(cairo_status(cr.get())) + ".");
+      ui_.ShowMessage(caption_,
+                      app::Fill(app::Tr("The label could not be drawn for the printer: {reason}."),
+                                {{"reason", cairo_status_to_string(cairo_status(cr.get()))}}),
+                      {});
       return SendResult::Failed;
     }
-    if (!pictures.Problems().empty()) ui_.ShowMessage(caption_, pictures.Problems().Message());
+    if (!pictures.Problems().empty()) ui_.ShowMessage(caption_, pictures.Problems().Message(), {});
   }
   cairo_surface_finish(surface);
   if (cups) {
@@ -558,7 +571,8 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
     options.emplace_back("PageSize", PageSizeOption(jobSetup));
     if (CupsPrint(gtk_printer_get_name(printer_), title, pdf, options) == 0) {
       // A queue that does not accept jobs, or not from this user.
-      ui_.ShowMessage(caption_, "The printer refused the label: the print system took no job.");
+      ui_.ShowMessage(caption_,
+                      app::Tr("The printer refused the label: the print system took no job."), {});
       return SendResult::Failed;
     }
     return SendResult::Sent;
@@ -578,7 +592,10 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
   g_main_loop_run(outcome.loop);
   g_main_loop_unref(outcome.loop);
   if (!outcome.error.empty()) {
-    ui_.ShowMessage(caption_, "The printer refused the label: " + outcome.error + ".");
+    ui_.ShowMessage(
+        caption_,
+        app::Fill(app::Tr("The printer refused the label: {reason}."), {{"reason", outcome.error}}),
+        {});
     return SendResult::Failed;
   }
   return SendResult::Sent;

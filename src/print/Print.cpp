@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/Texts.h"
 #include "rtl/StrUtils.h"
 
 namespace quenlap::print {
@@ -121,7 +122,7 @@ bool Print(report::Engine& report, PrintUi& ui, const std::string& title,
 }
 
 std::optional<Choice> HeadlessPrintUi::ShowDialog(const DialogRequest&, std::size_t) {
-  std::fputs("Cannot show the print dialog without a display.\n", stderr);
+  std::fprintf(stderr, "%s\n", app::Tr("Cannot show the print dialog without a display."));
   return std::nullopt;
 }
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <tuple>
+
+#include "app/Texts.h"
 
 namespace quenlap::app {
 namespace {
@@ -38,14 +41,15 @@ TEST(ApplicationTest, FullStopIsAddedAfterCharactersAboveTheFullStop) {
 
 class RecordingUi final : public Ui {
  public:
-  void ShowError(const std::string& caption, const std::string& text) override {
-    shown.emplace_back(caption, text);
+  void ShowError(const std::string& caption, const std::string& text,
+                 const std::string& detail) override {
+    shown.emplace_back(caption, text, detail);
   }
-  void ShowMessage(const std::string&, const std::string&) override {}
+  void ShowMessage(const std::string&, const std::string&, const std::string&) override {}
   std::optional<std::string> AskPassword(const std::string&, const std::string&) override {
     return std::nullopt;
   }
-  std::vector<std::pair<std::string, std::string>> shown;
+  std::vector<std::tuple<std::string, std::string, std::string>> shown;
 };
 
 TEST(ApplicationTest, ShowsAFailureUnderTheTitleAndReadsParameters) {
@@ -54,9 +58,48 @@ TEST(ApplicationTest, ShowsAFailureUnderTheTitleAndReadsParameters) {
   EXPECT_EQ(app.ParamStr(1), "lbl://srv/1/a.fr3");
   EXPECT_EQ(app.ParamStr(2), "");
   app.ShowException(std::runtime_error("Socket Error # 111\r\nConnection refused"));
-  ASSERT_EQ(ui.shown.size(), 1u);
-  EXPECT_EQ(ui.shown[0].first, "Quenlap");
-  EXPECT_EQ(ui.shown[0].second, "Socket Error # 111\r\nConnection refused.");
+  app.SetStep("While fetching the label record 1 from srv:81.");
+  app.ShowException(std::runtime_error("HTTP/1.1 404 Not Found"));
+  ASSERT_EQ(ui.shown.size(), 2u);
+  // Before any step, no second line; the step goes beside the message, never into it.
+  EXPECT_EQ(ui.shown[0],
+            std::make_tuple("Quenlap", "Socket Error # 111\r\nConnection refused.", ""));
+  EXPECT_EQ(ui.shown[1], std::make_tuple("Quenlap", "HTTP/1.1 404 Not Found.",
+                                         "While fetching the label record 1 from srv:81."));
+}
+
+TEST(ApplicationTest, StandardErrorGetsTheStepOnALineOfItsOwn) {
+  StderrUi ui;
+  testing::internal::CaptureStderr();
+  ui.ShowError("quenlap", "HTTP/1.1 404 Not Found.", "While fetching the label record 1.");
+  ui.ShowMessage("quenlap", "No printer is installed.", "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "quenlap: HTTP/1.1 404 Not Found.\n"
+            "quenlap: While fetching the label record 1.\n"
+            "quenlap: No printer is installed.\n");
+}
+
+TEST(TextsTest, FillReplacesEachNamedPlaceOnce) {
+  struct Row {
+    const char* pattern;
+    std::string expected;
+    const char* why;
+  };
+  const Row rows[] = {
+      {"While downloading {template} from {server}.", "While downloading a.fr3 from srv:81.",
+       "in order"},
+      {"{server}: {template}", "srv:81: a.fr3", "a translation may move them"},
+      {"{template} and {template}", "a.fr3 and a.fr3", "a name used twice"},
+      {"Left {unknown} alone", "Left {unknown} alone", "a name without a value"},
+      {"Open {template", "Open {template", "no closing brace"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(Fill(row.pattern, {{"template", "a.fr3"}, {"server", "srv:81"}}), row.expected)
+        << row.why;
+  }
+  // A value from the link is never read as a place to fill.
+  EXPECT_EQ(Fill("{template} from {server}", {{"template", "{server}"}, {"server", "srv"}}),
+            "{server} from srv");
 }
 
 TEST(ApplicationTest, StandardErrorGetsNoRawControlsOrBrokenText) {
@@ -67,7 +110,7 @@ TEST(ApplicationTest, StandardErrorGetsNoRawControlsOrBrokenText) {
   ui.ShowError(
       "quen\x1B"
       "lap",
-      failure);
+      failure, "");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "quen\\x1Blap: HTTP/1.1 404 \\x1B[2JNot\\x00Found\xEF\xBF\xBD\n");
 }

@@ -23,6 +23,8 @@ class Installed:
         self.folder = pathlib.Path(tempfile.mkdtemp(prefix="quenlap-e2e-"))
         self.exe = self.folder / name
         shutil.copy2(QUENLAP_BIN, self.exe)
+        # The translations go beside the program, as installing puts them.
+        shutil.copytree(QUENLAP_BIN.parent / "locale", self.folder / "locale")
 
     def remove(self):
         shutil.rmtree(self.folder, ignore_errors=True)

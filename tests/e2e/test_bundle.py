@@ -67,6 +67,11 @@ class BundleTest(unittest.TestCase):
         self.assertEqual(code, 0, out)
         self.assertEqual(self.desk.handler(), "quenlap.desktop")
         self.assertEqual((self.desk.home / ".local/bin/quenlap").resolve(), self.app / "quenlap")
+        # The program finds its translations beside itself, started through the link on PATH.
+        code, out = self.desk.run("env", "LC_ALL=es_ES.UTF-8",
+                                  str(self.desk.home / ".local/bin/quenlap"), "--help")
+        self.assertEqual(code, 0, out)
+        self.assertTrue(out.startswith("Uso: quenlap [--] ENLACE\n"), out)
         entry = (self.desk.home / ".local/share/applications/quenlap.desktop").read_text()
         self.assertIn("\nExec=%s -- %%u\n" % (self.app / "quenlap"), entry)
 
@@ -93,7 +98,8 @@ class BundleTest(unittest.TestCase):
 
         code, out = self.install("--uninstall")
         self.assertEqual(code, 0, out)
-        self.assertIn("Removing the templates Quenlap kept in %s:\n  label.fr3\n" % self.app, out)
+        self.assertIn("Removing the templates Quenlap kept in %s:\n  label.fr3\nQuenlap is "
+                      "uninstalled." % self.app, out)
         self.assertNoTrace()
 
     def assertNoTrace(self):

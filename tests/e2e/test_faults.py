@@ -1,6 +1,7 @@
 """Every way a label job meets a fault, one row each, through the built program: the message it
-gives (standard error without a display, a box on a desk), its exit code, what is left in the
-template file beside the executable, and that no print job reached a queue.
+gives (standard error without a display, a box on a desk) with the line under it that names the
+step of the job, its exit code, what is left in the template file beside the executable, and that
+no print job reached a queue.
 
 Rows without a display run at once, each with its own label server and its own copy of the
 program, so the slow ones (a server that never answers, one that trickles) take their time side by
@@ -35,6 +36,14 @@ HTML = b"<html><body>Login required</body></html>"
 MIB = 1024 * 1024
 NO_DISPLAY = "Cannot show the print dialog without a display."
 CLOSED = "Connection Closed Gracefully."
+# The steps of a job on lbl://{host}:{port}/1/label.fr3, as the line under a message names them.
+SAVING = "While saving the label template label.fr3 beside the program."
+DOWNLOADING = "While downloading the label template label.fr3 from {host}:{port}."
+LOADING = "While loading the label template label.fr3."
+FETCHING = "While fetching the label record 1 from {host}:{port}."
+READING = "While reading the label record 1."
+READING_DATE = "While reading the study date of the label record 1."
+COPIES = "While reading the number of copies in the link."
 
 
 def record_body(**changes):
@@ -142,6 +151,7 @@ class Prefix:
 class Row:
     name: str
     errors: tuple           # its messages: standard error's lines, or on a desk the boxes' texts
+    step: str               # the line under the first message: the step it ended (None: none)
     code: int
     state: object           # the template file afterwards: None (absent), bytes, or a Prefix
     answer: object = None   # the label server's answers (see serving)
@@ -162,7 +172,7 @@ class Seen:
     state: object = None
     requests: int = None
     failures: list = dataclasses.field(default_factory=list)  # extra checks of the row
-    boxes: list = dataclasses.field(default_factory=list)     # texts of the boxes shown
+    boxes: list = dataclasses.field(default_factory=list)     # (text, line under it) of each box
     jobs: int = None  # print jobs the queue has received once the row is over
 
 
@@ -252,13 +262,18 @@ def press(x, wid, key):
 
 
 def box_text(x, wid):
-    """A message box's text: its label is selectable, so focusing it selects it, and the X
-    selection gives it back."""
-    press(x, wid, "Tab")
-    time.sleep(0.3)
-    return subprocess.run(["xclip", "-o", "-selection", "primary"],
-                          env={**os.environ, "DISPLAY": x.display}, capture_output=True,
-                          text=True, timeout=10).stdout
+    """A message box's text and the line under it (None without one): each is a selectable
+    label, so focusing it selects it, and the X selection gives it back. Tab goes from the button
+    to the text, then to the line under it, or back to the button, which leaves the selection."""
+    def next_selection():
+        press(x, wid, "Tab")
+        time.sleep(0.3)
+        return subprocess.run(["xclip", "-o", "-selection", "primary"],
+                              env={**os.environ, "DISPLAY": x.display}, capture_output=True,
+                              text=True, timeout=10).stdout
+    text = next_selection()
+    detail = next_selection()
+    return text, (None if detail == text else detail)
 
 
 def hard_link(run):
@@ -392,93 +407,102 @@ def rows():
     status = {"404": "404 Not Found", "500": "500 Internal Server Error",
               "302": "302 Found", "401": "401 Unauthorized"}
     table = [
-        Row("server refuses", ("Socket Error # 111\r\nConnection refused.",), 1, b"",
+        Row("server refuses", ("Socket Error # 111\r\nConnection refused.",),
+            DOWNLOADING.replace("{port}", str(free_port)).replace("{host}", "127.0.0.1"), 1, b"",
             link="lbl://127.0.0.1:%d/1/label.fr3" % free_port),
-        Row("host unknown", ("Socket Error # 11001\r\nHost not found.",), 1, b"",
+        Row("host unknown", ("Socket Error # 11001\r\nHost not found.",),
+            "While downloading the label template label.fr3 from no..such.host:81.", 1, b"",
             link="lbl://no..such.host:81/1/label.fr3"),
-        Row("no host in the link", ("A Host is required.",), 1, b"",
+        Row("no host in the link", ("A Host is required.",),
+            "While downloading the label template label.fr3 from :81.", 1, b"",
             link="lbl://:81/1/label.fr3"),
         Row("host-name lookup never answers",
-            ("Socket Error # 11002\r\nThe host name lookup took longer than 10 seconds.",), 1, b"",
+            ("Socket Error # 11002\r\nThe host name lookup took longer than 10 seconds.",),
+            "While downloading the label template label.fr3 from label.quenlap.test:81.", 1, b"",
             link="lbl://label.quenlap.test:81/1/label.fr3", before=lookup_hangs),
-        Row("server never answers", ("Read timed out.",), 1, b"", raw=never_answers,
+        Row("server never answers", ("Read timed out.",), DOWNLOADING, 1, b"", raw=never_answers,
             requests=1, timeout=120),
-        Row("server trickles", ("The label server took longer than 2 minutes to answer.",), 1,
-            Prefix(TEMPLATE * 10, 100, 125), raw=trickles, requests=1, timeout=180),
-        Row("closes mid-header (template)", (CLOSED,), 1, b"",
+        Row("server trickles", ("The label server took longer than 2 minutes to answer.",),
+            DOWNLOADING, 1, Prefix(TEMPLATE * 10, 100, 125), raw=trickles, requests=1,
+            timeout=180),
+        Row("closes mid-header (template)", (CLOSED,), DOWNLOADING, 1, b"",
             serving(Answer(raw=b"HTTP/1.1 200 OK\r\nContent-")), requests=1),
-        Row("closes mid-header (record)", (CLOSED,), 1, TEMPLATE,
+        Row("closes mid-header (record)", (CLOSED,), FETCHING, 1, TEMPLATE,
             serving(record=Answer(raw=b"HTTP/1.1 200 OK\r\nContent-")), requests=2),
-        Row("closes mid-body", (CLOSED,), 1, TEMPLATE[:20],
+        Row("closes mid-body", (CLOSED,), DOWNLOADING, 1, TEMPLATE[:20],
             serving(Answer(body=TEMPLATE, cut_after=20)), requests=1),
-        Row("closes mid-chunk", (CLOSED,), 1, TEMPLATE[:17], serving(chunked), requests=1),
+        Row("closes mid-chunk", (CLOSED,), DOWNLOADING, 1, TEMPLATE[:17], serving(chunked),
+            requests=1),
     ]
     for code, line in status.items():
         headers = (("Location", "/elsewhere.fr3"),) if code == "302" else ()
         failure = Answer(line, headers, b"<html>" + line.encode() + b"</html>")
         table += [
-            Row(code + " on the template", ("HTTP/1.1 %s." % line,), 1, b"", serving(failure),
-                requests=1),
-            Row(code + " on the record", ("HTTP/1.1 %s." % line,), 1, TEMPLATE,
+            # The same status line on either request: the line under it tells them apart.
+            Row(code + " on the template", ("HTTP/1.1 %s." % line,), DOWNLOADING, 1, b"",
+                serving(failure), requests=1),
+            Row(code + " on the record", ("HTTP/1.1 %s." % line,), FETCHING, 1, TEMPLATE,
                 serving(record=failure), requests=2),
         ]
     table += [
         Row("200 with an HTML page as the template",
-            ("The file is not a report template.", NO_DISPLAY), 2, HTML,
+            ("The file is not a report template.", NO_DISPLAY), LOADING, 2, HTML,
             serving(Answer(body=HTML)), requests=2),
-        Row("oversized template", ("The label template is larger than 16 MiB.",), 1,
+        Row("oversized template", ("The label template is larger than 16 MiB.",), DOWNLOADING, 1,
             Prefix(b"<" + b" " * (16 * MIB), 1, 16 * MIB),
             serving(Answer(body=b"<" + b" " * (16 * MIB), framing="close")), requests=1),
-        Row("oversized record", ("The label record is larger than 1 MiB.",), 1, TEMPLATE,
+        Row("oversized record", ("The label record is larger than 1 MiB.",), FETCHING, 1, TEMPLATE,
             serving(record=Answer(body=b"{" + b" " * MIB)), requests=2),
-        Row("record not JSON", ("The label record is not a JSON object.",), 1, TEMPLATE,
+        Row("record not JSON", ("The label record is not a JSON object.",), READING, 1, TEMPLATE,
             serving(record=Answer(body=b"<html><body>Error 503</body></html>"))),
-        Row("record an array", ("The label record is not a JSON object.",), 1, TEMPLATE,
+        Row("record an array", ("The label record is not a JSON object.",), READING, 1, TEMPLATE,
             serving(record=Answer(body=b"[" + record_body() + b"]"))),
-        Row("record member missing", ('The label record has no member "age".',), 1, TEMPLATE,
-            serving(record=Answer(body=json.dumps(
+        Row("record member missing", ('The label record has no member "age".',), READING, 1,
+            TEMPLATE, serving(record=Answer(body=json.dumps(
                 {k: v for k, v in RECORD.items() if k != "age"}).encode()))),
         Row("record nested too deep",
-            ("The label record is nested deeper than 64 levels.",), 1, TEMPLATE,
+            ("The label record is nested deeper than 64 levels.",), READING, 1, TEMPLATE,
             serving(record=Answer(body=b'{"pat_firstname":' + b"[" * 70000 + b"]" * 70000
                                   + b"}"))),
-        Row("bad date (day and month swapped)", ("'/2' is not a valid integer value.",), 1,
-            TEMPLATE, serving(record=Answer(body=record_body(study_date="17/05/2023")))),
-        Row("bad date (no such day)", ("Invalid argument to date encode.",), 1, TEMPLATE,
-            serving(record=Answer(body=record_body(study_date="2023-02-29")))),
-        Row("null first name", ("The label record has no first name for the patient.",), 1,
-            TEMPLATE, serving(record=Answer(body=record_body(pat_firstname=None)))),
+        Row("bad date (day and month swapped)", ("'/2' is not a valid integer value.",),
+            READING_DATE, 1, TEMPLATE,
+            serving(record=Answer(body=record_body(study_date="17/05/2023")))),
+        Row("bad date (no such day)", ("Invalid argument to date encode.",), READING_DATE, 1,
+            TEMPLATE, serving(record=Answer(body=record_body(study_date="2023-02-29")))),
+        Row("null first name", ("The label record has no first name for the patient.",),
+            READING, 1, TEMPLATE,
+            serving(record=Answer(body=record_body(pat_firstname=None)))),
         Row("template locked by a running job",
-            ('Cannot create file "{path}". The file is in use by another label job.',), 1,
+            ('Cannot create file "{path}". The file is in use by another label job.',), SAVING, 1,
             TEMPLATE, held_record(release), before=locked_by_a_running_job(release), requests=2),
-        Row("folder not writable", ('Cannot create file "{path}". Permission denied.',), 1,
+        Row("folder not writable", ('Cannot create file "{path}". Permission denied.',), SAVING, 1,
             None, serving(), before=folder_not_writable, requests=0),
         Row("an executable under the template's name",
-            ('Cannot create file "{path}". It is an executable file.',), 1,
+            ('Cannot create file "{path}". It is an executable file.',), SAVING, 1,
             b"#!/bin/sh\necho installed helper\n", serving(), before=executable, requests=0),
         Row("a symbolic link under the template's name",
-            ('Cannot create file "{path}". It is a symbolic link.',), 1,
+            ('Cannot create file "{path}". It is a symbolic link.',), SAVING, 1,
             b"someone else's file", serving(), before=symbolic_link, requests=0),
         Row("a hard link under the template's name",
-            ('Cannot create file "{path}". It is a hard link.',), 1,
+            ('Cannot create file "{path}". It is a hard link.',), SAVING, 1,
             b"someone else's file", serving(), before=hard_link, requests=0),
     ]
     table += [
         # On a desk, to show that the job ends before any print dialog.
-        Row("copies not a number", ("'abc' is not a valid integer value.",), 1, TEMPLATE,
+        Row("copies not a number", ("'abc' is not a valid integer value.",), COPIES, 1, TEMPLATE,
             serving(), link="lbl://{host}:{port}/1/label.fr3?copies=abc", requests=2,
             desk="Return"),
         Row("no printer queue", ("No printer is installed.\nAdd one in the desk's printer "
-                                 "settings, then print the label again.",), 2, TEMPLATE,
+                                 "settings, then print the label again.",), None, 2, TEMPLATE,
             serving(), desk="Return", before=no_print_system),
-        Row("queue stopped: the job waits in it", (), 0, TEMPLATE, serving(), desk="Return",
+        Row("queue stopped: the job waits in it", (), None, 0, TEMPLATE, serving(), desk="Return",
             on_dialog=stop_queue),
         Row("queue refuses the job", ("The printer refused the label: the print system took no "
-                                      "job.",), 2, TEMPLATE, serving(), desk="Return",
+                                      "job.",), None, 2, TEMPLATE, serving(), desk="Return",
             on_dialog=refuse_jobs),
-        Row("dialog cancelled", (), 2, TEMPLATE, serving(), desk="Escape", requests=2),
-        Row("HTML page as the template, on a desk", ("The file is not a report template.",), 2,
-            HTML, serving(Answer(body=HTML)), desk="Return", requests=2),
+        Row("dialog cancelled", (), None, 2, TEMPLATE, serving(), desk="Escape", requests=2),
+        Row("HTML page as the template, on a desk", ("The file is not a report template.",),
+            LOADING, 2, HTML, serving(Answer(body=HTML)), desk="Return", requests=2),
     ]
     return table
 
@@ -501,13 +525,19 @@ class FaultTableTest(unittest.TestCase):
     def setUp(self):
         self.cups.clear()
 
-    def check(self, row, seen, path):
-        # The headless print dialog's line is its own; the job's messages carry the caption.
+    def check(self, row, seen, path, server):
+        # The first message has the step under it; the others have none.
+        host, port = (server.host, server.port) if server else ("", 0)
+        step = row.step and row.step.format(host=host, port=port)
+        messages = [(line.format(path=path), step if i == 0 else None)
+                    for i, line in enumerate(row.errors)]
         if row.desk:
-            self.assertEqual(seen.boxes, list(row.errors))
+            self.assertEqual(seen.boxes, messages)
         else:
-            expected = "".join((line if line == NO_DISPLAY else
-                                "quenlap: " + line.format(path=path)) + "\n" for line in row.errors)
+            # The headless print dialog's line is its own; the job's messages carry the caption.
+            expected = "".join(
+                (text if text == NO_DISPLAY else "quenlap: " + text) + "\n"
+                + ("quenlap: " + detail + "\n" if detail else "") for text, detail in messages)
             self.assertEqual(seen.err, expected)
         self.assertEqual(seen.code, row.code)
         if isinstance(row.state, Prefix):
@@ -530,7 +560,7 @@ class FaultTableTest(unittest.TestCase):
             finally:
                 job.close()
             job.seen.jobs = len(self.cups.jobs())
-            return job.seen, job.path
+            return job.seen, job.path, job.server
         table = rows()
         table.sort(key=lambda row: -row.timeout)  # the slowest first, to overlap the rest
         # Every copy of the program is made before any job starts: a copy being written while
@@ -543,8 +573,8 @@ class FaultTableTest(unittest.TestCase):
                        for job in runs]
             for row, future in futures:
                 with self.subTest(row.name):
-                    seen, path = future.result()
-                    self.check(row, seen, path)
+                    seen, path, server = future.result()
+                    self.check(row, seen, path, server)
 
 
 if __name__ == "__main__":

@@ -119,7 +119,7 @@ class LoadTest(unittest.TestCase):
         self.assertEqual(len(jobs.server.requests), 2 * count)
         self.assertEqual(jobs.server.connections, count, "one connection a job")
         self.assertEqual(sorted(p.name for p in jobs.app.folder.iterdir()),
-                         sorted(["quenlap", "label.fr3", *names]))
+                         sorted(["quenlap", "locale", "label.fr3", *names]))
         self.assertEqual(list(jobs.tmp.iterdir()), [])
         self.assertEqual(running_from(jobs.app.folder), [])
         # The server closes each connection once its job has gone; give its threads a moment.

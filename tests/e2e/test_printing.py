@@ -64,12 +64,14 @@ class PrintingTest(unittest.TestCase):
         self.addCleanup(server.stop)
         return server
 
-    def print_label(self, template, query="userid=jdoe", key="Return", env=None, record=RECORD):
-        """Runs the job, answers the print dialog with `key`; exit code and standard error."""
+    def print_label(self, template, query="userid=jdoe", key="Return", env=None, record=RECORD,
+                    title="Print label"):
+        """Runs the job, answers the print dialog (titled `title` in the desk's language) with
+        `key`; exit code and standard error."""
         server = self.serve(template, record)
         process = self.app.start("--", "lbl://127.0.0.1:%d/77/label.fr3?%s" % (server.port, query),
                                  display=self.x.display, env=env)
-        wid = self.x.find_window("Print label")
+        wid = self.x.find_window(title)
         if wid is None:
             process.kill()
             _, _, err = finish(process)
@@ -259,11 +261,12 @@ class PrintingTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, folder, True)
         (folder / "t.fr3").write_bytes(template)
         (folder / "r.json").write_bytes(record)
-        for desk in ("de_DE.UTF-8", "es_ES.UTF-8"):
+        for desk, title in (("de_DE.UTF-8", "Etikett drucken"),
+                            ("es_ES.UTF-8", "Imprimir etiqueta")):
             with self.subTest(desk=desk):
                 self.cups.clear()
                 code, err = self.print_label(template, env={"LANG": desk, "LC_ALL": desk},
-                                             record=record)
+                                             record=record, title=title)
                 self.assertEqual(code, 0, err)
                 printed = self.texts(self.cups.jobs()[0][0])
                 # 11 December 2026 is day 46367.

@@ -24,9 +24,12 @@ class StartupTest(unittest.TestCase):
                 code, out, err = app.run()
                 self.assertEqual(code, 1)
                 self.assertEqual(out, "")
+                # The message, then the step it ended: the template's file has no name.
                 lines = [l for l in err.splitlines() if l.startswith(title + ": ")]
-                self.assertEqual(len(lines), 1, err)
+                self.assertEqual(len(lines), 2, err)
                 self.assertTrue(lines[0].endswith("."), "full stop added: " + lines[0])
+                self.assertEqual(lines[1], title + ": While saving the label template beside the "
+                                 "program.")
 
     def test_link_after_double_dash_is_never_an_option(self):
         code, out, err = self.app.run("--", "--version")
