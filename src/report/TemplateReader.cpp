@@ -20,8 +20,9 @@ using namespace detail;
 // Past this depth a template holds nothing we read (report, page, band, object, their lists).
 constexpr int kMaxDepth = 8;
 
-// Fixes an "&" that starts no entity, as older designers wrote into attribute values.
-std::string EscapeStrayAmpersands(std::string_view text) {
+// Fixes an "&" that starts no entity, as older designers wrote into attribute values. `inserted`
+// gets where each "amp;" went in the result, so that a position there can be told in the file.
+std::string EscapeStrayAmpersands(std::string_view text, std::vector<std::size_t>& inserted) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -45,9 +46,21 @@ std::string EscapeStrayAmpersands(std::string_view text) {
       }
       if (j > letters && j < text.size() && text[j] == ';') continue;
     }
+    inserted.push_back(out.size());
     out += "amp;";
   }
   return out;
+}
+
+// Where byte `offset` of the escaped text was in the text before escaping: each "amp;" added
+// before it is taken off, and a position inside one is its "&".
+std::size_t UnescapedOffset(std::size_t offset, const std::vector<std::size_t>& inserted) {
+  std::size_t added = 0;
+  for (const std::size_t at : inserted) {
+    if (at >= offset) break;
+    added += std::min<std::size_t>(4, offset - at);
+  }
+  return offset - added;
 }
 
 // An attribute value as UTF-8: older designers wrote some attributes in the Windows code page.
@@ -381,7 +394,8 @@ class Reader {
     }
     auto parse = [](const std::string& attributes, auto add) {
       pugi::xml_document doc;
-      const std::string xml = "<item " + EscapeStrayAmpersands(attributes) + "/>";
+      std::vector<std::size_t> inserted;  // no position is told from here
+      const std::string xml = "<item " + EscapeStrayAmpersands(attributes, inserted) + "/>";
       if (doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8)) {
         add(doc.child("item"));
       }
@@ -874,7 +888,8 @@ LoadResult LoadTemplate(std::string_view bytes, Report& report, const PasswordPr
     return result;
   }
 
-  const std::string xml = EscapeStrayAmpersands(*element);
+  std::vector<std::size_t> inserted;
+  const std::string xml = EscapeStrayAmpersands(*element, inserted);
   pugi::xml_document doc;
   const pugi::xml_parse_result parsed =
       doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8);
@@ -886,8 +901,11 @@ LoadResult LoadTemplate(std::string_view bytes, Report& report, const PasswordPr
   }
   if (!parsed) {
     // What was read before the damage still prints.
-    result.problems.push_back("The template is damaged near byte " + std::to_string(parsed.offset) +
-                              " (" + parsed.description() + "); what comes after is left out.");
+    // Counted in the file as received, where its author looks.
+    const std::size_t byte = static_cast<std::size_t>(element->data() - bytes.data()) +
+                             UnescapedOffset(static_cast<std::size_t>(parsed.offset), inserted);
+    result.problems.push_back("The template is damaged near byte " + std::to_string(byte) + " (" +
+                              parsed.description() + "); what comes after is left out.");
   }
   if (TooDeep(root)) {
     result.problems.push_back(

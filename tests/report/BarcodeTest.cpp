@@ -50,6 +50,13 @@ const std::map<std::string_view, std::string> kSamples = {
     {"bcGS1DatabarES", "(01)09501101530003"},
 };
 
+// The symbol's width in modules; a symbol that is not made fails the test instead of crashing it.
+double SymbolWidth(const BarcodeProps& props, const std::string& data) {
+  const EncodedBarcode encoded = EncodeBarcode(props, data);
+  EXPECT_TRUE(encoded.symbol) << props.barType << " \"" << data << "\": " << encoded.error;
+  return encoded.symbol ? encoded.symbol->width : -1;
+}
+
 TEST(BarcodeTest, EveryKindMakesASymbol) {
   for (const BarcodeKind& kind : BarcodeKinds()) {
     SCOPED_TRACE(std::string(kind.name));
@@ -68,23 +75,24 @@ TEST(BarcodeTest, ChecksAndRatios) {
   BarcodeProps code93;
   code93.barType = "bcCode93Extended";
   // Start, ten characters, the two check characters C and K, stop and the closing bar.
-  EXPECT_EQ(EncodeBarcode(code93, "1234567890").symbol->width, 127);
+  EXPECT_EQ(SymbolWidth(code93, "1234567890"), 127);
 
   BarcodeProps code39;
   code39.barType = "bcCode39";
-  const double plain = EncodeBarcode(code39, "AB12").symbol->width;
+  const double plain = SymbolWidth(code39, "AB12");
   code39.calcCheckSum = true;
-  const double checked = EncodeBarcode(code39, "AB12").symbol->width;
+  const double checked = SymbolWidth(code39, "AB12");
   EXPECT_GT(checked, plain) << "a check character when asked";
   code39.calcCheckSum = false;
   code39.wideBarRatio = 3;
-  EXPECT_GT(EncodeBarcode(code39, "AB12").symbol->width, plain) << "wider wide elements";
+  EXPECT_GT(SymbolWidth(code39, "AB12"), plain) << "wider wide elements";
 
   // Each Code 39 character: 5 bars and 4 spaces, 3 of them wide; ratio 2 gives 12 modules and
   // the gap between characters 1 more.
   code39.wideBarRatio = 2;
   const auto symbol = EncodeBarcode(code39, "A").symbol;
   ASSERT_TRUE(symbol);
+  ASSERT_FALSE(symbol->rects.empty());
   EXPECT_DOUBLE_EQ(symbol->rects.back().x + symbol->rects.back().width - symbol->rects.front().x,
                    3 * 12 + 2);
 }
