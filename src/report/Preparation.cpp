@@ -23,16 +23,53 @@ constexpr std::size_t kMaxObjects = 100000;
 
 }  // namespace
 
-void Preparation::Run() {
+PreparedReport Prepare(const Report& report, const ValueLookup& values, ReportScript* script,
+                       TextMeasurer* measurer, const PreparationOptions& options,
+                       ProblemList& problems) {
+  return Preparation(report, values, script, measurer, options, problems).Run();
+}
+
+Preparation::Preparation(const Report& report, const ValueLookup& values, ReportScript* script,
+                         TextMeasurer* measurer, const PreparationOptions& options,
+                         ProblemList& problems)
+    : report_(report),
+      values_(values),
+      script_(script),
+      measurer_(measurer),
+      options_(options),
+      problems_(problems),
+      overlay_(report) {
+  run_.started = options.started;
+  if (script_) script_->Attach(this);
+}
+
+Preparation::~Preparation() {
+  if (script_) script_->Attach(nullptr);
+}
+
+Value Preparation::Lookup(std::string_view reference) {
+  return Calc(reference);
+}
+
+void Preparation::FireEvent(const std::string& handler, const std::string& sender) {
+  if (script_ && !handler.empty()) script_->Fire(handler, sender);
+}
+
+PreparedReport Preparation::Run() {
+  if (script_) {
+    script_->RunMain();
+    script_->Fire(report_.onStartReport, "Report");
+  }
+  making_ = true;
   // A page that a subreport shows is laid out there only.
   std::vector<std::string> shown;
-  for (const Page& page : engine_.report_.pages) {
+  for (const Page& page : report_.pages) {
     for (const Subreport& sub : page.subreports) shown.push_back(sub.page);
     for (const Band& band : page.bands) {
       for (const Subreport& sub : band.subreports) shown.push_back(sub.page);
     }
   }
-  for (const Page& page : engine_.report_.pages) {
+  for (const Page& page : report_.pages) {
     if (!page.visible || std::find(shown.begin(), shown.end(), page.name) != shown.end()) continue;
     RunPage(page);
     if (stopped_) break;
@@ -53,6 +90,7 @@ void Preparation::Run() {
       }
     }
   }
+  return {std::move(pages_), run_};
 }
 
 namespace {
@@ -65,6 +103,7 @@ struct Nested {
 }  // namespace
 
 void Preparation::NeedPage(const char* member) const {
+  if (!making_) throw script::RuntimeError(std::string(member) + " is used before pages are made");
   if (pages_.empty() || stopped_) {
     throw script::RuntimeError(std::string(member) + " is used while no page is made");
   }
@@ -104,7 +143,7 @@ void Preparation::NewPage() {
 
 const Band* Preparation::FindBand(BandKind kind) const {
   for (const Band& band : page_->bands) {
-    if (band.kind == kind && band.visible) return &band;
+    if (band.kind == kind && overlay_.Visible(band)) return &band;
   }
   return nullptr;
 }
@@ -119,14 +158,14 @@ const Band* Preparation::FindBandNamed(const std::string& name) const {
 double Preparation::HeightWithChildren(const Band& band) const {
   double height = 0;
   for (const Band* b : WithChildren(*page_, band)) {
-    if (b->visible) height += std::max(b->height, 0.0);
+    if (overlay_.Visible(*b)) height += std::max(overlay_.Height(*b), 0.0);
   }
   return height;
 }
 
 void Preparation::RunPage(const Page& page) {
   page_ = &page;
-  engine_.FireEvent(page.onBeforePrint, page.name);
+  FireEvent(page.onBeforePrint, page.name);
   // An endless page has already been cut to its content.
   if (page.printOnPreviousPage && !pages_.empty() && !pageOfTemplate_->endlessHeight) {
     // The page goes on where the previous one ended, under that page's header and above its
@@ -153,7 +192,7 @@ void Preparation::StartPage() {
   prepared.paperHeight = page_->paperHeight;
   prepared.landscape = page_->landscape;
   pages_.push_back(std::move(prepared));
-  engine_.run_.page = static_cast<int>(pages_.size());
+  run_.page = static_cast<int>(pages_.size());
   // The report title goes on this page whatever its height: there is none with more room.
   pageFresh_ = true;
 
@@ -181,7 +220,7 @@ void Preparation::StartPage() {
   std::vector<PreparedObject> onPage;
   for (const View& view : page_->views) PrepareWithEvents(view, area_.width, height, onPage);
   for (const Subreport& sub : page_->subreports) {
-    if (sub.visible) PlaceSubreport(sub, onPage);
+    if (overlay_.Visible(sub)) PlaceSubreport(sub, onPage);
   }
   Emit(onPage, area_.left, area_.top);
   if (const Band* overlay = FindBand(BandKind::Overlay)) {
@@ -208,7 +247,7 @@ void Preparation::FramePage() {
   frame.frame = page_->frame;
   frame.width = area_.width;
   frame.height = area_.bottom - area_.top;
-  PreparedObject object = Prepare(frame, frame.width, frame.height);
+  PreparedObject object = PrepareObject(frame, frame.width, frame.height);
   object.view.left += area_.left;
   object.view.top += area_.top;
   // Under everything else on the page.
@@ -279,8 +318,8 @@ void Preparation::NextColumnOrPage() {
 void Preparation::PrintBand(const Band& band, int childDepth) {
   if (stopped_ || sinkFull_) return;
   // The handler may hide or show the band.
-  engine_.FireEvent(band.onBeforePrint, band.name);
-  if (!band.visible) return;
+  FireEvent(band.onBeforePrint, band.name);
+  if (!overlay_.Visible(band)) return;
   // Where the band goes in the current column, and how tall its content makes it there.
   auto place = [&](double& x, double& width) {
     x = area_.left + band.left;
@@ -319,7 +358,7 @@ void Preparation::PrintBand(const Band& band, int childDepth) {
   Emit(objects, x, cursor_);
   cursor_ += height;
   pageFresh_ = false;
-  engine_.FireEvent(band.onAfterPrint, band.name);
+  FireEvent(band.onAfterPrint, band.name);
   if (!band.child.empty() && static_cast<std::size_t>(childDepth) < kMaxChildBands) {
     if (const Band* child = FindBandNamed(band.child); child && child != &band) {
       PrintBand(*child, childDepth + 1);
@@ -330,11 +369,11 @@ void Preparation::PrintBand(const Band& band, int childDepth) {
 double Preparation::PlaceBand(const Band& band, double x, double y, double width) {
   double height = 0;
   for (const Band* b : WithChildren(*page_, band)) {
-    engine_.FireEvent(b->onBeforePrint, b->name);
+    FireEvent(b->onBeforePrint, b->name);
     std::vector<PreparedObject> objects;
     const double own = LayoutBand(*b, width, objects);
     Emit(objects, x - band.left + b->left, y + height);
-    engine_.FireEvent(b->onAfterPrint, b->name);
+    FireEvent(b->onAfterPrint, b->name);
     height += own;
   }
   return height;
@@ -350,9 +389,9 @@ void Preparation::Emit(std::vector<PreparedObject>& objects, double x, double y)
     return;
   }
   // A band takes microseconds at least; a clock reading per band costs nothing beside it.
-  if (std::chrono::steady_clock::now() - started_ >= engine_.PreparationTimeLimit) {
+  if (std::chrono::steady_clock::now() - started_ >= options_.timeLimit) {
     problems_.push_back("The report stopped: it took longer than " +
-                        rtl::DurationText(engine_.PreparationTimeLimit) + ".");
+                        rtl::DurationText(options_.timeLimit) + ".");
     stopped_ = true;
     return;
   }
@@ -366,13 +405,14 @@ void Preparation::Emit(std::vector<PreparedObject>& objects, double x, double y)
 
 double Preparation::LayoutBand(const Band& band, double width,
                                std::vector<PreparedObject>& objects) {
-  if (!band.visible) return 0;
-  double height = std::max(band.height, 0.0);
+  const BandState state = overlay_.Read(band);
+  if (!state.visible) return 0;
+  double height = std::max(state.height, 0.0);
   const std::size_t first = objects.size();
   for (const View& view : band.views) PrepareWithEvents(view, width, height, objects);
-  if (band.stretched && engine_.measurer_) height = Stretch(objects, first, height);
+  if (band.stretched && measurer_) height = Stretch(objects, first, height);
   for (const Subreport& sub : band.subreports) {
-    if (sub.visible) height = std::max(height, PlaceSubreport(sub, objects));
+    if (overlay_.Visible(sub)) height = std::max(height, PlaceSubreport(sub, objects));
   }
   if (!band.fill.none || band.frame.typ != 0) {
     // The band's own fill and frame, behind its objects.
@@ -399,7 +439,7 @@ double Preparation::Stretch(std::vector<PreparedObject>& objects, std::size_t fi
     if (v.stretchMode != StretchMode::MaxHeight) lowest = std::max(lowest, bottom[i]);
     if (v.stretchMode == StretchMode::ActualHeight &&
         (v.kind == ViewKind::Memo || v.kind == ViewKind::SysMemo || v.kind == ViewKind::Rich)) {
-      grow[i] = std::max(0.0, engine_.measurer_->TextHeight(v, objects[first + i].text) - v.height);
+      grow[i] = std::max(0.0, measurer_->TextHeight(v, objects[first + i].text) - v.height);
     }
   }
   // An object moves down by as much as the lowest grown object above it pushes.
@@ -428,9 +468,9 @@ double Preparation::Stretch(std::vector<PreparedObject>& objects, std::size_t fi
 }
 
 void Preparation::ApplyHighlights(View& view, const Value& value) {
-  if (!engine_.run_.script) return;
+  if (!script_) return;
   for (const Highlight& h : view.memo.highlights) {
-    if (!engine_.run_.script->Condition(h.condition, view.name, value).value_or(false)) continue;
+    if (!script_->Condition(h.condition, view.name, value).value_or(false)) continue;
     if (h.applyFont) view.font = h.font;
     if (h.applyFill) view.fill = h.fill;
     if (h.applyFrame) view.frame = h.frame;
@@ -440,10 +480,10 @@ void Preparation::ApplyHighlights(View& view, const Value& value) {
 
 void Preparation::FitWidth(PreparedObject& object) {
   View& v = object.view;
-  if (!engine_.measurer_) return;
+  if (!measurer_) return;
   const int rotation = (v.memo.rotation % 360 + 360) % 360;
   if (rotation % 90 != 0) return;  // a slanted text keeps its box
-  const double width = engine_.measurer_->TextWidth(v, object.text);
+  const double width = measurer_->TextWidth(v, object.text);
   // The box grows or shrinks along the text, from the side its alignment keeps: its start for
   // left alignment, which is the box's bottom when the text runs upwards (90), its right side
   // when it runs upside down (180) and its top when it runs downwards (270).
@@ -485,16 +525,17 @@ void Preparation::EncodeSymbol(PreparedObject& object) {
 void Preparation::PrepareWithEvents(const View& view, double bandWidth, double bandHeight,
                                     std::vector<PreparedObject>& objects) {
   // The script's handlers may change the object (its text, visibility) before it is prepared.
-  engine_.FireEvent(view.onBeforePrint, view.name);
-  if (view.visible) {
-    PreparedObject object = Prepare(view, bandWidth, bandHeight);
+  FireEvent(view.onBeforePrint, view.name);
+  // As the handlers left it.
+  if (const View& current = overlay_.Read(view); current.visible) {
+    PreparedObject object = PrepareObject(current, bandWidth, bandHeight);
     if (object.view.visible) objects.push_back(std::move(object));  // a highlight may hide it
-    engine_.FireEvent(view.onAfterData, view.name);
+    FireEvent(view.onAfterData, view.name);
   }
-  engine_.FireEvent(view.onAfterPrint, view.name);
+  FireEvent(view.onAfterPrint, view.name);
 }
 
-PreparedObject Preparation::Prepare(const View& view, double bandWidth, double bandHeight) {
+PreparedObject Preparation::PrepareObject(const View& view, double bandWidth, double bandHeight) {
   PreparedObject object{view, {}, std::nullopt};
   View& v = object.view;
   if (v.align == "baLeft") {
@@ -514,7 +555,7 @@ PreparedObject Preparation::Prepare(const View& view, double bandWidth, double b
     v.height = bandHeight;
   }
 
-  const auto calc = [this](std::string_view expression) { return engine_.Calc(expression); };
+  const auto calc = [this](std::string_view expression) { return Calc(expression); };
   switch (v.kind) {
     case ViewKind::Memo:
     case ViewKind::SysMemo: {
@@ -524,10 +565,10 @@ PreparedObject Preparation::Prepare(const View& view, double bandWidth, double b
           v.memo,
           [this, &last](std::string_view expression) {
             last = rtl::SameText(expression, "CopyName#") ? Value::Text(std::string(kCopyNameMark))
-                                                          : engine_.Calc(expression);
+                                                          : Calc(expression);
             return *last;
           },
-          engine_.settings_);
+          options_.settings);
       if (!v.memo.highlights.empty()) ApplyHighlights(v, last.value_or(Value::Text(object.text)));
       if (v.memo.autoWidth) FitWidth(object);
       break;
@@ -540,14 +581,14 @@ PreparedObject Preparation::Prepare(const View& view, double bandWidth, double b
       if (auto literal = StringLiteral(b.expression)) {
         object.text = std::move(*literal);
       } else if (!b.expression.empty()) {
-        object.text = FormatValue(engine_.Calc(b.expression), plain, engine_.settings_);
+        object.text = FormatValue(Calc(b.expression), plain, options_.settings);
       } else if (!b.dataField.empty()) {
-        object.text = FormatValue(engine_.Calc(b.dataSetName + ".\"" + b.dataField + "\""), plain,
-                                  engine_.settings_);
+        object.text =
+            FormatValue(Calc(b.dataSetName + ".\"" + b.dataField + "\""), plain, options_.settings);
       } else {
         MemoProps text;
         text.text = b.text;
-        object.text = ExpandExpressions(text, calc, engine_.settings_);
+        object.text = ExpandExpressions(text, calc, options_.settings);
       }
       EncodeSymbol(object);
       break;
@@ -558,20 +599,18 @@ PreparedObject Preparation::Prepare(const View& view, double bandWidth, double b
                                      : !c.dataField.empty()
                                          ? "<" + c.dataSetName + ".\"" + c.dataField + "\">"
                                          : "";
-      if (!expression.empty() && engine_.run_.script) {
-        c.checked =
-            engine_.run_.script->Condition(expression, v.name, Value::Null()).value_or(false);
+      if (!expression.empty() && script_) {
+        c.checked = script_->Condition(expression, v.name, Value::Null()).value_or(false);
       }
       break;
     }
     case ViewKind::Rich:
       if (!v.memo.dataField.empty()) {
         // The field holds the RTF.
-        v.rich =
-            ReadRtf(FormatValue(engine_.Calc(v.memo.dataSetName + ".\"" + v.memo.dataField + "\""),
-                                DisplayFormat{}, engine_.settings_));
+        v.rich = ReadRtf(FormatValue(Calc(v.memo.dataSetName + ".\"" + v.memo.dataField + "\""),
+                                     DisplayFormat{}, options_.settings));
       }
-      ExpandRichExpressions(v.rich, v.memo, calc, engine_.settings_);
+      ExpandRichExpressions(v.rich, v.memo, calc, options_.settings);
       break;
     case ViewKind::Picture:
       // A template from the network never makes the program read a local file.

@@ -1,4 +1,5 @@
-// Lays a report's bands and objects out on pages, in report units.
+// Lays a report's bands and objects out on pages, in report units: the stage between the model
+// and the renderer.
 #pragma once
 
 #include <chrono>
@@ -6,24 +7,59 @@
 #include <vector>
 
 #include "report/BandTree.h"
-#include "report/Engine.h"
+#include "report/Formats.h"
+#include "report/Model.h"
+#include "report/ObjectOverlay.h"
+#include "report/PreparedPage.h"
+#include "report/ProblemList.h"
+#include "report/RunningReport.h"
+#include "report/TextMeasurer.h"
+#include "report/ValueLookup.h"
 
 namespace quenlap::report {
 
-class Preparation {
- public:
-  Preparation(Engine& engine, std::vector<PreparedPage>& pages, ProblemList& problems)
-      : engine_(engine), pages_(pages), problems_(problems) {}
-  void Run();
+class ReportScript;
 
-  // What the script's Engine reaches while pages are made. CurY is measured from the top of the
-  // page's printable area, as the designer's band positions are. Each throws a script run-time
-  // error when no page is being made, or when bands and pages started from handlers nest too
-  // deep (a band that shows itself from its own handler).
-  double CurY() const;
-  void SetCurY(double y);
-  void ShowBand(const Band& band);
-  void NewPage();
+struct PreparationOptions {
+  const FormatSettings& settings;
+  double started = 0;  // what Date and Time read, as a day number
+  // Past it the preparation stops with a problem, keeping the pages made so far.
+  std::chrono::milliseconds timeLimit{std::chrono::seconds(10)};
+};
+
+struct PreparedReport {
+  std::vector<PreparedPage> pages;
+  RunValues last;  // what the system values read when the preparation ended
+};
+
+// One run over `report` and the data. The script, when there is one, runs its main block and the
+// report's start event first, then its handlers as objects print; what it changes in the report's
+// objects lasts for this run only. `measurer` may be null (nothing stretches). Problems go into
+// `problems`.
+[[nodiscard]] PreparedReport Prepare(const Report& report, const ValueLookup& values,
+                                     ReportScript* script, TextMeasurer* measurer,
+                                     const PreparationOptions& options, ProblemList& problems);
+
+// The run behind Prepare: its state (page, line, cursor, current band and row) and the
+// script's changes are its own.
+class Preparation final : public RunningReport {
+ public:
+  Preparation(const Report& report, const ValueLookup& values, ReportScript* script,
+              TextMeasurer* measurer, const PreparationOptions& options, ProblemList& problems);
+  ~Preparation();
+  Preparation(const Preparation&) = delete;
+  Preparation& operator=(const Preparation&) = delete;
+
+  PreparedReport Run();
+
+  double CurY() const override;
+  void SetCurY(double y) override;
+  void ShowBand(const Band& band) override;
+  void NewPage() override;
+  int PageNo() const override { return run_.page; }
+  int TotalPages() const override { return static_cast<int>(pages_.size()); }
+  Value Lookup(std::string_view reference) override;
+  ObjectOverlay& Objects() override { return overlay_; }
 
  private:
   // The bottom of a subreport's box or a page that grows with its content: never reached.
@@ -53,7 +89,7 @@ class Preparation {
   double LayoutBand(const Band& band, double width, std::vector<PreparedObject>& objects);
   double Stretch(std::vector<PreparedObject>& objects, std::size_t first, double bandHeight);
   // An object with its texts and symbol, relative to its band.
-  PreparedObject Prepare(const View& view, double bandWidth, double bandHeight);
+  PreparedObject PrepareObject(const View& view, double bandWidth, double bandHeight);
   // Prepares a visible object into `objects`, with the script's handlers around it.
   void PrepareWithEvents(const View& view, double bandWidth, double bandHeight,
                          std::vector<PreparedObject>& objects);
@@ -81,10 +117,19 @@ class Preparation {
   void NextColumnOrPage();
   // Throws the script's run-time error naming `member` when no page is being made.
   void NeedPage(const char* member) const;
+  Value Calc(std::string_view expression) { return values_.Calc(expression, run_, &problems_); }
+  void FireEvent(const std::string& handler, const std::string& sender);
 
-  Engine& engine_;
-  std::vector<PreparedPage>& pages_;
+  const Report& report_;
+  const ValueLookup& values_;
+  ReportScript* script_;
+  TextMeasurer* measurer_;
+  const PreparationOptions& options_;
   ProblemList& problems_;
+  ObjectOverlay overlay_;
+  std::vector<PreparedPage> pages_;
+  RunValues run_;
+  bool making_ = false;  // pages are being made: the script's main block has run
   const Page* page_ = nullptr;
   const Page* pageOfTemplate_ = nullptr;  // the template page the last started page came from
   Area area_{};

@@ -19,7 +19,7 @@ constexpr std::size_t kMaxSubreports = 10000;
 }  // namespace
 
 const Page* Preparation::FindPage(const std::string& name) const {
-  for (const Page& page : engine_.report_.pages) {
+  for (const Page& page : report_.pages) {
     if (page.name == name) return &page;
   }
   return nullptr;
@@ -48,13 +48,13 @@ bool SameValue(const Value& a, const Value& b) {
 void Preparation::PrintData(const BandTree& tree, std::size_t index) {
   const DataNode& node = tree.nodes[index];
   const Band& band = *node.band;
-  if (!band.visible) return;
+  if (!overlay_.Visible(band)) return;
   DataSet* ds = nullptr;
   // A data set that a band around this one goes through (a detail or a subreport on the
   // master's data) gives its current row only, so the outer band keeps its place.
   bool current = false;
   if (band.rowCount <= 0) {
-    ds = engine_.FindDataSet(band.dataSetName);
+    ds = values_.FindDataSet(band.dataSetName);
     if (!ds) {
       problems_.push_back("The data band \"" + band.name + "\" reads the data set \"" +
                           band.dataSetName + "\", which is not in the report's data-set list.");
@@ -65,7 +65,7 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
     if (ds->Eof()) return;  // no rows: neither header nor footer
   }
   if (ds && !current) iterating_.push_back(ds);
-  const int outerLine = engine_.run_.line;
+  const int outerLine = run_.line;
   // A group starts where its condition's value changes; the groups inside it start anew.
   const std::size_t groupCount = node.groupHeaders.size();
   std::vector<Value> groupValues(groupCount);
@@ -89,12 +89,12 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
                           std::to_string(kMaxRows) + " rows.");
       break;
     }
-    engine_.run_.line = printed + 1;
+    run_.line = printed + 1;
     if (!detailsEmpty()) {
       if (printed == 0 && node.header) PrintBand(*node.header);
       std::size_t changed = printed == 0 ? 0 : groupCount;
       for (std::size_t g = 0; g < groupCount; ++g) {
-        Value value = engine_.Calc(node.groupHeaders[g]->condition);
+        Value value = Calc(node.groupHeaders[g]->condition);
         if (!SameValue(value, groupValues[g])) changed = std::min(changed, g);
         groupValues[g] = std::move(value);
       }
@@ -104,7 +104,7 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
       for (const std::size_t detail : node.details) {
         cursor_ += std::exchange(lineHeight, 0.0);
         PrintData(tree, detail);
-        engine_.run_.line = printed + 1;
+        run_.line = printed + 1;
       }
       ++printed;
     }
@@ -116,13 +116,13 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
     if (node.footer) PrintBand(*node.footer);
   }
   if (ds && !current) iterating_.pop_back();
-  engine_.run_.line = outerLine;
+  run_.line = outerLine;
 }
 
 bool Preparation::HasRows(const Band& band) {
-  if (!band.visible) return false;
+  if (!overlay_.Visible(band)) return false;
   if (band.rowCount > 0) return true;
-  DataSet* ds = engine_.FindDataSet(band.dataSetName);
+  DataSet* ds = values_.FindDataSet(band.dataSetName);
   if (!ds) return true;  // the band says so when it is printed
   if (std::find(iterating_.begin(), iterating_.end(), ds) == iterating_.end()) ds->First();
   return !ds->Eof();
@@ -135,7 +135,7 @@ void Preparation::PrintRow(const Band& band, double& lineHeight, int row) {
     return;
   }
   // Band columns: rows side by side, then the next line of them.
-  const double height = std::max(band.height, 0.0);
+  const double height = std::max(overlay_.Height(band), 0.0);
   const int column = row % columns;
   if (column == 0 && cursor_ + height > DataBottom() + 0.01 && !pageFresh_) {
     if (sink_) {
@@ -190,11 +190,11 @@ double Preparation::PlaceSubreport(const Subreport& sub, std::vector<PreparedObj
   pageFresh_ = true;
   sinkFull_ = false;
   sink_ = &content;
-  engine_.FireEvent(page->onBeforePrint, page->name);
+  FireEvent(page->onBeforePrint, page->name);
   std::vector<PreparedObject> onPage;
   for (const View& view : page->views) PrepareWithEvents(view, area_.width, sub.height, onPage);
   for (const Subreport& inner : page->subreports) {
-    if (inner.visible) PlaceSubreport(inner, onPage);
+    if (overlay_.Visible(inner)) PlaceSubreport(inner, onPage);
   }
   Emit(onPage, 0, 0);
   PrintContent(true);

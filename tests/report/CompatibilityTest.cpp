@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "EngineFixture.h"
+#include "report/TemplateReader.h"
 
 namespace quenlap::report::test {
 namespace {
