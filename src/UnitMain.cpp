@@ -126,9 +126,12 @@ void TForm1::FormCreate(TForm1* /*Sender*/) {
 
   const std::string recordAddress = "http://" + ServerHost + ":" + ServerPort + kLabelPath +
                                     "?userid=" + userid + "&id=" + LabelId;
-  PrepareLabel(
+  // A template that did not load never fails the job: the engine has told the person why, and
+  // the job goes on with the empty report to the dialog and the after-print event, as the
+  // engine's own load does.
+  static_cast<void>(PrepareLabel(
       TemplateStream.ReadToEnd(), [&] { return IdHTTP.Get(recordAddress, kRecordLimit); },
-      CopiesText);
+      CopiesText));
   frxReport1.Options().showDialog = true;
   printed_ = print::Print(frxReport1, printUi_, "label " + LabelId, "label-" + LabelId + ".pdf");
 }

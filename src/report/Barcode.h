@@ -58,6 +58,6 @@ struct EncodedBarcode {
   std::optional<BarcodeSymbol> symbol;
   std::string error;
 };
-EncodedBarcode EncodeBarcode(const BarcodeProps& props, std::string_view data);
+[[nodiscard]] EncodedBarcode EncodeBarcode(const BarcodeProps& props, std::string_view data);
 
 }  // namespace quenlap::report

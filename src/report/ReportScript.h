@@ -35,7 +35,7 @@ class ReportScript final : public script::ScriptHost {
 
   // Reads the template's script. False when it does not compile: the preparation then makes no
   // pages. A template without script, or in a language we do not run, compiles to nothing.
-  bool Compile();
+  [[nodiscard]] bool Compile();
   void RunMain();
   // Runs the handler named `handler`, if the script has it, with `sender` as its Sender.
   void Fire(const std::string& handler, const std::string& sender);
@@ -43,8 +43,8 @@ class ReportScript final : public script::ScriptHost {
   // Whether `condition`, an expression of the script's language (a highlight's condition, a check
   // box's expression), holds for the object `sender`, whose value <Value> reads. nullopt when it
   // does not compile (a problem, told once) or fails (a problem each time).
-  std::optional<bool> Condition(const std::string& condition, const std::string& sender,
-                                const Value& value);
+  [[nodiscard]] std::optional<bool> Condition(const std::string& condition,
+                                              const std::string& sender, const Value& value);
 
   std::optional<script::ScriptValue> Get(const std::string& path,
                                          const script::ScriptValue* index) override;
