@@ -538,21 +538,30 @@ void Preparation::PrepareWithEvents(const View& view, double bandWidth, double b
 PreparedObject Preparation::PrepareObject(const View& view, double bandWidth, double bandHeight) {
   PreparedObject object{view, {}, std::nullopt};
   View& v = object.view;
-  if (v.align == "baLeft") {
-    v.left = 0;
-  } else if (v.align == "baRight") {
-    v.left = bandWidth - v.width;
-  } else if (v.align == "baCenter") {
-    v.left = (bandWidth - v.width) / 2;
-  } else if (v.align == "baWidth") {
-    v.left = 0;
-    v.width = bandWidth;
-  } else if (v.align == "baBottom") {
-    v.top = bandHeight - v.height;
-  } else if (v.align == "baClient") {
-    v.left = v.top = 0;
-    v.width = bandWidth;
-    v.height = bandHeight;
+  switch (v.align) {
+    case ViewAlign::None:
+      break;
+    case ViewAlign::Left:
+      v.left = 0;
+      break;
+    case ViewAlign::Right:
+      v.left = bandWidth - v.width;
+      break;
+    case ViewAlign::Center:
+      v.left = (bandWidth - v.width) / 2;
+      break;
+    case ViewAlign::Width:
+      v.left = 0;
+      v.width = bandWidth;
+      break;
+    case ViewAlign::Bottom:
+      v.top = bandHeight - v.height;
+      break;
+    case ViewAlign::Client:
+      v.left = v.top = 0;
+      v.width = bandWidth;
+      v.height = bandHeight;
+      break;
   }
 
   const auto calc = [this](std::string_view expression) { return Calc(expression); };
