@@ -71,6 +71,40 @@ TEST(BarcodeTest, EveryKindMakesASymbol) {
   }
 }
 
+// What a row says beyond its symbology takes effect, for every row that says it.
+TEST(BarcodeTest, EachRowsOwnRulesApply) {
+  for (const BarcodeKind& kind : BarcodeKinds()) {
+    SCOPED_TRACE(std::string(kind.name));
+    BarcodeProps props;
+    props.barType = std::string(kind.name);
+    const std::string sample = kSamples.at(kind.name);
+    if (kind.refuse) {
+      EXPECT_EQ(kind.refuse(sample), nullptr) << "the sample suits the kind";
+      const EncodedBarcode refused = EncodeBarcode(props, "\xC3\xA9 lower");
+      EXPECT_FALSE(refused.symbol);
+      EXPECT_EQ(refused.error, kind.refuse("\xC3\xA9 lower"));
+    }
+    if (kind.startStop) {
+      EXPECT_EQ(SymbolWidth(props, "40156"), SymbolWidth(props, "A40156B"))
+          << "start and stop added when the data has none";
+    }
+    if (kind.gs1) {
+      EXPECT_GT(SymbolWidth(props, "(01)09501101530003"), 0) << "element strings in ( )";
+      EXPECT_GT(SymbolWidth(props, "[01]09501101530003"), 0) << "element strings in [ ]";
+    }
+    if (kind.errorLevels) {
+      props.errorLevels = "ecL";
+      const double low = SymbolWidth(props, "RM-2026-004517 HC-778812 NUNEZ PEREZ");
+      props.errorLevels = "ecH";
+      EXPECT_GT(SymbolWidth(props, "RM-2026-004517 HC-778812 NUNEZ PEREZ"), low)
+          << "more correction, a larger symbol";
+    }
+    if (kind.gtin) {
+      EXPECT_FALSE(EncodeBarcode(props, sample + "0000").symbol) << "its own length only";
+    }
+  }
+}
+
 TEST(BarcodeTest, ChecksAndRatios) {
   BarcodeProps code93;
   code93.barType = "bcCode93Extended";
