@@ -107,6 +107,8 @@ class Preparation final : public RunningReport {
   const Page* FindPage(const std::string& name) const;
   // An AutoWidth text's box takes the width of its text.
   void FitWidth(PreparedObject& object);
+  // What a barcode encodes: its expression, else its data field, else its text.
+  std::string BarcodeData(const BarcodeProps& barcode);
   void EncodeSymbol(PreparedObject& object);
   const Band* FindBand(BandKind kind) const;
   const Band* FindBandNamed(const std::string& name) const;
