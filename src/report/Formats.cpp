@@ -60,6 +60,44 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 }
 
 void AppendDateTime(std::string& out, std::string_view p, const DateParts& t,
+                    const FormatSettings& fs, int depth);
+
+// "c": the short date and the long time. A time of day alone (day 0) shows without its date;
+// midnight shows no time.
+void AppendWholeDateTime(std::string& out, const DateParts& t, const FormatSettings& fs,
+                         int depth) {
+  const bool hasTime = t.hour || t.minute || t.second || t.millisecond;
+  const bool dayZero = t.year == 1899 && t.month == 12 && t.day == 30;
+  if (!dayZero || !hasTime) AppendDateTime(out, fs.shortDateFormat, t, fs, depth + 1);
+  if (hasTime) {
+    if (!dayZero) out += ' ';
+    AppendDateTime(out, fs.longTimeFormat, t, fs, depth + 1);
+  }
+}
+
+// The morning or afternoon mark `rest` starts with (am/pm, a/p, ampm), else its `run` letters as
+// they are; returns how many characters of the pattern it took.
+std::size_t AppendAmPm(std::string& out, std::string_view rest, std::size_t run, const DateParts& t,
+                       const FormatSettings& fs) {
+  const bool pm = t.hour >= 12;
+  const bool upper = rest[0] == 'A';
+  if (StartsWithNoCase(rest, "am/pm")) {
+    out += pm ? (upper ? "PM" : "pm") : (upper ? "AM" : "am");
+    return 5;
+  }
+  if (StartsWithNoCase(rest, "a/p")) {
+    out += pm ? (upper ? "P" : "p") : (upper ? "A" : "a");
+    return 3;
+  }
+  if (StartsWithNoCase(rest, "ampm")) {
+    out += pm ? fs.timePmString : fs.timeAmString;
+    return 4;
+  }
+  out.append(rest.substr(0, run));
+  return run;
+}
+
+void AppendDateTime(std::string& out, std::string_view p, const DateParts& t,
                     const FormatSettings& fs, int depth) {
   if (depth > 2) return;  // a short date format naming itself
   const bool twelveHour =
@@ -120,35 +158,12 @@ void AppendDateTime(std::string& out, std::string_view p, const DateParts& t,
       case 't':
         AppendDateTime(out, fs.longTimeFormat, t, fs, depth + 1);
         break;
-      case 'c': {
-        // A time of day alone (day 0) shows without its date; midnight shows no time.
-        const bool hasTime = t.hour || t.minute || t.second || t.millisecond;
-        const bool dayZero = t.year == 1899 && t.month == 12 && t.day == 30;
-        if (!dayZero || !hasTime) AppendDateTime(out, fs.shortDateFormat, t, fs, depth + 1);
-        if (hasTime) {
-          if (!dayZero) out += ' ';
-          AppendDateTime(out, fs.longTimeFormat, t, fs, depth + 1);
-        }
+      case 'c':
+        AppendWholeDateTime(out, t, fs, depth);
         break;
-      }
-      case 'a': {
-        const std::string_view rest = p.substr(i);
-        const bool pm = t.hour >= 12;
-        const bool upper = rest[0] == 'A';
-        if (StartsWithNoCase(rest, "am/pm")) {
-          out += pm ? (upper ? "PM" : "pm") : (upper ? "AM" : "am");
-          run = 5;
-        } else if (StartsWithNoCase(rest, "a/p")) {
-          out += pm ? (upper ? "P" : "p") : (upper ? "A" : "a");
-          run = 3;
-        } else if (StartsWithNoCase(rest, "ampm")) {
-          out += pm ? fs.timePmString : fs.timeAmString;
-          run = 4;
-        } else {
-          out.append(p.substr(i, run));
-        }
+      case 'a':
+        run = AppendAmPm(out, p.substr(i), run, t, fs);
         break;
-      }
       case '/':
         out += Utf8(fs.dateSeparator);
         run = 1;
