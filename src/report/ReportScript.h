@@ -1,6 +1,7 @@
-// The template's script bound to the report being prepared: the script reaches the report's
-// objects by name, its variables, the engine's values and frxGlobalVariables; the engine runs
-// the script's main block and the event handlers the template names.
+// The template's script bound to one preparation: the script reaches the report's objects by
+// name (its changes go to the preparation's overlay), its variables, the engine's members and
+// values through the running preparation, and frxGlobalVariables; the preparation runs the main
+// block and the event handlers the template names.
 #pragma once
 
 #include <map>
