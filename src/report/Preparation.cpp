@@ -60,6 +60,7 @@ PreparedReport Preparation::Run() {
     script_->Fire(report_.onStartReport, "Report");
   }
   making_ = true;
+  started_ = std::chrono::steady_clock::now();
   // A page that a subreport shows is laid out there only.
   std::vector<std::string> shown;
   for (const Page& page : report_.pages) {

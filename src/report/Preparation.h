@@ -158,7 +158,9 @@ class Preparation final : public RunningReport {
   bool stopped_ = false;             // a limit was reached
   std::size_t placed_ = 0;           // objects placed on pages so far
   int scriptDepth_ = 0;              // of ShowBand and NewPage calls running inside each other
-  const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  // When pages started to be made: the time limit is for making them; the script's main block
+  // before them is held by the script's own limits.
+  std::chrono::steady_clock::time_point started_;
 };
 
 }  // namespace quenlap::report
