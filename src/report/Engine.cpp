@@ -1,7 +1,6 @@
 #include "report/Engine.h"
 
 #include <chrono>
-#include <cmath>
 
 #include "report/GlobalVariables.h"
 #include "report/Preparation.h"
