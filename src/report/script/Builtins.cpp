@@ -341,19 +341,19 @@ ScriptValue MinMax(const BuiltinCall& c) {
 }
 
 // One %s item of Format: cut at its precision, padded to its width.
-std::string FormatText(const std::string& spec, std::string s) {
-  const std::size_t dot = spec.find('.');
+std::string FormatText(const std::string& item, std::string s) {
+  const std::size_t dot = item.find('.');
   int width = 0;
-  for (std::size_t k = spec[1] == '-' ? 2 : 1;
-       k < spec.size() && std::isdigit(static_cast<unsigned char>(spec[k])); ++k) {
-    width = std::min(width * 10 + (spec[k] - '0'), 1000);
+  for (std::size_t k = item[1] == '-' ? 2 : 1;
+       k < item.size() && std::isdigit(static_cast<unsigned char>(item[k])); ++k) {
+    width = std::min(width * 10 + (item[k] - '0'), 1000);
   }
   if (dot != std::string::npos)
-    s = rtl::Copy(s, 1, static_cast<std::size_t>(std::atoi(spec.c_str() + dot + 1)));
+    s = rtl::Copy(s, 1, static_cast<std::size_t>(std::atoi(item.c_str() + dot + 1)));
   const std::size_t len = CharacterCount(s);
   if (static_cast<std::size_t>(width) > len) {
     const std::string pad(static_cast<std::size_t>(width) - len, ' ');
-    s = spec[1] == '-' ? s + pad : pad + s;
+    s = item[1] == '-' ? s + pad : pad + s;
   }
   return s;
 }
@@ -386,9 +386,9 @@ ScriptValue Format(const BuiltinCall& c) {
     }
     if (next >= values.size()) throw RuntimeError("Format '" + pattern + "' has too few arguments");
     const ScriptValue& v = values[next++];
-    const std::string spec = pattern.substr(i, j - i + 1);
+    const std::string item = pattern.substr(i, j - i + 1);
     if (type == 's') {
-      out += FormatText(spec, ToText(v, fs));
+      out += FormatText(item, ToText(v, fs));
     } else if (type == 'x') {
       char buffer[32];
       const auto r = std::to_chars(buffer, buffer + sizeof buffer,
@@ -397,7 +397,7 @@ ScriptValue Format(const BuiltinCall& c) {
       for (char& ch : hex) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
       out += hex;
     } else if (std::string_view("dfnmge").find(type) != std::string_view::npos) {
-      out += FormatNumber(spec, ToFloat(v, fs), fs);
+      out += FormatNumber(item, ToFloat(v, fs), fs);
     } else {
       throw RuntimeError("Format '" + pattern + "' is invalid");
     }
