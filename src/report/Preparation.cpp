@@ -111,12 +111,12 @@ void Preparation::NeedPage(const char* member) const {
 
 double Preparation::CurY() const {
   NeedPage("Engine.CurY");
-  return cursor_ - area_.top;
+  return box_.cursor - box_.area.top;
 }
 
 void Preparation::SetCurY(double y) {
   NeedPage("Engine.CurY");
-  cursor_ = area_.top + y;
+  box_.cursor = box_.area.top + y;
 }
 
 void Preparation::ShowBand(const Band& band) {
@@ -131,7 +131,7 @@ void Preparation::ShowBand(const Band& band) {
 
 void Preparation::NewPage() {
   NeedPage("Engine.NewPage");
-  if (sink_) throw script::RuntimeError("Engine.NewPage is used inside a subreport");
+  if (box_.sink) throw script::RuntimeError("Engine.NewPage is used inside a subreport");
   if (scriptDepth_ >= kMaxScriptDepth) {
     throw script::RuntimeError("Engine.NewPage nests more than " + std::to_string(kMaxScriptDepth) +
                                " deep");
@@ -142,14 +142,14 @@ void Preparation::NewPage() {
 }
 
 const Band* Preparation::FindBand(BandKind kind) const {
-  for (const Band& band : page_->bands) {
+  for (const Band& band : box_.page->bands) {
     if (band.kind == kind && overlay_.Visible(band)) return &band;
   }
   return nullptr;
 }
 
 const Band* Preparation::FindBandNamed(const std::string& name) const {
-  for (const Band& band : page_->bands) {
+  for (const Band& band : box_.page->bands) {
     if (band.name == name) return &band;
   }
   return nullptr;
@@ -157,20 +157,20 @@ const Band* Preparation::FindBandNamed(const std::string& name) const {
 
 double Preparation::HeightWithChildren(const Band& band) const {
   double height = 0;
-  for (const Band* b : WithChildren(*page_, band)) {
+  for (const Band* b : WithChildren(*box_.page, band)) {
     if (overlay_.Visible(*b)) height += std::max(overlay_.Height(*b), 0.0);
   }
   return height;
 }
 
 void Preparation::RunPage(const Page& page) {
-  page_ = &page;
+  box_.page = &page;
   FireEvent(page.onBeforePrint, page.name);
   // An endless page has already been cut to its content.
   if (page.printOnPreviousPage && !pages_.empty() && !pageOfTemplate_->endlessHeight) {
     // The page goes on where the previous one ended, under that page's header and above its
     // footer; it has a page of its own only when it runs over.
-    pageOfTemplate_ = page_;
+    pageOfTemplate_ = box_.page;
     PrintContent(true);
   } else {
     StartPage();
@@ -185,71 +185,74 @@ void Preparation::StartPage() {
     stopped_ = true;
     return;
   }
-  const bool firstOfTemplatePage = pageOfTemplate_ != page_;
-  pageOfTemplate_ = page_;
+  const bool firstOfTemplatePage = pageOfTemplate_ != box_.page;
+  pageOfTemplate_ = box_.page;
   PreparedPage prepared;
-  prepared.paperWidth = page_->paperWidth;
-  prepared.paperHeight = page_->paperHeight;
-  prepared.landscape = page_->landscape;
+  prepared.paperWidth = box_.page->paperWidth;
+  prepared.paperHeight = box_.page->paperHeight;
+  prepared.landscape = box_.page->landscape;
   pages_.push_back(std::move(prepared));
   run_.page = static_cast<int>(pages_.size());
   // The report title goes on this page whatever its height: there is none with more room.
-  pageFresh_ = true;
+  box_.fresh = true;
 
   // Mirrored margins change places on even pages.
-  const bool mirrored = page_->mirrorMargins && pages_.size() % 2 == 0;
-  const double left = mirrored ? page_->rightMargin : page_->leftMargin;
-  const double right = mirrored ? page_->leftMargin : page_->rightMargin;
-  area_.left = left * kUnitsPerMm;
-  area_.top = page_->topMargin * kUnitsPerMm;
-  area_.width = (page_->paperWidth - left - right) * kUnitsPerMm;
-  area_.bottom = page_->endlessHeight ? kGrowingBottom
-                                      : (page_->paperHeight - page_->bottomMargin) * kUnitsPerMm;
-  cursor_ = area_.top;
-  column_ = 0;
-  dataBottom_ = area_.bottom;
+  const bool mirrored = box_.page->mirrorMargins && pages_.size() % 2 == 0;
+  const double left = mirrored ? box_.page->rightMargin : box_.page->leftMargin;
+  const double right = mirrored ? box_.page->leftMargin : box_.page->rightMargin;
+  box_.area.left = left * kUnitsPerMm;
+  box_.area.top = box_.page->topMargin * kUnitsPerMm;
+  box_.area.width = (box_.page->paperWidth - left - right) * kUnitsPerMm;
+  box_.area.bottom = box_.page->endlessHeight
+                         ? kGrowingBottom
+                         : (box_.page->paperHeight - box_.page->bottomMargin) * kUnitsPerMm;
+  box_.cursor = box_.area.top;
+  box_.column = 0;
+  box_.dataBottom = box_.area.bottom;
   for (BandKind kind : {BandKind::PageFooter, BandKind::ColumnFooter}) {
-    if (const Band* footer = FindBand(kind)) dataBottom_ -= HeightWithChildren(*footer);
+    if (const Band* footer = FindBand(kind)) box_.dataBottom -= HeightWithChildren(*footer);
   }
   footersPlaced_ = false;
 
   // An endless page's frame is known when its content is.
-  if (!page_->endlessHeight) FramePage();
+  if (!box_.page->endlessHeight) FramePage();
   // Objects on the page align in its printable area, an endless page's as designed.
-  const double height = (page_->paperHeight - page_->topMargin - page_->bottomMargin) * kUnitsPerMm;
+  const double height =
+      (box_.page->paperHeight - box_.page->topMargin - box_.page->bottomMargin) * kUnitsPerMm;
   std::vector<PreparedObject> onPage;
-  for (const View& view : page_->views) PrepareWithEvents(view, area_.width, height, onPage);
-  for (const Subreport& sub : page_->subreports) {
+  for (const View& view : box_.page->views)
+    PrepareWithEvents(view, box_.area.width, height, onPage);
+  for (const Subreport& sub : box_.page->subreports) {
     if (overlay_.Visible(sub)) PlaceSubreport(sub, onPage);
   }
-  Emit(onPage, area_.left, area_.top);
+  Emit(onPage, box_.area.left, box_.area.top);
   if (const Band* overlay = FindBand(BandKind::Overlay)) {
-    PlaceBand(*overlay, area_.left + overlay->left, area_.top, area_.width);
+    PlaceBand(*overlay, box_.area.left + overlay->left, box_.area.top, box_.area.width);
   }
 
   const Band* title = firstOfTemplatePage ? FindBand(BandKind::ReportTitle) : nullptr;
-  if (title && page_->titleBeforeHeader) PrintBand(*title);
+  if (title && box_.page->titleBeforeHeader) PrintBand(*title);
   if (const Band* header = FindBand(BandKind::PageHeader);
       header && (header->printOnFirstPage || pages_.size() > 1)) {
-    cursor_ += PlacePageBand(*header, cursor_);
+    box_.cursor += PlacePageBand(*header, box_.cursor);
   }
-  if (title && !page_->titleBeforeHeader) PrintBand(*title);
+  if (title && !box_.page->titleBeforeHeader) PrintBand(*title);
   if (const Band* header = FindBand(BandKind::ColumnHeader)) {
-    cursor_ += PlaceBand(*header, area_.left + header->left, cursor_, area_.width);
+    box_.cursor += PlaceBand(*header, box_.area.left + header->left, box_.cursor, box_.area.width);
   }
-  columnTop_ = cursor_;
-  pageFresh_ = true;
+  box_.columnTop = box_.cursor;
+  box_.fresh = true;
 }
 
 void Preparation::FramePage() {
-  if (page_->frame.typ == 0) return;
+  if (box_.page->frame.typ == 0) return;
   View frame;
-  frame.frame = page_->frame;
-  frame.width = area_.width;
-  frame.height = area_.bottom - area_.top;
+  frame.frame = box_.page->frame;
+  frame.width = box_.area.width;
+  frame.height = box_.area.bottom - box_.area.top;
   PreparedObject object = PrepareObject(frame, frame.width, frame.height);
-  object.view.left += area_.left;
-  object.view.top += area_.top;
+  object.view.left += box_.area.left;
+  object.view.top += box_.area.top;
   // Under everything else on the page.
   std::vector<PreparedObject>& objects = pages_.back().objects;
   objects.insert(objects.begin(), std::move(object));
@@ -261,15 +264,15 @@ void Preparation::FramePage() {
 void Preparation::FinishPage() {
   if (pages_.empty() || footersPlaced_) return;
   footersPlaced_ = true;
-  double bottom = area_.bottom;
-  if (page_->endlessHeight) {
+  double bottom = box_.area.bottom;
+  if (box_.page->endlessHeight) {
     // The page ends under its content and footers.
-    bottom = cursor_;
+    bottom = box_.cursor;
     for (BandKind kind : {BandKind::PageFooter, BandKind::ColumnFooter}) {
       if (const Band* footer = FindBand(kind)) bottom += HeightWithChildren(*footer);
     }
-    area_.bottom = bottom;
-    pages_.back().paperHeight = bottom / kUnitsPerMm + page_->bottomMargin;
+    box_.area.bottom = bottom;
+    pages_.back().paperHeight = bottom / kUnitsPerMm + box_.page->bottomMargin;
     FramePage();
   }
   if (const Band* footer = FindBand(BandKind::PageFooter)) {
@@ -277,14 +280,14 @@ void Preparation::FinishPage() {
     PlacePageBand(*footer, bottom);
   }
   if (const Band* footer = FindBand(BandKind::ColumnFooter)) {
-    PlaceBand(*footer, area_.left + footer->left, bottom - HeightWithChildren(*footer),
-              area_.width);
+    PlaceBand(*footer, box_.area.left + footer->left, bottom - HeightWithChildren(*footer),
+              box_.area.width);
   }
 }
 
 double Preparation::PlacePageBand(const Band& band, double y) {
   const std::size_t first = pages_.back().objects.size();
-  const double height = PlaceBand(band, area_.left + band.left, y, area_.width);
+  const double height = PlaceBand(band, box_.area.left + band.left, y, box_.area.width);
   pageBands_.push_back({&band, pages_.size() - 1, first, pages_.back().objects.size()});
   return height;
 }
@@ -306,9 +309,9 @@ void Preparation::DropPageBands() {
 }
 
 void Preparation::NextColumnOrPage() {
-  if (page_->columns > 1 && column_ + 1 < page_->columns) {
-    ++column_;
-    cursor_ = columnTop_;
+  if (box_.page->columns > 1 && box_.column + 1 < box_.page->columns) {
+    ++box_.column;
+    box_.cursor = box_.columnTop;
   } else {
     FinishPage();
     StartPage();
@@ -316,19 +319,19 @@ void Preparation::NextColumnOrPage() {
 }
 
 void Preparation::PrintBand(const Band& band, int childDepth) {
-  if (stopped_ || sinkFull_) return;
+  if (stopped_ || box_.full) return;
   // The handler may hide or show the band.
   FireEvent(band.onBeforePrint, band.name);
   if (!overlay_.Visible(band)) return;
   // Where the band goes in the current column, and how tall its content makes it there.
   auto place = [&](double& x, double& width) {
-    x = area_.left + band.left;
-    width = band.width > 0 ? band.width : area_.width;
-    if (page_->columns > 1) {
-      const double columnWidth = page_->columnWidth * kUnitsPerMm;
-      x += column_ < static_cast<int>(page_->columnPositions.size())
-               ? page_->columnPositions[column_] * kUnitsPerMm
-               : column_ * columnWidth;
+    x = box_.area.left + band.left;
+    width = band.width > 0 ? band.width : box_.area.width;
+    if (box_.page->columns > 1) {
+      const double columnWidth = box_.page->columnWidth * kUnitsPerMm;
+      x += box_.column < static_cast<int>(box_.page->columnPositions.size())
+               ? box_.page->columnPositions[box_.column] * kUnitsPerMm
+               : box_.column * columnWidth;
       if (columnWidth > 0) width = std::min(width, columnWidth);
     }
   };
@@ -336,10 +339,10 @@ void Preparation::PrintBand(const Band& band, int childDepth) {
   place(x, width);
   std::vector<PreparedObject> objects;
   double height = LayoutBand(band, width, objects);
-  if (cursor_ + height > DataBottom() + 0.01 && !pageFresh_) {
+  if (box_.cursor + height > DataBottom() + 0.01 && !box_.fresh) {
     // A subreport's box has no next page: what does not fit is left out.
-    if (sink_) {
-      sinkFull_ = true;
+    if (box_.sink) {
+      box_.full = true;
       return;
     }
     NextColumnOrPage();
@@ -350,14 +353,14 @@ void Preparation::PrintBand(const Band& band, int childDepth) {
     height = LayoutBand(band, width, objects);
   }
   // Running into the bottom margin still prints; past the paper's foot it is lost.
-  if (!sink_ && !page_->endlessHeight &&
-      cursor_ + height > page_->paperHeight * kUnitsPerMm + 0.01) {
+  if (!box_.sink && !box_.page->endlessHeight &&
+      box_.cursor + height > box_.page->paperHeight * kUnitsPerMm + 0.01) {
     problems_.push_back("The band \"" + band.name +
                         "\" is taller than its page; what runs past the paper's foot is cut.");
   }
-  Emit(objects, x, cursor_);
-  cursor_ += height;
-  pageFresh_ = false;
+  Emit(objects, x, box_.cursor);
+  box_.cursor += height;
+  box_.fresh = false;
   FireEvent(band.onAfterPrint, band.name);
   if (!band.child.empty() && static_cast<std::size_t>(childDepth) < kMaxChildBands) {
     if (const Band* child = FindBandNamed(band.child); child && child != &band) {
@@ -368,7 +371,7 @@ void Preparation::PrintBand(const Band& band, int childDepth) {
 
 double Preparation::PlaceBand(const Band& band, double x, double y, double width) {
   double height = 0;
-  for (const Band* b : WithChildren(*page_, band)) {
+  for (const Band* b : WithChildren(*box_.page, band)) {
     FireEvent(b->onBeforePrint, b->name);
     std::vector<PreparedObject> objects;
     const double own = LayoutBand(*b, width, objects);
@@ -380,7 +383,7 @@ double Preparation::PlaceBand(const Band& band, double x, double y, double width
 }
 
 void Preparation::Emit(std::vector<PreparedObject>& objects, double x, double y) {
-  if (stopped_ || (!sink_ && pages_.empty())) return;
+  if (stopped_ || (!box_.sink && pages_.empty())) return;
   placed_ += objects.size();
   if (placed_ > kMaxObjects) {
     problems_.push_back("The report stopped: it places more than " + std::to_string(kMaxObjects) +
@@ -395,7 +398,7 @@ void Preparation::Emit(std::vector<PreparedObject>& objects, double x, double y)
     stopped_ = true;
     return;
   }
-  std::vector<PreparedObject>& target = sink_ ? *sink_ : pages_.back().objects;
+  std::vector<PreparedObject>& target = box_.sink ? *box_.sink : pages_.back().objects;
   for (PreparedObject& object : objects) {
     object.view.left += x;
     object.view.top += y;

@@ -115,7 +115,7 @@ class Preparation final : public RunningReport {
   // The height `band` and its visible children take as the template sizes them.
   double HeightWithChildren(const Band& band) const;
   // Where data must end on this page: above the page and column footers.
-  double DataBottom() const { return dataBottom_; }
+  double DataBottom() const { return box_.dataBottom; }
   void NextColumnOrPage();
   // Throws the script's run-time error naming `member` when no page is being made.
   void NeedPage(const char* member) const;
@@ -132,14 +132,21 @@ class Preparation final : public RunningReport {
   std::vector<PreparedPage> pages_;
   RunValues run_;
   bool making_ = false;  // pages are being made: the script's main block has run
-  const Page* page_ = nullptr;
+  // The page, or the subreport's box, being filled and where in it: a subreport keeps the
+  // page's and gives it back when its own content is laid out.
+  struct Box {
+    const Page* page = nullptr;  // of the template
+    Area area{};
+    double cursor = 0;     // where the next band goes
+    double columnTop = 0;  // where data starts on this page
+    int column = 0;        // of the page's columns
+    double dataBottom = 0;
+    bool fresh = false;  // nothing but the page's own bands on it yet
+    // A subreport's: where its objects go instead of the page, and whether its box is full.
+    std::vector<PreparedObject>* sink = nullptr;
+    bool full = false;
+  } box_;
   const Page* pageOfTemplate_ = nullptr;  // the template page the last started page came from
-  Area area_{};
-  double cursor_ = 0;     // where the next band goes
-  double columnTop_ = 0;  // where data starts on this page
-  int column_ = 0;        // of the page's columns
-  double dataBottom_ = 0;
-  bool pageFresh_ = false;  // nothing but the page's own bands on it yet
   bool footersPlaced_ = false;
   // Page headers and footers placed, by page and object range: which page is the last is known
   // only when all are made.
@@ -148,16 +155,12 @@ class Preparation final : public RunningReport {
     std::size_t page, first, end;
   };
   std::vector<PlacedPageBand> pageBands_;
-  // While a subreport is laid out: where its objects go instead of the page, whether its box
-  // is full, and the pages being laid out inside each other.
-  std::vector<PreparedObject>* sink_ = nullptr;
-  bool sinkFull_ = false;
-  std::vector<const Page*> nesting_;
-  std::size_t subreports_ = 0;       // laid out so far
-  std::vector<DataSet*> iterating_;  // data sets that data bands go through, outermost first
-  bool stopped_ = false;             // a limit was reached
-  std::size_t placed_ = 0;           // objects placed on pages so far
-  int scriptDepth_ = 0;              // of ShowBand and NewPage calls running inside each other
+  std::vector<const Page*> nesting_;  // pages of subreports being laid out inside each other
+  std::size_t subreports_ = 0;        // laid out so far
+  std::vector<DataSet*> iterating_;   // data sets that data bands go through, outermost first
+  bool stopped_ = false;              // a limit was reached
+  std::size_t placed_ = 0;            // objects placed on pages so far
+  int scriptDepth_ = 0;               // of ShowBand and NewPage calls running inside each other
   // When pages started to be made: the time limit is for making them; the script's main block
   // before them is held by the script's own limits.
   std::chrono::steady_clock::time_point started_;
