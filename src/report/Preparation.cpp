@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "report/Expressions.h"
+#include "report/PreparationRun.h"
 #include "report/ReportScript.h"
 #include "report/script/Operations.h"
 #include "rtl/StrUtils.h"

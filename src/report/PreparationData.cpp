@@ -1,5 +1,5 @@
 // Preparation of a page's content: data bands with what hangs on them, and subreports.
-#include "report/Preparation.h"
+#include "report/PreparationRun.h"
 
 #include <algorithm>
 #include <utility>

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "report/Expressions.h"
-#include "report/Preparation.h"
+#include "report/PreparationRun.h"
 #include "report/ReportScript.h"
 #include "report/Rtf.h"
 #include "rtl/StrUtils.h"
