@@ -35,8 +35,12 @@ void BM_LabelWarm(benchmark::State& state) {
   const std::string record = Slurp(kRecord);
   const std::string out = "/tmp/quenlap-bench-" + std::to_string(getpid()) + ".pdf";
   for (auto _ : state) {
-    form.PrepareLabel(
-        bytes, [&] { return record; }, "1");
+    // A template that stops loading would leave nothing to measure.
+    if (!form.PrepareLabel(
+            bytes, [&] { return record; }, "1")) {
+      state.SkipWithError("the template did not load");
+      break;
+    }
     const std::string error = quenlap::render::WritePdf(form.frxReport1.PreparedPages(), out);
     if (!error.empty()) state.SkipWithError(error.c_str());
   }

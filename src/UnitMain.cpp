@@ -153,7 +153,10 @@ void TForm1::FormCreate(TForm1* /*Sender*/) {
   const std::string recordAddress = "http://" + ServerHost + ":" + ServerPort + kLabelPath +
                                     "?userid=" + userid + "&id=" + LabelId;
   const std::string templateBytes = TemplateStream.ReadToEnd();
-  PrepareLabel(
+  // A template that did not load never fails the job: the engine has told the person why, and
+  // the job goes on with the empty report to the dialog and the after-print event, as the
+  // engine's own load does.
+  static_cast<void>(PrepareLabel(
       templateBytes,
       [&] {
         Application.SetStep(
@@ -164,7 +167,7 @@ void TForm1::FormCreate(TForm1* /*Sender*/) {
                             {{"id", LabelId}, {"server", ServerName()}}));
         return IdHTTP.Get(recordAddress, kRecordLimit);
       },
-      CopiesText);
+      CopiesText));
   frxReport1.Options().showDialog = true;
   Application.SetStep(app::Tr("While printing the label."));
   // The job's name in the print queue and the progress window.

@@ -63,9 +63,9 @@ class TForm1 {
   // that preview its label so the preview is the label that prints: load the template, fetch and
   // read the record, check the names, fill the table, attach FR1, set the copies, prepare twice.
   // Returns whether the template loaded.
-  bool PrepareLabel(std::string_view templateBytes,
-                    const std::function<std::string()>& fetchRecordBody,
-                    const std::string& CopiesText);
+  [[nodiscard]] bool PrepareLabel(std::string_view templateBytes,
+                                  const std::function<std::string()>& fetchRecordBody,
+                                  const std::string& CopiesText);
 
   // The job's steps between fetching the record and printing: the patient's names must be there,
   // then the table gets the record as its one row.

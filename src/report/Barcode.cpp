@@ -47,31 +47,105 @@ void ApplyWideBarRatio(BarcodeSymbol& symbol, double ratio) {
   symbol.width = x + start;  // keep zint's left quiet space on the right as well
 }
 
+}  // namespace
+
 // EAN and UPC kinds: the digits each takes without its check digit (with it, one more, checked).
 // zint's EAN makes an EAN-8, an EAN-13 or an add-on by the data's length; each kind here takes
 // only its own symbol. UPC-E data may leave out its number system, which the kind names.
 struct GtinRule {
-  std::string_view kind, symbolName;
+  std::string_view symbolName;
   std::size_t digits;
   int symbology, checkedSymbology;  // 0: no check digit of its own
   char numberSystem;                // 0: none
 };
-constexpr GtinRule kGtinRules[] = {
-    {"bcCodeEAN13", "EAN-13", 12, BARCODE_EANX, BARCODE_EANX_CHK, 0},
-    {"bcCodeEAN8", "EAN-8", 7, BARCODE_EANX, BARCODE_EANX_CHK, 0},
-    {"bcCodeUPC_A", "UPC-A", 11, BARCODE_UPCA, BARCODE_UPCA_CHK, 0},
-    {"bcCodeUPC_E0", "UPC-E", 7, BARCODE_UPCE, BARCODE_UPCE_CHK, '0'},
-    {"bcCodeUPC_E1", "UPC-E", 7, BARCODE_UPCE, BARCODE_UPCE_CHK, '1'},
-    {"bcCodeUPC_Supp2", "an EAN-2 add-on", 2, BARCODE_EANX, 0, 0},
-    {"bcCodeUPC_Supp5", "an EAN-5 add-on", 5, BARCODE_EANX, 0, 0},
-};
 
-const GtinRule* FindGtinRule(std::string_view kind) {
-  for (const GtinRule& rule : kGtinRules) {
-    if (rule.kind == kind) return &rule;
-  }
-  return nullptr;
+namespace {
+
+constexpr GtinRule kEan13{"EAN-13", 12, BARCODE_EANX, BARCODE_EANX_CHK, 0};
+constexpr GtinRule kEan8{"EAN-8", 7, BARCODE_EANX, BARCODE_EANX_CHK, 0};
+constexpr GtinRule kUpcA{"UPC-A", 11, BARCODE_UPCA, BARCODE_UPCA_CHK, 0};
+constexpr GtinRule kUpcE0{"UPC-E", 7, BARCODE_UPCE, BARCODE_UPCE_CHK, '0'};
+constexpr GtinRule kUpcE1{"UPC-E", 7, BARCODE_UPCE, BARCODE_UPCE_CHK, '1'};
+constexpr GtinRule kEan2{"an EAN-2 add-on", 2, BARCODE_EANX, 0, 0};
+constexpr GtinRule kEan5{"an EAN-5 add-on", 5, BARCODE_EANX, 0, 0};
+
+// Plain Code 93 has 47 characters; the rest needs the extended form.
+const char* RefusePlainCode93(std::string_view data) {
+  constexpr std::string_view kAllowed = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%";
+  if (data.find_first_not_of(kAllowed) == std::string_view::npos) return nullptr;
+  return "plain Code 93 takes digits, capitals and - . $ / + % and space only";
 }
+
+const char* RefuseBeyondAscii(std::string_view data) {
+  const bool ascii = std::none_of(data.begin(), data.end(),
+                                  [](char c) { return static_cast<unsigned char>(c) > 127; });
+  return ascii ? nullptr : "Code 93 Extended takes characters 0 to 127 only";
+}
+
+constexpr BarcodeKind kKinds[] = {
+    {.name = "bcCode_2_5_interleaved",
+     .symbology = BARCODE_C25INTER,
+     .twoWidth = true,
+     .optionalCheck = true},
+    {.name = "bcCode_2_5_industrial",
+     .symbology = BARCODE_C25IND,
+     .twoWidth = true,
+     .optionalCheck = true},
+    {.name = "bcCode_2_5_matrix",
+     .symbology = BARCODE_C25STANDARD,
+     .twoWidth = true,
+     .optionalCheck = true},
+    {.name = "bcCode39", .symbology = BARCODE_CODE39, .twoWidth = true, .optionalCheck = true},
+    {.name = "bcCode39Extended",
+     .symbology = BARCODE_EXCODE39,
+     .twoWidth = true,
+     .optionalCheck = true},
+    {.name = "bcCode128", .symbology = BARCODE_CODE128},
+    {.name = "bcCode128A", .symbology = BARCODE_CODE128},
+    {.name = "bcCode128B", .symbology = BARCODE_CODE128},
+    {.name = "bcCode128C", .symbology = BARCODE_CODE128},
+    {.name = "bcCode93", .symbology = BARCODE_CODE93, .refuse = RefusePlainCode93},
+    {.name = "bcCode93Extended", .symbology = BARCODE_CODE93, .refuse = RefuseBeyondAscii},
+    {.name = "bcCodeMSI",
+     .symbology = BARCODE_MSI_PLESSEY,
+     .twoWidth = true,
+     .optionalCheck = true},
+    {.name = "bcCodePostNet", .symbology = BARCODE_POSTNET},
+    {.name = "bcCodeCodabar",
+     .symbology = BARCODE_CODABAR,
+     .twoWidth = true,
+     .optionalCheck = true,
+     .startStop = true},
+    {.name = "bcCodeEAN8", .symbology = BARCODE_EANX, .gtin = &kEan8},
+    {.name = "bcCodeEAN13", .symbology = BARCODE_EANX, .gtin = &kEan13},
+    {.name = "bcCodeUPC_A", .symbology = BARCODE_UPCA, .gtin = &kUpcA},
+    {.name = "bcCodeUPC_E0", .symbology = BARCODE_UPCE, .gtin = &kUpcE0},
+    {.name = "bcCodeUPC_E1", .symbology = BARCODE_UPCE, .gtin = &kUpcE1},
+    {.name = "bcCodeUPC_Supp2", .symbology = BARCODE_EANX, .gtin = &kEan2},
+    {.name = "bcCodeUPC_Supp5", .symbology = BARCODE_EANX, .gtin = &kEan5},
+    {.name = "bcCodeEAN128", .symbology = BARCODE_GS1_128, .gs1 = true},
+    {.name = "bcCodeEAN128A", .symbology = BARCODE_GS1_128, .gs1 = true},
+    {.name = "bcCodeEAN128B", .symbology = BARCODE_GS1_128, .gs1 = true},
+    {.name = "bcCodeEAN128C", .symbology = BARCODE_GS1_128, .gs1 = true},
+    {.name = "bcCodeUSPSIntelligentMail", .symbology = BARCODE_USPS_IMAIL},
+    {.name = "bcGS1Code128", .symbology = BARCODE_GS1_128, .gs1 = true},
+    {.name = "bcCodePharmacode", .symbology = BARCODE_PHARMA},
+    {.name = "bcCodeDeutscheIdentcode", .symbology = BARCODE_DPIDENT},
+    {.name = "bcCodeDeutscheLeitcode", .symbology = BARCODE_DPLEIT},
+    {.name = "bcCodePDF417",
+     .symbology = BARCODE_PDF417,
+     .twoDimensional = true,
+     .errorLevels = true},
+    {.name = "bcCodeDataMatrix", .symbology = BARCODE_DATAMATRIX, .twoDimensional = true},
+    {.name = "bcCodeQR", .symbology = BARCODE_QRCODE, .twoDimensional = true, .errorLevels = true},
+    {.name = "bcCodeAztec", .symbology = BARCODE_AZTEC, .twoDimensional = true},
+    {.name = "bcCodeMaxiCode", .symbology = BARCODE_MAXICODE, .twoDimensional = true},
+    {.name = "bcGS1DatabarE", .symbology = BARCODE_DBAR_EXP, .twoDimensional = true, .gs1 = true},
+    {.name = "bcGS1DatabarES",
+     .symbology = BARCODE_DBAR_EXPSTK,
+     .twoDimensional = true,
+     .gs1 = true},
+};
 
 // The data as `rule`'s symbology takes it and that symbology, or why the data does not fit.
 std::string PrepareGtin(const GtinRule& rule, std::string& input, int& symbology) {
@@ -102,48 +176,8 @@ constexpr float kGtinBarHeight = 50;
 
 }  // namespace
 
-const std::vector<BarcodeKind>& BarcodeKinds() {
-  // name, zint symbology, two-width, two-dimensional, optional check character
-  static const std::vector<BarcodeKind> kinds = {
-      {"bcCode_2_5_interleaved", BARCODE_C25INTER, true, false, true},
-      {"bcCode_2_5_industrial", BARCODE_C25IND, true, false, true},
-      {"bcCode_2_5_matrix", BARCODE_C25STANDARD, true, false, true},
-      {"bcCode39", BARCODE_CODE39, true, false, true},
-      {"bcCode39Extended", BARCODE_EXCODE39, true, false, true},
-      {"bcCode128", BARCODE_CODE128, false, false, false},
-      {"bcCode128A", BARCODE_CODE128, false, false, false},
-      {"bcCode128B", BARCODE_CODE128, false, false, false},
-      {"bcCode128C", BARCODE_CODE128, false, false, false},
-      {"bcCode93", BARCODE_CODE93, false, false, false},
-      {"bcCode93Extended", BARCODE_CODE93, false, false, false},
-      {"bcCodeMSI", BARCODE_MSI_PLESSEY, true, false, true},
-      {"bcCodePostNet", BARCODE_POSTNET, false, false, false},
-      {"bcCodeCodabar", BARCODE_CODABAR, true, false, true},
-      {"bcCodeEAN8", BARCODE_EANX, false, false, false},
-      {"bcCodeEAN13", BARCODE_EANX, false, false, false},
-      {"bcCodeUPC_A", BARCODE_UPCA, false, false, false},
-      {"bcCodeUPC_E0", BARCODE_UPCE, false, false, false},
-      {"bcCodeUPC_E1", BARCODE_UPCE, false, false, false},
-      {"bcCodeUPC_Supp2", BARCODE_EANX, false, false, false},
-      {"bcCodeUPC_Supp5", BARCODE_EANX, false, false, false},
-      {"bcCodeEAN128", BARCODE_GS1_128, false, false, false},
-      {"bcCodeEAN128A", BARCODE_GS1_128, false, false, false},
-      {"bcCodeEAN128B", BARCODE_GS1_128, false, false, false},
-      {"bcCodeEAN128C", BARCODE_GS1_128, false, false, false},
-      {"bcCodeUSPSIntelligentMail", BARCODE_USPS_IMAIL, false, false, false},
-      {"bcGS1Code128", BARCODE_GS1_128, false, false, false},
-      {"bcCodePharmacode", BARCODE_PHARMA, false, false, false},
-      {"bcCodeDeutscheIdentcode", BARCODE_DPIDENT, false, false, false},
-      {"bcCodeDeutscheLeitcode", BARCODE_DPLEIT, false, false, false},
-      {"bcCodePDF417", BARCODE_PDF417, false, true, false},
-      {"bcCodeDataMatrix", BARCODE_DATAMATRIX, false, true, false},
-      {"bcCodeQR", BARCODE_QRCODE, false, true, false},
-      {"bcCodeAztec", BARCODE_AZTEC, false, true, false},
-      {"bcCodeMaxiCode", BARCODE_MAXICODE, false, true, false},
-      {"bcGS1DatabarE", BARCODE_DBAR_EXP, false, true, false},
-      {"bcGS1DatabarES", BARCODE_DBAR_EXPSTK, false, true, false},
-  };
-  return kinds;
+std::span<const BarcodeKind> BarcodeKinds() {
+  return kKinds;
 }
 
 const BarcodeKind* FindBarcodeKind(std::string_view barType) {
@@ -159,25 +193,15 @@ EncodedBarcode EncodeBarcode(const BarcodeProps& props, std::string_view data) {
   if (data.empty()) return {std::nullopt, "there is no data to encode"};
 
   std::string input(data);
-  if (kind->name == "bcCode93") {
-    // Plain Code 93 has 47 characters; the rest needs the extended form.
-    const std::string_view allowed = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%";
-    if (input.find_first_not_of(allowed) != std::string::npos) {
-      return {std::nullopt, "plain Code 93 takes digits, capitals and - . $ / + % and space only"};
-    }
-  }
-  if (kind->name == "bcCode93Extended" && std::any_of(input.begin(), input.end(), [](char c) {
-        return static_cast<unsigned char>(c) > 127;
-      })) {
-    return {std::nullopt, "Code 93 Extended takes characters 0 to 127 only"};
+  if (kind->refuse) {
+    if (const char* why = kind->refuse(input)) return {std::nullopt, why};
   }
   int symbology = kind->symbology;
-  const GtinRule* gtin = FindGtinRule(kind->name);
-  if (gtin) {
-    const std::string error = PrepareGtin(*gtin, input, symbology);
+  if (kind->gtin) {
+    const std::string error = PrepareGtin(*kind->gtin, input, symbology);
     if (!error.empty()) return {std::nullopt, error};
   }
-  if (kind->name == "bcCodeCodabar" && input.find_first_of("ABCDabcd") != 0) {
+  if (kind->startStop && input.find_first_of("ABCDabcd") != 0) {
     input = "A" + input + "B";  // start and stop characters the data leaves out
   }
 
@@ -187,19 +211,18 @@ EncodedBarcode EncodeBarcode(const BarcodeProps& props, std::string_view data) {
   symbol->show_hrt = 0;
   symbol->scale = 0.5f;  // one module per vector unit
   symbol->height = 1;
-  const bool gtinText = gtin && gtin->checkedSymbology;
+  const bool gtinText = kind->gtin && kind->gtin->checkedSymbology;
   if (gtinText) {
     // zint places EAN/UPC digits and lengthens the guard bars as the symbology has them.
     symbol->show_hrt = 1;
     symbol->height = kGtinBarHeight;
   }
   symbol->input_mode = UNICODE_MODE;
-  if (kind->symbology == BARCODE_GS1_128 || kind->symbology == BARCODE_DBAR_EXP ||
-      kind->symbology == BARCODE_DBAR_EXPSTK) {
+  if (kind->gs1) {
     symbol->input_mode = GS1_MODE | (input.find('(') != std::string::npos ? GS1PARENS_MODE : 0);
   }
   if (kind->optionalCheck && props.calcCheckSum) symbol->option_2 = 1;
-  if (kind->symbology == BARCODE_QRCODE || kind->symbology == BARCODE_PDF417) {
+  if (kind->errorLevels) {
     static constexpr std::pair<std::string_view, int> kLevels[] = {
         {"ecL", 1}, {"ecM", 2}, {"ecQ", 3}, {"ecH", 4}};
     for (const auto& [name, level] : kLevels) {

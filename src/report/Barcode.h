@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,16 +42,26 @@ struct BarcodeSymbol {
   std::vector<Circle> circles;
 };
 
+struct GtinRule;
+
+// One kind the designer names: zint's symbology for it, and what the kind does that zint does not
+// do by the symbology alone.
 struct BarcodeKind {
   std::string_view name;  // as the designer writes BarType
   int symbology;          // zint's
-  bool twoWidth;          // narrow and wide elements only: WideBarRatio applies
-  bool twoDimensional;
-  bool optionalCheck;  // CalcCheckSum switches a check character on
+  bool twoWidth = false;  // narrow and wide elements only: WideBarRatio applies
+  bool twoDimensional = false;
+  bool optionalCheck = false;  // CalcCheckSum switches a check character on
+  bool gs1 = false;            // the data is GS1 element strings, (01)... or [01]...
+  bool errorLevels = false;    // ErrorLevels ecL to ecH choose the error correction
+  bool startStop = false;      // start and stop characters added when the data has none
+  // Why `data` does not suit the kind though zint would take it; null when it does.
+  const char* (*refuse)(std::string_view data) = nullptr;
+  const GtinRule* gtin = nullptr;  // EAN and UPC: the digits it takes
 };
 
 // Every kind the engine knows, by designer name.
-const std::vector<BarcodeKind>& BarcodeKinds();
+std::span<const BarcodeKind> BarcodeKinds();
 const BarcodeKind* FindBarcodeKind(std::string_view barType);
 
 // The symbol for `data`, or the reason it cannot be made (unknown kind, data the kind cannot
@@ -59,6 +70,6 @@ struct EncodedBarcode {
   std::optional<BarcodeSymbol> symbol;
   std::string error;
 };
-EncodedBarcode EncodeBarcode(const BarcodeProps& props, std::string_view data);
+[[nodiscard]] EncodedBarcode EncodeBarcode(const BarcodeProps& props, std::string_view data);
 
 }  // namespace quenlap::report

@@ -1,40 +1,17 @@
 #include "report/Engine.h"
 
 #include <chrono>
-#include <cmath>
 
-#include "report/Expressions.h"
 #include "report/GlobalVariables.h"
 #include "report/Preparation.h"
+#include "report/ProblemList.h"
 #include "report/ReportScript.h"
+#include "report/TemplateReader.h"
 #include "rtl/StrUtils.h"
 
 namespace quenlap::report {
 
 namespace {
-
-// The engine's own names, answered before the program is asked.
-enum class SystemName { Date, Time, Page, TotalPages, Line, CopyName, Table, None };
-
-SystemName FindSystemName(std::string_view expression) {
-  static const std::pair<std::string_view, SystemName> kNames[] = {
-      {"Date", SystemName::Date},
-      {"Time", SystemName::Time},
-      {"Page", SystemName::Page},
-      {"Page#", SystemName::Page},
-      {"TotalPages", SystemName::TotalPages},
-      {"TotalPages#", SystemName::TotalPages},
-      {"Line", SystemName::Line},
-      {"Line#", SystemName::Line},
-      {"CopyName#", SystemName::CopyName},
-      {"TableRow", SystemName::Table},
-      {"TableColumn", SystemName::Table},
-  };
-  for (const auto& [name, kind] : kNames) {
-    if (rtl::SameText(expression, name)) return kind;
-  }
-  return SystemName::None;
-}
 
 double Now() {
   using namespace std::chrono;
@@ -86,56 +63,8 @@ void Engine::AddDataSet(DataSet& dataSet) {
   dataSets_.push_back({dataSet.UserName(), &dataSet});
 }
 
-DataSet* Engine::FindDataSet(std::string_view alias) const {
-  for (const DataSetEntry& entry : dataSets_) {
-    if (entry.dataSet && (rtl::SameText(entry.dataSet->UserName(), alias) ||
-                          rtl::SameText(entry.dataSet->Name(), alias))) {
-      return entry.dataSet;
-    }
-  }
-  return nullptr;
-}
-
 Value Engine::Calc(std::string_view expression) {
-  // The angle-bracketed form <DS."F"> that barcodes and scripts use.
-  if (expression.size() >= 2 && expression.front() == '<' && expression.back() == '>') {
-    expression = expression.substr(1, expression.size() - 2);
-  }
-  if (const std::size_t pair = expression.find(".\""); pair != std::string_view::npos) {
-    const std::string_view alias = expression.substr(0, pair);
-    std::string_view field = expression.substr(pair + 2);
-    field = field.substr(0, field.find('"'));
-    if (DataSet* ds = FindDataSet(alias); ds && !field.empty()) {
-      if (auto value = ds->FieldValue(field)) return *value;
-      if (run_.problems) {
-        run_.problems->push_back("The data set \"" + std::string(alias) + "\" has no field \"" +
-                                 std::string(field) + "\".");
-      }
-      return Value::Number(0);
-    }
-  }
-  switch (FindSystemName(expression)) {
-    case SystemName::Date:
-      return Value::Date(std::floor(run_.started));
-    case SystemName::Time:
-      return Value::Date(run_.started - std::floor(run_.started));
-    case SystemName::Page:
-      return Value::Number(run_.page);
-    case SystemName::TotalPages:
-      return Value::Text(std::string(kTotalPagesMark));
-    case SystemName::Line:
-      return Value::Number(run_.line);
-    case SystemName::CopyName:
-      // While preparing, the copy name is the first copy's: what the variable "CopyName0" holds.
-      return frxGlobalVariables().Get("CopyName0").value_or(Value::Text(""));
-    case SystemName::Table:
-      return Value::Number(0);
-    case SystemName::None:
-      break;
-  }
-  Value value;
-  if (OnGetValue) OnGetValue(std::string(expression), value);
-  return value.IsNull() ? Value::Text("") : value;
+  return ValueLookup(dataSets_, OnGetValue).Calc(expression, lastRun_, nullptr);
 }
 
 std::string Engine::CopyName(int copy) const {
@@ -143,14 +72,10 @@ std::string Engine::CopyName(int copy) const {
   return value ? FormatValue(*value, DisplayFormat{}, settings_) : "";
 }
 
-void Engine::FireEvent(const std::string& handler, const std::string& sender) {
-  if (run_.script && !handler.empty()) run_.script->Fire(handler, sender);
-}
-
 bool Engine::PrepareReport() {
   pages_.clear();
   ProblemList problems;
-  run_ = RunState{Now(), 0, 0, &problems};
+  lastRun_ = RunValues{Now(), 0, 0};
   for (const DataSetEntry& entry : dataSets_) {
     if (!entry.dataSet) {
       problems.push_back(entry.name.empty()
@@ -161,25 +86,16 @@ bool Engine::PrepareReport() {
   }
   // A list entry without its data set, like a script that does not compile, leaves the
   // preparation without pages: a label must not print with its data missing.
-  const bool listed = problems.empty();
-  // What the script changes in the report's objects lasts for this preparation only.
-  std::optional<Report> original =
-      listed && !report_.scriptText.empty() ? std::optional(report_) : std::nullopt;
-  if (listed) {
-    ReportScript script(*this, problems);
+  if (problems.empty()) {
+    ReportScript script(report_, settings_, scriptLimits_, ui_, problems, lastRun_.started);
     if (script.Compile()) {
-      run_.script = &script;
-      script.RunMain();
-      script.Fire(report_.onStartReport, "Report");
-      Preparation preparation(*this, pages_, problems);
-      run_.preparation = &preparation;
-      preparation.Run();
-      run_.script = nullptr;
-      run_.preparation = nullptr;
+      const PreparationOptions options{settings_, lastRun_.started, PreparationTimeLimit};
+      PreparedReport prepared = Prepare(report_, ValueLookup(dataSets_, OnGetValue), &script,
+                                        measurer_, options, problems);
+      pages_ = std::move(prepared.pages);
+      lastRun_ = prepared.last;
     }
   }
-  if (original) report_ = std::move(*original);
-  run_.problems = nullptr;
   if (!problems.empty()) ui_.ShowMessage(problems.Message());
   return problems.empty();
 }

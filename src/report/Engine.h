@@ -3,48 +3,21 @@
 
 #include <chrono>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "report/DataSet.h"
+#include "report/EngineUi.h"
 #include "report/Formats.h"
 #include "report/Model.h"
 #include "report/PreparedPage.h"
-#include "report/ProblemList.h"
-#include "report/TemplateReader.h"
+#include "report/TextMeasurer.h"
 #include "report/Value.h"
-#include "report/script/Interpreter.h"
+#include "report/ValueLookup.h"
+#include "report/script/Limits.h"
 
 namespace quenlap::report {
-
-// The person at the printer, as the engine speaks to them.
-class EngineUi {
- public:
-  virtual ~EngineUi() = default;
-  virtual void ShowMessage(const std::string& text) = 0;
-  virtual std::optional<std::string> AskPassword() = 0;
-};
-
-// Measures text for objects that stretch: the height `text` needs in `view`'s width, insets
-// included (a rich text's paragraphs are in `view`). Preparation lays out without stretching
-// when there is none.
-class TextMeasurer {
- public:
-  virtual ~TextMeasurer() = default;
-  virtual double TextHeight(const View& view, const std::string& text) = 0;
-  // The width of `text` with a line per paragraph, its insets included.
-  virtual double TextWidth(const View& view, const std::string& text) = 0;
-};
-
-struct DataSetEntry {
-  std::string name;
-  DataSet* dataSet = nullptr;  // null: the name matches no data set
-};
-
-class Preparation;
-class ReportScript;
 
 class Engine {
  public:
@@ -65,7 +38,8 @@ class Engine {
   bool PrepareReport();
   const std::vector<PreparedPage>& PreparedPages() const { return pages_; }
 
-  // The value of one expression, as the value lookup gives it.
+  // The value of one expression, as the value lookup gives it, with the system values as the
+  // last preparation left them.
   Value Calc(std::string_view expression);
 
   // What [COPYNAME#] prints on copy number `copy` (from 1) of a print job: the text of the
@@ -84,16 +58,10 @@ class Engine {
   std::chrono::milliseconds PreparationTimeLimit{std::chrono::seconds(10)};
 
   // Asked for every expression the engine does not resolve itself.
-  std::function<void(const std::string& VarName, Value& value)> OnGetValue;
+  GetValueHandler OnGetValue;
   std::function<void(Engine& Sender)> OnAfterPrintReport;
 
  private:
-  friend class Preparation;
-  friend class ReportScript;
-  DataSet* FindDataSet(std::string_view alias) const;
-  // Runs the script's handler `handler`, if any, for the object named `sender`.
-  void FireEvent(const std::string& handler, const std::string& sender);
-
   EngineUi& ui_;
   TextMeasurer* measurer_ = nullptr;
   script::Limits scriptLimits_;
@@ -102,15 +70,7 @@ class Engine {
   Report report_;
   std::vector<DataSetEntry> dataSets_;
   std::vector<PreparedPage> pages_;
-  // Set while preparing: what the system values read.
-  struct RunState {
-    double started = 0;
-    int page = 0;
-    int line = 0;
-    ProblemList* problems = nullptr;
-    ReportScript* script = nullptr;
-    Preparation* preparation = nullptr;  // while pages are made
-  } run_;
+  RunValues lastRun_;
 };
 
 }  // namespace quenlap::report

@@ -60,6 +60,44 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 }
 
 void AppendDateTime(std::string& out, std::string_view p, const DateParts& t,
+                    const FormatSettings& fs, int depth);
+
+// "c": the short date and the long time. A time of day alone (day 0) shows without its date;
+// midnight shows no time.
+void AppendWholeDateTime(std::string& out, const DateParts& t, const FormatSettings& fs,
+                         int depth) {
+  const bool hasTime = t.hour || t.minute || t.second || t.millisecond;
+  const bool dayZero = t.year == 1899 && t.month == 12 && t.day == 30;
+  if (!dayZero || !hasTime) AppendDateTime(out, fs.shortDateFormat, t, fs, depth + 1);
+  if (hasTime) {
+    if (!dayZero) out += ' ';
+    AppendDateTime(out, fs.longTimeFormat, t, fs, depth + 1);
+  }
+}
+
+// The morning or afternoon mark `rest` starts with (am/pm, a/p, ampm), else its `run` letters as
+// they are; returns how many characters of the pattern it took.
+std::size_t AppendAmPm(std::string& out, std::string_view rest, std::size_t run, const DateParts& t,
+                       const FormatSettings& fs) {
+  const bool pm = t.hour >= 12;
+  const bool upper = rest[0] == 'A';
+  if (StartsWithNoCase(rest, "am/pm")) {
+    out += pm ? (upper ? "PM" : "pm") : (upper ? "AM" : "am");
+    return 5;
+  }
+  if (StartsWithNoCase(rest, "a/p")) {
+    out += pm ? (upper ? "P" : "p") : (upper ? "A" : "a");
+    return 3;
+  }
+  if (StartsWithNoCase(rest, "ampm")) {
+    out += pm ? fs.timePmString : fs.timeAmString;
+    return 4;
+  }
+  out.append(rest.substr(0, run));
+  return run;
+}
+
+void AppendDateTime(std::string& out, std::string_view p, const DateParts& t,
                     const FormatSettings& fs, int depth) {
   if (depth > 2) return;  // a short date format naming itself
   const bool twelveHour =
@@ -120,35 +158,12 @@ void AppendDateTime(std::string& out, std::string_view p, const DateParts& t,
       case 't':
         AppendDateTime(out, fs.longTimeFormat, t, fs, depth + 1);
         break;
-      case 'c': {
-        // A time of day alone (day 0) shows without its date; midnight shows no time.
-        const bool hasTime = t.hour || t.minute || t.second || t.millisecond;
-        const bool dayZero = t.year == 1899 && t.month == 12 && t.day == 30;
-        if (!dayZero || !hasTime) AppendDateTime(out, fs.shortDateFormat, t, fs, depth + 1);
-        if (hasTime) {
-          if (!dayZero) out += ' ';
-          AppendDateTime(out, fs.longTimeFormat, t, fs, depth + 1);
-        }
+      case 'c':
+        AppendWholeDateTime(out, t, fs, depth);
         break;
-      }
-      case 'a': {
-        const std::string_view rest = p.substr(i);
-        const bool pm = t.hour >= 12;
-        const bool upper = rest[0] == 'A';
-        if (StartsWithNoCase(rest, "am/pm")) {
-          out += pm ? (upper ? "PM" : "pm") : (upper ? "AM" : "am");
-          run = 5;
-        } else if (StartsWithNoCase(rest, "a/p")) {
-          out += pm ? (upper ? "P" : "p") : (upper ? "A" : "a");
-          run = 3;
-        } else if (StartsWithNoCase(rest, "ampm")) {
-          out += pm ? fs.timePmString : fs.timeAmString;
-          run = 4;
-        } else {
-          out.append(p.substr(i, run));
-        }
+      case 'a':
+        run = AppendAmPm(out, p.substr(i), run, t, fs);
         break;
-      }
       case '/':
         out += Utf8(fs.dateSeparator);
         run = 1;
@@ -321,6 +336,83 @@ std::string FormatDateTime(std::string_view pattern, double dateTime, const Form
   return out;
 }
 
+namespace {
+
+// Where the number stands in a section of a FormatFloat pattern, and what it asks of it.
+struct NumberPattern {
+  std::size_t first = std::string_view::npos, last = 0;  // its first and last characters
+  int integerZeros = 0, decimalZeros = 0, decimalHashes = 0;
+  bool grouped = false, exponent = false, expPlus = false;
+  int expDigits = 0;
+};
+
+NumberPattern ReadNumberPattern(std::string_view section) {
+  NumberPattern n;
+  bool inDecimals = false;
+  char quote = 0;
+  for (std::size_t i = 0; i < section.size(); ++i) {
+    const char c = section[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      quote = c;
+      continue;
+    }
+    if (n.exponent) {
+      if (c == '0') {
+        ++n.expDigits;
+        n.last = i;
+        continue;
+      }
+      break;
+    }
+    if (c == '0' || c == '#') {
+      if (n.first == std::string_view::npos) n.first = i;
+      n.last = i;
+      if (inDecimals) {
+        (c == '0' ? n.decimalZeros : n.decimalHashes)++;
+      } else if (c == '0') {
+        ++n.integerZeros;
+      }
+    } else if (c == '.' && n.first != std::string_view::npos && !inDecimals) {
+      inDecimals = true;
+      n.last = i;
+    } else if (c == ',' && n.first != std::string_view::npos && !inDecimals) {
+      n.grouped = true;
+    } else if ((c == 'E' || c == 'e') && n.first != std::string_view::npos &&
+               i + 1 < section.size() && (section[i + 1] == '+' || section[i + 1] == '-')) {
+      n.exponent = true;
+      n.expPlus = section[i + 1] == '+';
+      n.last = ++i;
+    }
+  }
+  return n;
+}
+
+// A pattern's literal text without its quotes.
+std::string Unquoted(std::string_view s) {
+  std::string out;
+  char q = 0;
+  for (const char c : s) {
+    if (q) {
+      if (c == q) {
+        q = 0;
+      } else {
+        out += c;
+      }
+    } else if (c == '"' || c == '\'') {
+      q = c;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string FormatFloat(std::string_view pattern, double value, const FormatSettings& fs) {
   if (!std::isfinite(value)) return std::isnan(value) ? "NAN" : (value > 0 ? "INF" : "-INF");
   const std::vector<std::string_view> sections = Sections(pattern);
@@ -335,86 +427,25 @@ std::string FormatFloat(std::string_view pattern, double value, const FormatSett
   const double magnitude = std::fabs(value);
   if (section.empty()) return (value < 0 ? "-" : "") + General(magnitude, 15, fs);
 
-  // Where the number stands in the section, and what it asks of it.
-  std::size_t first = std::string_view::npos, last = 0;
-  int integerZeros = 0, decimalZeros = 0, decimalHashes = 0;
-  bool grouped = false, inDecimals = false, exponent = false, expPlus = false;
-  int expDigits = 0;
-  char quote = 0;
-  for (std::size_t i = 0; i < section.size(); ++i) {
-    const char c = section[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-      continue;
-    }
-    if (c == '"' || c == '\'') {
-      quote = c;
-      continue;
-    }
-    if (exponent) {
-      if (c == '0') {
-        ++expDigits;
-        last = i;
-        continue;
-      }
-      break;
-    }
-    if (c == '0' || c == '#') {
-      if (first == std::string_view::npos) first = i;
-      last = i;
-      if (inDecimals) {
-        (c == '0' ? decimalZeros : decimalHashes)++;
-      } else if (c == '0') {
-        ++integerZeros;
-      }
-    } else if (c == '.' && first != std::string_view::npos && !inDecimals) {
-      inDecimals = true;
-      last = i;
-    } else if (c == ',' && first != std::string_view::npos && !inDecimals) {
-      grouped = true;
-    } else if ((c == 'E' || c == 'e') && first != std::string_view::npos &&
-               i + 1 < section.size() && (section[i + 1] == '+' || section[i + 1] == '-')) {
-      exponent = true;
-      expPlus = section[i + 1] == '+';
-      last = ++i;
-    }
-  }
-  auto literal = [](std::string_view s) {
-    std::string out;
-    char q = 0;
-    for (const char c : s) {
-      if (q) {
-        if (c == q) {
-          q = 0;
-        } else {
-          out += c;
-        }
-      } else if (c == '"' || c == '\'') {
-        q = c;
-      } else {
-        out += c;
-      }
-    }
-    return out;
-  };
-  if (first == std::string_view::npos) return literal(section);
+  const NumberPattern n = ReadNumberPattern(section);
+  if (n.first == std::string_view::npos) return Unquoted(section);
 
   std::string number;
-  const int maxDecimals = decimalZeros + decimalHashes;
-  if (exponent) {
+  const int maxDecimals = n.decimalZeros + n.decimalHashes;
+  if (n.exponent) {
     const int e = magnitude == 0 ? 0 : static_cast<int>(std::floor(std::log10(magnitude)));
     const double mantissa = magnitude / std::pow(10.0, e);
-    number = Fixed(mantissa, maxDecimals, false, fs, std::max(integerZeros, 1));
-    const std::string expText = IntToText(std::abs(e), std::max(expDigits, 1));
-    number += std::string("E") + (e < 0 ? "-" : (expPlus ? "+" : "")) + expText;
+    number = Fixed(mantissa, maxDecimals, false, fs, std::max(n.integerZeros, 1));
+    const std::string expText = IntToText(std::abs(e), std::max(n.expDigits, 1));
+    number += std::string("E") + (e < 0 ? "-" : (n.expPlus ? "+" : "")) + expText;
   } else {
-    number = Fixed(magnitude, maxDecimals, grouped, fs, integerZeros);
+    number = Fixed(magnitude, maxDecimals, n.grouped, fs, n.integerZeros);
     // Optional decimals ("#") drop their trailing zeros.
-    if (decimalHashes > 0) {
+    if (n.decimalHashes > 0) {
       const std::size_t dot = number.rfind(fs.decimalSeparator);
       if (dot != std::string::npos) {
         std::size_t keep = number.size();
-        const std::size_t minimum = dot + fs.decimalSeparator.size() + decimalZeros;
+        const std::size_t minimum = dot + fs.decimalSeparator.size() + n.decimalZeros;
         while (keep > minimum && number[keep - 1] == '0') --keep;
         if (keep == dot + fs.decimalSeparator.size()) keep = dot;
         number.resize(keep);
@@ -422,8 +453,8 @@ std::string FormatFloat(std::string_view pattern, double value, const FormatSett
     }
   }
   const bool zero = number.find_first_not_of("0.,") == std::string::npos;
-  return literal(section.substr(0, first)) + (minus && !zero ? "-" : "") + number +
-         literal(section.substr(last + 1));
+  return Unquoted(section.substr(0, n.first)) + (minus && !zero ? "-" : "") + number +
+         Unquoted(section.substr(n.last + 1));
 }
 
 std::string FormatNumber(std::string_view format, double value, const FormatSettings& fs) {

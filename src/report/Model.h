@@ -201,13 +201,16 @@ struct GradientProps {
   GradientStyle style = GradientStyle::Horizontal;
 };
 
+// Where an object keeps itself in its band (or page) whatever its designed place.
+enum class ViewAlign { None, Left, Right, Center, Width, Bottom, Client };
+
 struct View {
   ViewKind kind = ViewKind::Memo;
   std::string name;
   double left = 0, top = 0, width = 0, height = 0;  // units, relative to the band or page
   bool visible = true;
   std::string style;  // a style of the report, applied when loaded
-  std::string align;  // baLeft, baRight, baCenter, baWidth, baBottom, baClient within the band
+  ViewAlign align = ViewAlign::None;
   StretchMode stretchMode = StretchMode::None;
   bool shifts = true;  // moves down when an object above it grows
   Font font;

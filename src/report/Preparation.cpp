@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "report/Expressions.h"
+#include "report/PreparationRun.h"
 #include "report/ReportScript.h"
-#include "report/Rtf.h"
 #include "report/script/Operations.h"
 #include "rtl/StrUtils.h"
 
@@ -23,16 +23,54 @@ constexpr std::size_t kMaxObjects = 100000;
 
 }  // namespace
 
-void Preparation::Run() {
+PreparedReport Prepare(const Report& report, const ValueLookup& values, ReportScript* script,
+                       TextMeasurer* measurer, const PreparationOptions& options,
+                       ProblemList& problems) {
+  return Preparation(report, values, script, measurer, options, problems).Run();
+}
+
+Preparation::Preparation(const Report& report, const ValueLookup& values, ReportScript* script,
+                         TextMeasurer* measurer, const PreparationOptions& options,
+                         ProblemList& problems)
+    : report_(report),
+      values_(values),
+      script_(script),
+      measurer_(measurer),
+      options_(options),
+      problems_(problems),
+      overlay_(report) {
+  run_.started = options.started;
+  if (script_) script_->Attach(this);
+}
+
+Preparation::~Preparation() {
+  if (script_) script_->Attach(nullptr);
+}
+
+Value Preparation::Lookup(std::string_view reference) {
+  return Calc(reference);
+}
+
+void Preparation::FireEvent(const std::string& handler, const std::string& sender) {
+  if (script_ && !handler.empty()) script_->Fire(handler, sender);
+}
+
+PreparedReport Preparation::Run() {
+  if (script_) {
+    script_->RunMain();
+    script_->Fire(report_.onStartReport, "Report");
+  }
+  making_ = true;
+  started_ = std::chrono::steady_clock::now();
   // A page that a subreport shows is laid out there only.
   std::vector<std::string> shown;
-  for (const Page& page : engine_.report_.pages) {
+  for (const Page& page : report_.pages) {
     for (const Subreport& sub : page.subreports) shown.push_back(sub.page);
     for (const Band& band : page.bands) {
       for (const Subreport& sub : band.subreports) shown.push_back(sub.page);
     }
   }
-  for (const Page& page : engine_.report_.pages) {
+  for (const Page& page : report_.pages) {
     if (!page.visible || std::find(shown.begin(), shown.end(), page.name) != shown.end()) continue;
     RunPage(page);
     if (stopped_) break;
@@ -53,6 +91,7 @@ void Preparation::Run() {
       }
     }
   }
+  return {std::move(pages_), run_};
 }
 
 namespace {
@@ -65,6 +104,7 @@ struct Nested {
 }  // namespace
 
 void Preparation::NeedPage(const char* member) const {
+  if (!making_) throw script::RuntimeError(std::string(member) + " is used before pages are made");
   if (pages_.empty() || stopped_) {
     throw script::RuntimeError(std::string(member) + " is used while no page is made");
   }
@@ -72,12 +112,12 @@ void Preparation::NeedPage(const char* member) const {
 
 double Preparation::CurY() const {
   NeedPage("Engine.CurY");
-  return cursor_ - area_.top;
+  return box_.cursor - box_.area.top;
 }
 
 void Preparation::SetCurY(double y) {
   NeedPage("Engine.CurY");
-  cursor_ = area_.top + y;
+  box_.cursor = box_.area.top + y;
 }
 
 void Preparation::ShowBand(const Band& band) {
@@ -92,7 +132,7 @@ void Preparation::ShowBand(const Band& band) {
 
 void Preparation::NewPage() {
   NeedPage("Engine.NewPage");
-  if (sink_) throw script::RuntimeError("Engine.NewPage is used inside a subreport");
+  if (box_.sink) throw script::RuntimeError("Engine.NewPage is used inside a subreport");
   if (scriptDepth_ >= kMaxScriptDepth) {
     throw script::RuntimeError("Engine.NewPage nests more than " + std::to_string(kMaxScriptDepth) +
                                " deep");
@@ -103,14 +143,14 @@ void Preparation::NewPage() {
 }
 
 const Band* Preparation::FindBand(BandKind kind) const {
-  for (const Band& band : page_->bands) {
-    if (band.kind == kind && band.visible) return &band;
+  for (const Band& band : box_.page->bands) {
+    if (band.kind == kind && overlay_.Visible(band)) return &band;
   }
   return nullptr;
 }
 
 const Band* Preparation::FindBandNamed(const std::string& name) const {
-  for (const Band& band : page_->bands) {
+  for (const Band& band : box_.page->bands) {
     if (band.name == name) return &band;
   }
   return nullptr;
@@ -118,20 +158,20 @@ const Band* Preparation::FindBandNamed(const std::string& name) const {
 
 double Preparation::HeightWithChildren(const Band& band) const {
   double height = 0;
-  for (const Band* b : WithChildren(*page_, band)) {
-    if (b->visible) height += std::max(b->height, 0.0);
+  for (const Band* b : WithChildren(*box_.page, band)) {
+    if (overlay_.Visible(*b)) height += std::max(overlay_.Height(*b), 0.0);
   }
   return height;
 }
 
 void Preparation::RunPage(const Page& page) {
-  page_ = &page;
-  engine_.FireEvent(page.onBeforePrint, page.name);
+  box_.page = &page;
+  FireEvent(page.onBeforePrint, page.name);
   // An endless page has already been cut to its content.
   if (page.printOnPreviousPage && !pages_.empty() && !pageOfTemplate_->endlessHeight) {
     // The page goes on where the previous one ended, under that page's header and above its
     // footer; it has a page of its own only when it runs over.
-    pageOfTemplate_ = page_;
+    pageOfTemplate_ = box_.page;
     PrintContent(true);
   } else {
     StartPage();
@@ -146,71 +186,74 @@ void Preparation::StartPage() {
     stopped_ = true;
     return;
   }
-  const bool firstOfTemplatePage = pageOfTemplate_ != page_;
-  pageOfTemplate_ = page_;
+  const bool firstOfTemplatePage = pageOfTemplate_ != box_.page;
+  pageOfTemplate_ = box_.page;
   PreparedPage prepared;
-  prepared.paperWidth = page_->paperWidth;
-  prepared.paperHeight = page_->paperHeight;
-  prepared.landscape = page_->landscape;
+  prepared.paperWidth = box_.page->paperWidth;
+  prepared.paperHeight = box_.page->paperHeight;
+  prepared.landscape = box_.page->landscape;
   pages_.push_back(std::move(prepared));
-  engine_.run_.page = static_cast<int>(pages_.size());
+  run_.page = static_cast<int>(pages_.size());
   // The report title goes on this page whatever its height: there is none with more room.
-  pageFresh_ = true;
+  box_.fresh = true;
 
   // Mirrored margins change places on even pages.
-  const bool mirrored = page_->mirrorMargins && pages_.size() % 2 == 0;
-  const double left = mirrored ? page_->rightMargin : page_->leftMargin;
-  const double right = mirrored ? page_->leftMargin : page_->rightMargin;
-  area_.left = left * kUnitsPerMm;
-  area_.top = page_->topMargin * kUnitsPerMm;
-  area_.width = (page_->paperWidth - left - right) * kUnitsPerMm;
-  area_.bottom = page_->endlessHeight ? kGrowingBottom
-                                      : (page_->paperHeight - page_->bottomMargin) * kUnitsPerMm;
-  cursor_ = area_.top;
-  column_ = 0;
-  dataBottom_ = area_.bottom;
+  const bool mirrored = box_.page->mirrorMargins && pages_.size() % 2 == 0;
+  const double left = mirrored ? box_.page->rightMargin : box_.page->leftMargin;
+  const double right = mirrored ? box_.page->leftMargin : box_.page->rightMargin;
+  box_.area.left = left * kUnitsPerMm;
+  box_.area.top = box_.page->topMargin * kUnitsPerMm;
+  box_.area.width = (box_.page->paperWidth - left - right) * kUnitsPerMm;
+  box_.area.bottom = box_.page->endlessHeight
+                         ? kGrowingBottom
+                         : (box_.page->paperHeight - box_.page->bottomMargin) * kUnitsPerMm;
+  box_.cursor = box_.area.top;
+  box_.column = 0;
+  box_.dataBottom = box_.area.bottom;
   for (BandKind kind : {BandKind::PageFooter, BandKind::ColumnFooter}) {
-    if (const Band* footer = FindBand(kind)) dataBottom_ -= HeightWithChildren(*footer);
+    if (const Band* footer = FindBand(kind)) box_.dataBottom -= HeightWithChildren(*footer);
   }
   footersPlaced_ = false;
 
   // An endless page's frame is known when its content is.
-  if (!page_->endlessHeight) FramePage();
+  if (!box_.page->endlessHeight) FramePage();
   // Objects on the page align in its printable area, an endless page's as designed.
-  const double height = (page_->paperHeight - page_->topMargin - page_->bottomMargin) * kUnitsPerMm;
+  const double height =
+      (box_.page->paperHeight - box_.page->topMargin - box_.page->bottomMargin) * kUnitsPerMm;
   std::vector<PreparedObject> onPage;
-  for (const View& view : page_->views) PrepareWithEvents(view, area_.width, height, onPage);
-  for (const Subreport& sub : page_->subreports) {
-    if (sub.visible) PlaceSubreport(sub, onPage);
+  for (const View& view : box_.page->views)
+    PrepareWithEvents(view, box_.area.width, height, onPage);
+  for (const Subreport& sub : box_.page->subreports) {
+    if (overlay_.Visible(sub)) PlaceSubreport(sub, onPage);
   }
-  Emit(onPage, area_.left, area_.top);
+  Emit(onPage, box_.area.left, box_.area.top);
   if (const Band* overlay = FindBand(BandKind::Overlay)) {
-    PlaceBand(*overlay, area_.left + overlay->left, area_.top, area_.width);
+    PlaceBand(*overlay, box_.area.left + overlay->left, box_.area.top, box_.area.width);
   }
 
   const Band* title = firstOfTemplatePage ? FindBand(BandKind::ReportTitle) : nullptr;
-  if (title && page_->titleBeforeHeader) PrintBand(*title);
+  if (title && box_.page->titleBeforeHeader) PrintBand(*title);
   if (const Band* header = FindBand(BandKind::PageHeader);
       header && (header->printOnFirstPage || pages_.size() > 1)) {
-    cursor_ += PlacePageBand(*header, cursor_);
+    box_.cursor += PlacePageBand(*header, box_.cursor);
   }
-  if (title && !page_->titleBeforeHeader) PrintBand(*title);
+  if (title && !box_.page->titleBeforeHeader) PrintBand(*title);
   if (const Band* header = FindBand(BandKind::ColumnHeader)) {
-    cursor_ += PlaceBand(*header, area_.left + header->left, cursor_, area_.width);
+    box_.cursor += PlaceBand(*header, box_.area.left + header->left, box_.cursor, box_.area.width);
   }
-  columnTop_ = cursor_;
-  pageFresh_ = true;
+  box_.columnTop = box_.cursor;
+  box_.fresh = true;
 }
 
 void Preparation::FramePage() {
-  if (page_->frame.typ == 0) return;
+  if (box_.page->frame.typ == 0) return;
   View frame;
-  frame.frame = page_->frame;
-  frame.width = area_.width;
-  frame.height = area_.bottom - area_.top;
-  PreparedObject object = Prepare(frame, frame.width, frame.height);
-  object.view.left += area_.left;
-  object.view.top += area_.top;
+  frame.frame = box_.page->frame;
+  frame.width = box_.area.width;
+  frame.height = box_.area.bottom - box_.area.top;
+  PreparedObject object = PrepareObject(frame, frame.width, frame.height);
+  object.view.left += box_.area.left;
+  object.view.top += box_.area.top;
   // Under everything else on the page.
   std::vector<PreparedObject>& objects = pages_.back().objects;
   objects.insert(objects.begin(), std::move(object));
@@ -222,15 +265,15 @@ void Preparation::FramePage() {
 void Preparation::FinishPage() {
   if (pages_.empty() || footersPlaced_) return;
   footersPlaced_ = true;
-  double bottom = area_.bottom;
-  if (page_->endlessHeight) {
+  double bottom = box_.area.bottom;
+  if (box_.page->endlessHeight) {
     // The page ends under its content and footers.
-    bottom = cursor_;
+    bottom = box_.cursor;
     for (BandKind kind : {BandKind::PageFooter, BandKind::ColumnFooter}) {
       if (const Band* footer = FindBand(kind)) bottom += HeightWithChildren(*footer);
     }
-    area_.bottom = bottom;
-    pages_.back().paperHeight = bottom / kUnitsPerMm + page_->bottomMargin;
+    box_.area.bottom = bottom;
+    pages_.back().paperHeight = bottom / kUnitsPerMm + box_.page->bottomMargin;
     FramePage();
   }
   if (const Band* footer = FindBand(BandKind::PageFooter)) {
@@ -238,14 +281,14 @@ void Preparation::FinishPage() {
     PlacePageBand(*footer, bottom);
   }
   if (const Band* footer = FindBand(BandKind::ColumnFooter)) {
-    PlaceBand(*footer, area_.left + footer->left, bottom - HeightWithChildren(*footer),
-              area_.width);
+    PlaceBand(*footer, box_.area.left + footer->left, bottom - HeightWithChildren(*footer),
+              box_.area.width);
   }
 }
 
 double Preparation::PlacePageBand(const Band& band, double y) {
   const std::size_t first = pages_.back().objects.size();
-  const double height = PlaceBand(band, area_.left + band.left, y, area_.width);
+  const double height = PlaceBand(band, box_.area.left + band.left, y, box_.area.width);
   pageBands_.push_back({&band, pages_.size() - 1, first, pages_.back().objects.size()});
   return height;
 }
@@ -267,9 +310,9 @@ void Preparation::DropPageBands() {
 }
 
 void Preparation::NextColumnOrPage() {
-  if (page_->columns > 1 && column_ + 1 < page_->columns) {
-    ++column_;
-    cursor_ = columnTop_;
+  if (box_.page->columns > 1 && box_.column + 1 < box_.page->columns) {
+    ++box_.column;
+    box_.cursor = box_.columnTop;
   } else {
     FinishPage();
     StartPage();
@@ -277,19 +320,19 @@ void Preparation::NextColumnOrPage() {
 }
 
 void Preparation::PrintBand(const Band& band, int childDepth) {
-  if (stopped_ || sinkFull_) return;
+  if (stopped_ || box_.full) return;
   // The handler may hide or show the band.
-  engine_.FireEvent(band.onBeforePrint, band.name);
-  if (!band.visible) return;
+  FireEvent(band.onBeforePrint, band.name);
+  if (!overlay_.Visible(band)) return;
   // Where the band goes in the current column, and how tall its content makes it there.
   auto place = [&](double& x, double& width) {
-    x = area_.left + band.left;
-    width = band.width > 0 ? band.width : area_.width;
-    if (page_->columns > 1) {
-      const double columnWidth = page_->columnWidth * kUnitsPerMm;
-      x += column_ < static_cast<int>(page_->columnPositions.size())
-               ? page_->columnPositions[column_] * kUnitsPerMm
-               : column_ * columnWidth;
+    x = box_.area.left + band.left;
+    width = band.width > 0 ? band.width : box_.area.width;
+    if (box_.page->columns > 1) {
+      const double columnWidth = box_.page->columnWidth * kUnitsPerMm;
+      x += box_.column < static_cast<int>(box_.page->columnPositions.size())
+               ? box_.page->columnPositions[box_.column] * kUnitsPerMm
+               : box_.column * columnWidth;
       if (columnWidth > 0) width = std::min(width, columnWidth);
     }
   };
@@ -297,10 +340,10 @@ void Preparation::PrintBand(const Band& band, int childDepth) {
   place(x, width);
   std::vector<PreparedObject> objects;
   double height = LayoutBand(band, width, objects);
-  if (cursor_ + height > DataBottom() + 0.01 && !pageFresh_) {
+  if (box_.cursor + height > DataBottom() + 0.01 && !box_.fresh) {
     // A subreport's box has no next page: what does not fit is left out.
-    if (sink_) {
-      sinkFull_ = true;
+    if (box_.sink) {
+      box_.full = true;
       return;
     }
     NextColumnOrPage();
@@ -311,15 +354,15 @@ void Preparation::PrintBand(const Band& band, int childDepth) {
     height = LayoutBand(band, width, objects);
   }
   // Running into the bottom margin still prints; past the paper's foot it is lost.
-  if (!sink_ && !page_->endlessHeight &&
-      cursor_ + height > page_->paperHeight * kUnitsPerMm + 0.01) {
+  if (!box_.sink && !box_.page->endlessHeight &&
+      box_.cursor + height > box_.page->paperHeight * kUnitsPerMm + 0.01) {
     problems_.push_back("The band \"" + band.name +
                         "\" is taller than its page; what runs past the paper's foot is cut.");
   }
-  Emit(objects, x, cursor_);
-  cursor_ += height;
-  pageFresh_ = false;
-  engine_.FireEvent(band.onAfterPrint, band.name);
+  Emit(objects, x, box_.cursor);
+  box_.cursor += height;
+  box_.fresh = false;
+  FireEvent(band.onAfterPrint, band.name);
   if (!band.child.empty() && static_cast<std::size_t>(childDepth) < kMaxChildBands) {
     if (const Band* child = FindBandNamed(band.child); child && child != &band) {
       PrintBand(*child, childDepth + 1);
@@ -329,19 +372,19 @@ void Preparation::PrintBand(const Band& band, int childDepth) {
 
 double Preparation::PlaceBand(const Band& band, double x, double y, double width) {
   double height = 0;
-  for (const Band* b : WithChildren(*page_, band)) {
-    engine_.FireEvent(b->onBeforePrint, b->name);
+  for (const Band* b : WithChildren(*box_.page, band)) {
+    FireEvent(b->onBeforePrint, b->name);
     std::vector<PreparedObject> objects;
     const double own = LayoutBand(*b, width, objects);
     Emit(objects, x - band.left + b->left, y + height);
-    engine_.FireEvent(b->onAfterPrint, b->name);
+    FireEvent(b->onAfterPrint, b->name);
     height += own;
   }
   return height;
 }
 
 void Preparation::Emit(std::vector<PreparedObject>& objects, double x, double y) {
-  if (stopped_ || (!sink_ && pages_.empty())) return;
+  if (stopped_ || (!box_.sink && pages_.empty())) return;
   placed_ += objects.size();
   if (placed_ > kMaxObjects) {
     problems_.push_back("The report stopped: it places more than " + std::to_string(kMaxObjects) +
@@ -350,13 +393,13 @@ void Preparation::Emit(std::vector<PreparedObject>& objects, double x, double y)
     return;
   }
   // A band takes microseconds at least; a clock reading per band costs nothing beside it.
-  if (std::chrono::steady_clock::now() - started_ >= engine_.PreparationTimeLimit) {
+  if (std::chrono::steady_clock::now() - started_ >= options_.timeLimit) {
     problems_.push_back("The report stopped: it took longer than " +
-                        rtl::DurationText(engine_.PreparationTimeLimit) + ".");
+                        rtl::DurationText(options_.timeLimit) + ".");
     stopped_ = true;
     return;
   }
-  std::vector<PreparedObject>& target = sink_ ? *sink_ : pages_.back().objects;
+  std::vector<PreparedObject>& target = box_.sink ? *box_.sink : pages_.back().objects;
   for (PreparedObject& object : objects) {
     object.view.left += x;
     object.view.top += y;
@@ -366,13 +409,14 @@ void Preparation::Emit(std::vector<PreparedObject>& objects, double x, double y)
 
 double Preparation::LayoutBand(const Band& band, double width,
                                std::vector<PreparedObject>& objects) {
-  if (!band.visible) return 0;
-  double height = std::max(band.height, 0.0);
+  const BandState state = overlay_.Read(band);
+  if (!state.visible) return 0;
+  double height = std::max(state.height, 0.0);
   const std::size_t first = objects.size();
   for (const View& view : band.views) PrepareWithEvents(view, width, height, objects);
-  if (band.stretched && engine_.measurer_) height = Stretch(objects, first, height);
+  if (band.stretched && measurer_) height = Stretch(objects, first, height);
   for (const Subreport& sub : band.subreports) {
-    if (sub.visible) height = std::max(height, PlaceSubreport(sub, objects));
+    if (overlay_.Visible(sub)) height = std::max(height, PlaceSubreport(sub, objects));
   }
   if (!band.fill.none || band.frame.typ != 0) {
     // The band's own fill and frame, behind its objects.
@@ -384,211 +428,6 @@ double Preparation::LayoutBand(const Band& band, double width,
     objects.insert(objects.begin() + static_cast<std::ptrdiff_t>(first), std::move(background));
   }
   return height;
-}
-
-double Preparation::Stretch(std::vector<PreparedObject>& objects, std::size_t first,
-                            double bandHeight) {
-  const std::size_t n = objects.size() - first;
-  std::vector<double> top(n), bottom(n), grow(n, 0), shift(n, 0);
-  double lowest = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const View& v = objects[first + i].view;
-    top[i] = v.top;
-    bottom[i] = v.top + v.height;
-    // Objects that reach down to the band's bottom follow the band; the rest decide its height.
-    if (v.stretchMode != StretchMode::MaxHeight) lowest = std::max(lowest, bottom[i]);
-    if (v.stretchMode == StretchMode::ActualHeight &&
-        (v.kind == ViewKind::Memo || v.kind == ViewKind::SysMemo || v.kind == ViewKind::Rich)) {
-      grow[i] = std::max(0.0, engine_.measurer_->TextHeight(v, objects[first + i].text) - v.height);
-    }
-  }
-  // An object moves down by as much as the lowest grown object above it pushes.
-  std::vector<std::size_t> order(n);
-  for (std::size_t i = 0; i < n; ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return top[a] < top[b]; });
-  for (const std::size_t j : order) {
-    if (!objects[first + j].view.shifts) continue;
-    for (const std::size_t i : order) {
-      if (i != j && bottom[i] <= top[j] + 1e-6) shift[j] = std::max(shift[j], shift[i] + grow[i]);
-    }
-  }
-  double newLowest = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    View& v = objects[first + i].view;
-    v.top += shift[i];
-    v.height += grow[i];
-    if (v.stretchMode != StretchMode::MaxHeight) newLowest = std::max(newLowest, v.top + v.height);
-  }
-  const double height = std::max(bandHeight, bandHeight + newLowest - lowest);
-  for (std::size_t i = 0; i < n; ++i) {
-    View& v = objects[first + i].view;
-    if (v.stretchMode == StretchMode::MaxHeight) v.height = height - v.top;
-  }
-  return height;
-}
-
-void Preparation::ApplyHighlights(View& view, const Value& value) {
-  if (!engine_.run_.script) return;
-  for (const Highlight& h : view.memo.highlights) {
-    if (!engine_.run_.script->Condition(h.condition, view.name, value).value_or(false)) continue;
-    if (h.applyFont) view.font = h.font;
-    if (h.applyFill) view.fill = h.fill;
-    if (h.applyFrame) view.frame = h.frame;
-    if (!h.visible) view.visible = false;
-  }
-}
-
-void Preparation::FitWidth(PreparedObject& object) {
-  View& v = object.view;
-  if (!engine_.measurer_) return;
-  const int rotation = (v.memo.rotation % 360 + 360) % 360;
-  if (rotation % 90 != 0) return;  // a slanted text keeps its box
-  const double width = engine_.measurer_->TextWidth(v, object.text);
-  // The box grows or shrinks along the text, from the side its alignment keeps: its start for
-  // left alignment, which is the box's bottom when the text runs upwards (90), its right side
-  // when it runs upside down (180) and its top when it runs downwards (270).
-  const bool across = rotation == 90 || rotation == 270;
-  double& start = across ? v.top : v.left;
-  double& length = across ? v.height : v.width;
-  const bool reversed = rotation == 90 || rotation == 180;  // the text starts at the far side
-  const double spare = length - width;
-  if (v.memo.hAlign == HAlign::Center) {
-    start += spare / 2;
-  } else if ((v.memo.hAlign == HAlign::Right) != reversed) {
-    start += spare;
-  }
-  length = width;
-  // The lines are the paragraphs the width was measured for: none may wrap by a rounding.
-  v.memo.wordWrap = false;
-}
-
-void Preparation::EncodeSymbol(PreparedObject& object) {
-  View& v = object.view;
-  EncodedBarcode encoded = EncodeBarcode(v.barcode, object.text);
-  if (!encoded.symbol) {
-    problems_.push_back("The barcode \"" + v.name + "\" cannot show \"" + object.text +
-                        "\": " + encoded.error + ".");
-    return;
-  }
-  object.barcode = std::move(encoded.symbol);
-  if (object.barcode->twoDimensional) return;  // scaled into its box when drawn
-  // A one-dimensional symbol sets the object's length: one unit per module, times the zoom.
-  const bool upright = v.barcode.rotation == 0 || v.barcode.rotation == 180;
-  double& length = upright ? v.width : v.height;
-  double& start = upright ? v.left : v.top;
-  const double symbolLength = object.barcode->width * std::max(v.barcode.zoom, 0.01);
-  if (v.barcode.hAlign == HAlign::Right) start += length - symbolLength;
-  if (v.barcode.hAlign == HAlign::Center) start += (length - symbolLength) / 2;
-  length = symbolLength;
-}
-
-void Preparation::PrepareWithEvents(const View& view, double bandWidth, double bandHeight,
-                                    std::vector<PreparedObject>& objects) {
-  // The script's handlers may change the object (its text, visibility) before it is prepared.
-  engine_.FireEvent(view.onBeforePrint, view.name);
-  if (view.visible) {
-    PreparedObject object = Prepare(view, bandWidth, bandHeight);
-    if (object.view.visible) objects.push_back(std::move(object));  // a highlight may hide it
-    engine_.FireEvent(view.onAfterData, view.name);
-  }
-  engine_.FireEvent(view.onAfterPrint, view.name);
-}
-
-PreparedObject Preparation::Prepare(const View& view, double bandWidth, double bandHeight) {
-  PreparedObject object{view, {}, std::nullopt};
-  View& v = object.view;
-  if (v.align == "baLeft") {
-    v.left = 0;
-  } else if (v.align == "baRight") {
-    v.left = bandWidth - v.width;
-  } else if (v.align == "baCenter") {
-    v.left = (bandWidth - v.width) / 2;
-  } else if (v.align == "baWidth") {
-    v.left = 0;
-    v.width = bandWidth;
-  } else if (v.align == "baBottom") {
-    v.top = bandHeight - v.height;
-  } else if (v.align == "baClient") {
-    v.left = v.top = 0;
-    v.width = bandWidth;
-    v.height = bandHeight;
-  }
-
-  const auto calc = [this](std::string_view expression) { return engine_.Calc(expression); };
-  switch (v.kind) {
-    case ViewKind::Memo:
-    case ViewKind::SysMemo: {
-      // A text's copy name differs per printed copy: it is put in when the copy is drawn.
-      std::optional<Value> last;  // of its expressions: what its highlights test
-      object.text = ExpandExpressions(
-          v.memo,
-          [this, &last](std::string_view expression) {
-            last = rtl::SameText(expression, "CopyName#") ? Value::Text(std::string(kCopyNameMark))
-                                                          : engine_.Calc(expression);
-            return *last;
-          },
-          engine_.settings_);
-      if (!v.memo.highlights.empty()) ApplyHighlights(v, last.value_or(Value::Text(object.text)));
-      if (v.memo.autoWidth) FitWidth(object);
-      break;
-    }
-    case ViewKind::Barcode:
-    case ViewKind::Barcode2D: {
-      const BarcodeProps& b = v.barcode;
-      DisplayFormat plain;
-      // A string literal is the data itself: the value lookup would answer "0000" for it.
-      if (auto literal = StringLiteral(b.expression)) {
-        object.text = std::move(*literal);
-      } else if (!b.expression.empty()) {
-        object.text = FormatValue(engine_.Calc(b.expression), plain, engine_.settings_);
-      } else if (!b.dataField.empty()) {
-        object.text = FormatValue(engine_.Calc(b.dataSetName + ".\"" + b.dataField + "\""), plain,
-                                  engine_.settings_);
-      } else {
-        MemoProps text;
-        text.text = b.text;
-        object.text = ExpandExpressions(text, calc, engine_.settings_);
-      }
-      EncodeSymbol(object);
-      break;
-    }
-    case ViewKind::CheckBox: {
-      CheckBoxProps& c = v.checkBox;
-      const std::string expression = !c.expression.empty() ? c.expression
-                                     : !c.dataField.empty()
-                                         ? "<" + c.dataSetName + ".\"" + c.dataField + "\">"
-                                         : "";
-      if (!expression.empty() && engine_.run_.script) {
-        c.checked =
-            engine_.run_.script->Condition(expression, v.name, Value::Null()).value_or(false);
-      }
-      break;
-    }
-    case ViewKind::Rich:
-      if (!v.memo.dataField.empty()) {
-        // The field holds the RTF.
-        v.rich =
-            ReadRtf(FormatValue(engine_.Calc(v.memo.dataSetName + ".\"" + v.memo.dataField + "\""),
-                                DisplayFormat{}, engine_.settings_));
-      }
-      ExpandRichExpressions(v.rich, v.memo, calc, engine_.settings_);
-      break;
-    case ViewKind::Picture:
-      // A template from the network never makes the program read a local file.
-      if (!v.picture.fileLink.empty()) {
-        problems_.push_back("The picture \"" + v.name + "\" links the file \"" +
-                            v.picture.fileLink +
-                            "\": a template may not read local files; the picture is left out.");
-        v.picture.image.clear();
-        v.picture.dataField.clear();
-        v.frame.typ = 0;
-        v.fill = Color::None();
-      }
-      break;
-    default:
-      break;
-  }
-  return object;
 }
 
 }  // namespace quenlap::report

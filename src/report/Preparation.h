@@ -1,117 +1,39 @@
-// Lays a report's bands and objects out on pages, in report units.
+// Lays a report's bands and objects out on pages, in report units: the stage between the model
+// and the renderer.
 #pragma once
 
 #include <chrono>
-#include <string>
 #include <vector>
 
-#include "report/BandTree.h"
-#include "report/Engine.h"
+#include "report/Formats.h"
+#include "report/Model.h"
+#include "report/PreparedPage.h"
+#include "report/ProblemList.h"
+#include "report/TextMeasurer.h"
+#include "report/ValueLookup.h"
 
 namespace quenlap::report {
 
-class Preparation {
- public:
-  Preparation(Engine& engine, std::vector<PreparedPage>& pages, ProblemList& problems)
-      : engine_(engine), pages_(pages), problems_(problems) {}
-  void Run();
+class ReportScript;
 
-  // What the script's Engine reaches while pages are made. CurY is measured from the top of the
-  // page's printable area, as the designer's band positions are. Each throws a script run-time
-  // error when no page is being made, or when bands and pages started from handlers nest too
-  // deep (a band that shows itself from its own handler).
-  double CurY() const;
-  void SetCurY(double y);
-  void ShowBand(const Band& band);
-  void NewPage();
-
- private:
-  // The bottom of a subreport's box or a page that grows with its content: never reached.
-  static constexpr double kGrowingBottom = 1e7;
-
-  struct Area {
-    double left, top, width, bottom;  // the printable area of the current page, in units
-  };
-
-  void RunPage(const Page& page);
-  // The page's title (when `withTitle`), data bands and summary from the cursor on.
-  void PrintContent(bool withTitle);
-  void StartPage();
-  void FinishPage();
-  // The page's frame around its printable area, behind everything on it.
-  void FramePage();
-  // Places `band` at the cursor, starting a new page or column when it does not fit.
-  void PrintBand(const Band& band, int childDepth = 0);
-  // Lays `band` out at (x, y), its child bands under it; returns their height, grown where
-  // their objects stretch.
-  double PlaceBand(const Band& band, double x, double y, double width);
-  // PlaceBand for a page header or footer, remembered for DropPageBands.
-  double PlacePageBand(const Band& band, double y);
-  // Takes page headers and footers off the first and last pages that they are not for.
-  void DropPageBands();
-  // The band's objects relative to its top-left corner; returns the band's height.
-  double LayoutBand(const Band& band, double width, std::vector<PreparedObject>& objects);
-  double Stretch(std::vector<PreparedObject>& objects, std::size_t first, double bandHeight);
-  // An object with its texts and symbol, relative to its band.
-  PreparedObject Prepare(const View& view, double bandWidth, double bandHeight);
-  // Prepares a visible object into `objects`, with the script's handlers around it.
-  void PrepareWithEvents(const View& view, double bandWidth, double bandHeight,
-                         std::vector<PreparedObject>& objects);
-  void Emit(std::vector<PreparedObject>& objects, double x, double y);
-  // A text object's highlights whose conditions hold, `value` being what <Value> reads.
-  void ApplyHighlights(View& view, const Value& value);
-  // The data band of `tree.nodes[index]` row by row, with its header, groups, details and footer.
-  void PrintData(const BandTree& tree, std::size_t index);
-  void PrintRow(const Band& band, double& lineHeight, int row);
-  // Whether the data band has a row to print (moves its data set to its first row).
-  bool HasRows(const Band& band);
-  // Lays the subreport's page out into `objects` (relative to the band or page holding it);
-  // returns how far down the content reaches when it grows its band, else 0.
-  double PlaceSubreport(const Subreport& sub, std::vector<PreparedObject>& objects);
-  const Page* FindPage(const std::string& name) const;
-  // An AutoWidth text's box takes the width of its text.
-  void FitWidth(PreparedObject& object);
-  void EncodeSymbol(PreparedObject& object);
-  const Band* FindBand(BandKind kind) const;
-  const Band* FindBandNamed(const std::string& name) const;
-  // The height `band` and its visible children take as the template sizes them.
-  double HeightWithChildren(const Band& band) const;
-  // Where data must end on this page: above the page and column footers.
-  double DataBottom() const { return dataBottom_; }
-  void NextColumnOrPage();
-  // Throws the script's run-time error naming `member` when no page is being made.
-  void NeedPage(const char* member) const;
-
-  Engine& engine_;
-  std::vector<PreparedPage>& pages_;
-  ProblemList& problems_;
-  const Page* page_ = nullptr;
-  const Page* pageOfTemplate_ = nullptr;  // the template page the last started page came from
-  Area area_{};
-  double cursor_ = 0;     // where the next band goes
-  double columnTop_ = 0;  // where data starts on this page
-  int column_ = 0;        // of the page's columns
-  double dataBottom_ = 0;
-  bool pageFresh_ = false;  // nothing but the page's own bands on it yet
-  bool footersPlaced_ = false;
-  // Page headers and footers placed, by page and object range: which page is the last is known
-  // only when all are made.
-  struct PlacedPageBand {
-    const Band* band;
-    std::size_t page, first, end;
-  };
-  std::vector<PlacedPageBand> pageBands_;
-  // While a subreport is laid out: where its objects go instead of the page, whether its box
-  // is full, and the pages being laid out inside each other.
-  std::vector<PreparedObject>* sink_ = nullptr;
-  bool sinkFull_ = false;
-  std::vector<const Page*> nesting_;
-  std::size_t subreports_ = 0;       // laid out so far
-  std::vector<DataSet*> iterating_;  // data sets that data bands go through, outermost first
-  bool stopped_ = false;             // a limit was reached
-  std::size_t placed_ = 0;           // objects placed on pages so far
-  int scriptDepth_ = 0;              // of ShowBand and NewPage calls running inside each other
-  const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+struct PreparationOptions {
+  const FormatSettings& settings;
+  double started = 0;  // what Date and Time read, as a day number
+  // Past it the preparation stops with a problem, keeping the pages made so far.
+  std::chrono::milliseconds timeLimit{std::chrono::seconds(10)};
 };
+
+struct PreparedReport {
+  std::vector<PreparedPage> pages;
+  RunValues last;  // what the system values read when the preparation ended
+};
+
+// One run over `report` and the data. The script, when there is one, runs its main block and the
+// report's start event first, then its handlers as objects print; what it changes in the report's
+// objects lasts for this run only. `measurer` may be null (nothing stretches). Problems go into
+// `problems`.
+[[nodiscard]] PreparedReport Prepare(const Report& report, const ValueLookup& values,
+                                     ReportScript* script, TextMeasurer* measurer,
+                                     const PreparationOptions& options, ProblemList& problems);
 
 }  // namespace quenlap::report

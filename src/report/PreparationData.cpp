@@ -1,8 +1,7 @@
 // Preparation of a page's content: data bands with what hangs on them, and subreports.
-#include "report/Preparation.h"
+#include "report/PreparationRun.h"
 
 #include <algorithm>
-#include <tuple>
 #include <utility>
 
 namespace quenlap::report {
@@ -19,7 +18,7 @@ constexpr std::size_t kMaxSubreports = 10000;
 }  // namespace
 
 const Page* Preparation::FindPage(const std::string& name) const {
-  for (const Page& page : engine_.report_.pages) {
+  for (const Page& page : report_.pages) {
     if (page.name == name) return &page;
   }
   return nullptr;
@@ -29,9 +28,9 @@ void Preparation::PrintContent(bool withTitle) {
   if (withTitle) {
     if (const Band* title = FindBand(BandKind::ReportTitle)) PrintBand(*title);
   }
-  const BandTree tree = BuildBandTree(*page_);
+  const BandTree tree = BuildBandTree(*box_.page);
   for (const std::size_t root : tree.roots) {
-    if (stopped_ || sinkFull_) break;
+    if (stopped_ || box_.full) break;
     PrintData(tree, root);
   }
   if (const Band* summary = FindBand(BandKind::ReportSummary)) PrintBand(*summary);
@@ -48,13 +47,13 @@ bool SameValue(const Value& a, const Value& b) {
 void Preparation::PrintData(const BandTree& tree, std::size_t index) {
   const DataNode& node = tree.nodes[index];
   const Band& band = *node.band;
-  if (!band.visible) return;
+  if (!overlay_.Visible(band)) return;
   DataSet* ds = nullptr;
   // A data set that a band around this one goes through (a detail or a subreport on the
   // master's data) gives its current row only, so the outer band keeps its place.
   bool current = false;
   if (band.rowCount <= 0) {
-    ds = engine_.FindDataSet(band.dataSetName);
+    ds = values_.FindDataSet(band.dataSetName);
     if (!ds) {
       problems_.push_back("The data band \"" + band.name + "\" reads the data set \"" +
                           band.dataSetName + "\", which is not in the report's data-set list.");
@@ -65,7 +64,7 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
     if (ds->Eof()) return;  // no rows: neither header nor footer
   }
   if (ds && !current) iterating_.push_back(ds);
-  const int outerLine = engine_.run_.line;
+  const int outerLine = run_.line;
   // A group starts where its condition's value changes; the groups inside it start anew.
   const std::size_t groupCount = node.groupHeaders.size();
   std::vector<Value> groupValues(groupCount);
@@ -82,19 +81,19 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
   };
   double lineHeight = 0;  // of the current line of band columns: its tallest row
   int printed = 0;
-  for (int row = 0; !stopped_ && !sinkFull_; ++row) {
+  for (int row = 0; !stopped_ && !box_.full; ++row) {
     if (band.rowCount > 0 ? row >= band.rowCount : current ? row >= 1 : ds->Eof()) break;
     if (row >= kMaxRows) {
       problems_.push_back("The data band \"" + band.name + "\" stopped after " +
                           std::to_string(kMaxRows) + " rows.");
       break;
     }
-    engine_.run_.line = printed + 1;
+    run_.line = printed + 1;
     if (!detailsEmpty()) {
       if (printed == 0 && node.header) PrintBand(*node.header);
       std::size_t changed = printed == 0 ? 0 : groupCount;
       for (std::size_t g = 0; g < groupCount; ++g) {
-        Value value = engine_.Calc(node.groupHeaders[g]->condition);
+        Value value = Calc(node.groupHeaders[g]->condition);
         if (!SameValue(value, groupValues[g])) changed = std::min(changed, g);
         groupValues[g] = std::move(value);
       }
@@ -102,27 +101,27 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
       for (std::size_t g = changed; g < groupCount; ++g) PrintBand(*node.groupHeaders[g]);
       PrintRow(band, lineHeight, printed);
       for (const std::size_t detail : node.details) {
-        cursor_ += std::exchange(lineHeight, 0.0);
+        box_.cursor += std::exchange(lineHeight, 0.0);
         PrintData(tree, detail);
-        engine_.run_.line = printed + 1;
+        run_.line = printed + 1;
       }
       ++printed;
     }
     if (ds && !current) ds->Next();
   }
-  cursor_ += lineHeight;  // a line of columns left unfilled
+  box_.cursor += lineHeight;  // a line of columns left unfilled
   if (printed > 0) {
     closeGroups(0);
     if (node.footer) PrintBand(*node.footer);
   }
   if (ds && !current) iterating_.pop_back();
-  engine_.run_.line = outerLine;
+  run_.line = outerLine;
 }
 
 bool Preparation::HasRows(const Band& band) {
-  if (!band.visible) return false;
+  if (!overlay_.Visible(band)) return false;
   if (band.rowCount > 0) return true;
-  DataSet* ds = engine_.FindDataSet(band.dataSetName);
+  DataSet* ds = values_.FindDataSet(band.dataSetName);
   if (!ds) return true;  // the band says so when it is printed
   if (std::find(iterating_.begin(), iterating_.end(), ds) == iterating_.end()) ds->First();
   return !ds->Eof();
@@ -135,22 +134,22 @@ void Preparation::PrintRow(const Band& band, double& lineHeight, int row) {
     return;
   }
   // Band columns: rows side by side, then the next line of them.
-  const double height = std::max(band.height, 0.0);
+  const double height = std::max(overlay_.Height(band), 0.0);
   const int column = row % columns;
-  if (column == 0 && cursor_ + height > DataBottom() + 0.01 && !pageFresh_) {
-    if (sink_) {
-      sinkFull_ = true;
+  if (column == 0 && box_.cursor + height > DataBottom() + 0.01 && !box_.fresh) {
+    if (box_.sink) {
+      box_.full = true;
       return;
     }
     NextColumnOrPage();
     if (stopped_) return;
   }
-  const double width = band.columnWidth > 0 ? band.columnWidth : area_.width / columns;
+  const double width = band.columnWidth > 0 ? band.columnWidth : box_.area.width / columns;
   lineHeight = std::max(
-      lineHeight,
-      PlaceBand(band, area_.left + band.left + column * (width + band.columnGap), cursor_, width));
-  pageFresh_ = false;
-  if (column == columns - 1) cursor_ += std::exchange(lineHeight, 0.0);
+      lineHeight, PlaceBand(band, box_.area.left + band.left + column * (width + band.columnGap),
+                            box_.cursor, width));
+  box_.fresh = false;
+  if (column == columns - 1) box_.cursor += std::exchange(lineHeight, 0.0);
 }
 
 double Preparation::PlaceSubreport(const Subreport& sub, std::vector<PreparedObject>& objects) {
@@ -160,7 +159,7 @@ double Preparation::PlaceSubreport(const Subreport& sub, std::vector<PreparedObj
                         "\", which the report does not have.");
     return 0;
   }
-  if (page == page_ || std::find(nesting_.begin(), nesting_.end(), page) != nesting_.end()) {
+  if (page == box_.page || std::find(nesting_.begin(), nesting_.end(), page) != nesting_.end()) {
     problems_.push_back("The subreport \"" + sub.name + "\" shows the page \"" + sub.page +
                         "\" inside itself.");
     return 0;
@@ -179,28 +178,24 @@ double Preparation::PlaceSubreport(const Subreport& sub, std::vector<PreparedObj
   // The page is laid out as if the box were a page of its own, without page headers and footers
   // and without a next page; then what was being made goes on.
   std::vector<PreparedObject> content;
-  const auto outer = std::tuple(page_, area_, cursor_, columnTop_, dataBottom_, column_, pageFresh_,
-                                sinkFull_, sink_);
-  nesting_.push_back(page_);
-  page_ = page;
-  area_ = {0, 0, sub.width, sub.printOnParent ? kGrowingBottom : sub.height};
-  cursor_ = columnTop_ = 0;
-  dataBottom_ = area_.bottom;
-  column_ = 0;
-  pageFresh_ = true;
-  sinkFull_ = false;
-  sink_ = &content;
-  engine_.FireEvent(page->onBeforePrint, page->name);
+  const Box outer = box_;
+  nesting_.push_back(box_.page);
+  const double bottom = sub.printOnParent ? kGrowingBottom : sub.height;
+  box_ = Box{.page = page,
+             .area = {0, 0, sub.width, bottom},
+             .dataBottom = bottom,
+             .fresh = true,
+             .sink = &content};
+  FireEvent(page->onBeforePrint, page->name);
   std::vector<PreparedObject> onPage;
-  for (const View& view : page->views) PrepareWithEvents(view, area_.width, sub.height, onPage);
+  for (const View& view : page->views) PrepareWithEvents(view, box_.area.width, sub.height, onPage);
   for (const Subreport& inner : page->subreports) {
-    if (inner.visible) PlaceSubreport(inner, onPage);
+    if (overlay_.Visible(inner)) PlaceSubreport(inner, onPage);
   }
   Emit(onPage, 0, 0);
   PrintContent(true);
-  const double height = cursor_;
-  std::tie(page_, area_, cursor_, columnTop_, dataBottom_, column_, pageFresh_, sinkFull_, sink_) =
-      outer;
+  const double height = box_.cursor;
+  box_ = outer;
   nesting_.pop_back();
 
   for (PreparedObject& object : content) {

@@ -1,6 +1,7 @@
-// The template's script bound to the report being prepared: the script reaches the report's
-// objects by name, its variables, the engine's values and frxGlobalVariables; the engine runs
-// the script's main block and the event handlers the template names.
+// The template's script bound to one preparation: the script reaches the report's objects by
+// name (its changes go to the preparation's overlay), its variables, the engine's members and
+// values through the running preparation, and frxGlobalVariables; the preparation runs the main
+// block and the event handlers the template names.
 #pragma once
 
 #include <map>
@@ -10,27 +11,32 @@
 #include <string_view>
 #include <vector>
 
+#include "report/EngineUi.h"
+#include "report/Formats.h"
+#include "report/Model.h"
 #include "report/ProblemList.h"
+#include "report/RunningReport.h"
 #include "report/Value.h"
 #include "report/script/Interpreter.h"
 
 namespace quenlap::report {
 
-class Engine;
-class Preparation;
-struct Band;
-struct Page;
-struct View;
-
 class ReportScript final : public script::ScriptHost {
  public:
-  // Problems go into `problems`, the preparation's.
-  ReportScript(Engine& engine, ProblemList& problems);
+  // Problems go into `problems`, the preparation's; `started` is what Now reads.
+  ReportScript(const Report& report, const FormatSettings& settings, script::Limits limits,
+               EngineUi& ui, ProblemList& problems, double started);
   ~ReportScript() override;
+  ReportScript(const ReportScript&) = delete;
+  ReportScript& operator=(const ReportScript&) = delete;
+
+  // The preparation the script runs in, null when it has ended: the report's objects, the
+  // engine's members and the value lookup are reached through it.
+  void Attach(RunningReport* running) { running_ = running; }
 
   // Reads the template's script. False when it does not compile: the preparation then makes no
   // pages. A template without script, or in a language we do not run, compiles to nothing.
-  bool Compile();
+  [[nodiscard]] bool Compile();
   void RunMain();
   // Runs the handler named `handler`, if the script has it, with `sender` as its Sender.
   void Fire(const std::string& handler, const std::string& sender);
@@ -38,8 +44,8 @@ class ReportScript final : public script::ScriptHost {
   // Whether `condition`, an expression of the script's language (a highlight's condition, a check
   // box's expression), holds for the object `sender`, whose value <Value> reads. nullopt when it
   // does not compile (a problem, told once) or fails (a problem each time).
-  std::optional<bool> Condition(const std::string& condition, const std::string& sender,
-                                const Value& value);
+  [[nodiscard]] std::optional<bool> Condition(const std::string& condition,
+                                              const std::string& sender, const Value& value);
 
   std::optional<script::ScriptValue> Get(const std::string& path,
                                          const script::ScriptValue* index) override;
@@ -52,20 +58,17 @@ class ReportScript final : public script::ScriptHost {
   double Now() override;
 
  private:
-  struct Target {
-    View* view = nullptr;
-    Band* band = nullptr;
-    Page* page = nullptr;
-    Subreport* subreport = nullptr;
-    std::string name;  // as the template writes it
-  };
-  Target Find(std::string_view name);
-  // The preparation under way; `member` of Engine names what the script used, for its error.
-  Preparation& MakingPages(const char* member);
+  // The preparation, for `what` the script uses; a run-time error when there is none.
+  RunningReport& Running(const char* what);
   void TakeProblems();
 
-  Engine& engine_;
+  const Report& report_;
+  const FormatSettings& settings_;
+  script::Limits limits_;
+  EngineUi& ui_;
   ProblemList& problems_;
+  double started_;
+  RunningReport* running_ = nullptr;
   script::Program program_;
   std::unique_ptr<script::Interpreter> interpreter_;
   std::vector<std::pair<std::string, script::ScriptValue>> variables_;  // Report.Variables

@@ -23,6 +23,7 @@ using PasswordPrompt = std::function<std::optional<std::string>()>;
 
 // Replaces all of `report`'s content with the template's. Never throws on bad input, never loops
 // and never allocates beyond a small multiple of the input's size.
-LoadResult LoadTemplate(std::string_view bytes, Report& report, const PasswordPrompt& askPassword);
+[[nodiscard]] LoadResult LoadTemplate(std::string_view bytes, Report& report,
+                                      const PasswordPrompt& askPassword);
 
 }  // namespace quenlap::report

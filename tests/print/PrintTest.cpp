@@ -77,6 +77,9 @@ class ScriptedPrintUi final : public PrintUi {
 class PrintTest : public testing::Test {
  protected:
   PrintTest() {
+    // The copy names live in the process's global variables: each test starts and leaves them
+    // empty, so no test reads what another wrote.
+    report::frxGlobalVariables().Clear();
     // Two pages of a 50.8 by 25.4 mm label, the first showing its copy's name.
     f.Prepare(R"(<?xml version="1.0" encoding="utf-8"?><TfrxReport Version="6.9.12" )"
               R"(PrintOptions.Printer="Zebra" PrintOptions.Collate="False" )"
@@ -87,6 +90,7 @@ class PrintTest : public testing::Test {
               R"(PaperHeight="25.4"/></TfrxReport>)");
     f.engine.OnAfterPrintReport = [this](report::Engine&) { ++afterPrint; };
   }
+  ~PrintTest() override { report::frxGlobalVariables().Clear(); }
   const report::PreparedPage* Page(std::size_t i) const { return &f.engine.PreparedPages()[i]; }
 
   EngineFixture f;
@@ -117,7 +121,6 @@ TEST_F(PrintTest, LeavingTheDialogPrintsNothingAndRaisesNoAfterPrintEvent) {
 }
 
 TEST_F(PrintTest, SheetsAreSetAfterSetWhenCollatedAndPageByPageWhenNot) {
-  report::frxGlobalVariables().Clear();
   report::frxGlobalVariables().Set("CopyName1", report::Value::Text("first"));
   report::frxGlobalVariables().Set("copyname2", report::Value::Number(2));
   const auto* p1 = Page(0);

@@ -50,6 +50,13 @@ const std::map<std::string_view, std::string> kSamples = {
     {"bcGS1DatabarES", "(01)09501101530003"},
 };
 
+// The symbol's width in modules; a symbol that is not made fails the test instead of crashing it.
+double SymbolWidth(const BarcodeProps& props, const std::string& data) {
+  const EncodedBarcode encoded = EncodeBarcode(props, data);
+  EXPECT_TRUE(encoded.symbol) << props.barType << " \"" << data << "\": " << encoded.error;
+  return encoded.symbol ? encoded.symbol->width : -1;
+}
+
 TEST(BarcodeTest, EveryKindMakesASymbol) {
   for (const BarcodeKind& kind : BarcodeKinds()) {
     SCOPED_TRACE(std::string(kind.name));
@@ -64,27 +71,62 @@ TEST(BarcodeTest, EveryKindMakesASymbol) {
   }
 }
 
+// What a row says beyond its symbology takes effect, for every row that says it.
+TEST(BarcodeTest, EachRowsOwnRulesApply) {
+  for (const BarcodeKind& kind : BarcodeKinds()) {
+    SCOPED_TRACE(std::string(kind.name));
+    BarcodeProps props;
+    props.barType = std::string(kind.name);
+    const std::string sample = kSamples.at(kind.name);
+    if (kind.refuse) {
+      EXPECT_EQ(kind.refuse(sample), nullptr) << "the sample suits the kind";
+      const EncodedBarcode refused = EncodeBarcode(props, "\xC3\xA9 lower");
+      EXPECT_FALSE(refused.symbol);
+      EXPECT_EQ(refused.error, kind.refuse("\xC3\xA9 lower"));
+    }
+    if (kind.startStop) {
+      EXPECT_EQ(SymbolWidth(props, "40156"), SymbolWidth(props, "A40156B"))
+          << "start and stop added when the data has none";
+    }
+    if (kind.gs1) {
+      EXPECT_GT(SymbolWidth(props, "(01)09501101530003"), 0) << "element strings in ( )";
+      EXPECT_GT(SymbolWidth(props, "[01]09501101530003"), 0) << "element strings in [ ]";
+    }
+    if (kind.errorLevels) {
+      props.errorLevels = "ecL";
+      const double low = SymbolWidth(props, "RM-2026-004517 HC-778812 NUNEZ PEREZ");
+      props.errorLevels = "ecH";
+      EXPECT_GT(SymbolWidth(props, "RM-2026-004517 HC-778812 NUNEZ PEREZ"), low)
+          << "more correction, a larger symbol";
+    }
+    if (kind.gtin) {
+      EXPECT_FALSE(EncodeBarcode(props, sample + "0000").symbol) << "its own length only";
+    }
+  }
+}
+
 TEST(BarcodeTest, ChecksAndRatios) {
   BarcodeProps code93;
   code93.barType = "bcCode93Extended";
   // Start, ten characters, the two check characters C and K, stop and the closing bar.
-  EXPECT_EQ(EncodeBarcode(code93, "1234567890").symbol->width, 127);
+  EXPECT_EQ(SymbolWidth(code93, "1234567890"), 127);
 
   BarcodeProps code39;
   code39.barType = "bcCode39";
-  const double plain = EncodeBarcode(code39, "AB12").symbol->width;
+  const double plain = SymbolWidth(code39, "AB12");
   code39.calcCheckSum = true;
-  const double checked = EncodeBarcode(code39, "AB12").symbol->width;
+  const double checked = SymbolWidth(code39, "AB12");
   EXPECT_GT(checked, plain) << "a check character when asked";
   code39.calcCheckSum = false;
   code39.wideBarRatio = 3;
-  EXPECT_GT(EncodeBarcode(code39, "AB12").symbol->width, plain) << "wider wide elements";
+  EXPECT_GT(SymbolWidth(code39, "AB12"), plain) << "wider wide elements";
 
   // Each Code 39 character: 5 bars and 4 spaces, 3 of them wide; ratio 2 gives 12 modules and
   // the gap between characters 1 more.
   code39.wideBarRatio = 2;
   const auto symbol = EncodeBarcode(code39, "A").symbol;
   ASSERT_TRUE(symbol);
+  ASSERT_FALSE(symbol->rects.empty());
   EXPECT_DOUBLE_EQ(symbol->rects.back().x + symbol->rects.back().width - symbol->rects.front().x,
                    3 * 12 + 2);
 }

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "EngineFixture.h"
+#include "report/TemplateReader.h"
 
 namespace quenlap::report::test {
 namespace {
@@ -59,7 +60,7 @@ TEST(CompatibilityTest, PublicTemplatesLoadAndPrepare) {
     bytes << in.rdbuf();
 
     Report probe;
-    LoadTemplate(bytes.str(), probe, nullptr);
+    ASSERT_TRUE(LoadTemplate(bytes.str(), probe, nullptr).loaded);
     std::vector<std::unique_ptr<StandIn>> standIns;
     std::vector<DataSet*> available;
     for (const std::string& ds : probe.dataSets) {

@@ -284,6 +284,43 @@ TEST(ReportScriptTest, ChangesLastOnePreparation) {
       << "the second preparation starts from the template, not from the first one's changes";
 }
 
+// Objects, bands and barcodes the script changes in one preparation are as designed in the next:
+// the changes belong to the preparation, not to the template.
+TEST(ReportScriptTest, NoChangeOutlivesItsPreparation) {
+  frxGlobalVariables().Clear();
+  EngineFixture f;
+  f.Prepare(Scripted(
+      "begin\n  if VarIsNull(frxGlobalVariables['changed']) then\n  begin\n"
+      "    frxGlobalVariables['changed'] := 1;\n    Title.Text := 'scripted';\n"
+      "    Title.Left := 50;\n    Rows.Height := 40;\n    Code.Text := '999'\n  end\nend."));
+  struct Seen {
+    std::string title, code;
+    double titleLeft, rowStep;
+  };
+  auto seen = [&] {
+    const auto& objects = f.engine.PreparedPages().at(0).objects;
+    std::vector<double> rowTops;
+    for (const PreparedObject& o : objects) {
+      if (o.view.name == "Row") rowTops.push_back(o.view.top);
+    }
+    EXPECT_EQ(rowTops.size(), 3u);
+    return Seen{f.Object("Title").text, f.Object("Code").text, f.Object("Title").view.left,
+                rowTops.size() > 1 ? rowTops[1] - rowTops[0] : 0};
+  };
+  const Seen first = seen();
+  EXPECT_EQ(first.title, "scripted");
+  EXPECT_EQ(first.code, "999");
+  EXPECT_DOUBLE_EQ(first.titleLeft, 50);
+  EXPECT_DOUBLE_EQ(first.rowStep, 40);
+  f.engine.PrepareReport();
+  const Seen second = seen();
+  EXPECT_EQ(second.title, "title");
+  EXPECT_EQ(second.code, "HC-7") << "the template's expression again";
+  EXPECT_DOUBLE_EQ(second.titleLeft, 10);
+  EXPECT_DOUBLE_EQ(second.rowStep, 20);
+  frxGlobalVariables().Clear();
+}
+
 TEST(ReportScriptTest, ScriptsThatDoNotCompileMakeNoPages) {
   struct Row {
     std::string script, language;

@@ -271,5 +271,36 @@ TEST(TemplateReaderTest, DamagedFilesNeverCrashOrHang) {
   }
 }
 
+// The byte is counted in the file as received: designer text before the report element and the
+// stray "&" the reader escapes move nothing.
+TEST(TemplateReaderTest, DamageIsToldAtItsByteInTheFile) {
+  const std::string report = "<TfrxReport><TfrxReportPage Name=\"P\">";
+  struct Row {
+    std::string bytes;
+    std::string damage;  // what the file has at the byte told
+    const char* why;
+  } rows[] = {
+      {report + "<TfrxMemoView Name=\"M\" =1/>", "=1/>", "the report element opens the file"},
+      {"<?xml version=\"1.0\"?>\r\n<!-- saved by the designer -->\r\n" + report +
+           "<TfrxMemoView Name=\"M\" =1/>",
+       "=1/>", "text before the report element"},
+      {report + "<TfrxMemoView Name=\"A&B\" Text=\"R&D & Co\"/><TfrxMemoView =1/>", "=1/>",
+       "stray ampersands before the damage"},
+      {"<?xml version=\"1.0\"?>\n" + report + "<TfrxMemoView Text=\"&&\" =1 Name=\"&\"/>", "=1 ",
+       "both, and a stray ampersand after the damage"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(testing::Message() << "row " << i << ": " << rows[i].why);
+    EngineFixture f;
+    f.engine.LoadFromBytes(rows[i].bytes);
+    ASSERT_FALSE(f.ui.messages.empty());
+    const std::size_t byte = rows[i].bytes.find(rows[i].damage);
+    ASSERT_NE(byte, std::string::npos);
+    EXPECT_TRUE(f.ui.messages[0].starts_with("The template is damaged near byte " +
+                                             std::to_string(byte) + " "))
+        << f.ui.messages[0];
+  }
+}
+
 }  // namespace
 }  // namespace quenlap::report::test

@@ -1,11 +1,12 @@
 // The run-time functions and constants a script can use.
+#include "report/script/Builtins.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 
-#include "report/script/InterpreterImpl.h"
 #include "rtl/StrUtils.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Utf8.h"
@@ -148,6 +149,331 @@ std::string Replace(const std::string& text, const std::string& from, const std:
   return out;
 }
 
+ScriptValue Str(std::string s) {
+  return ScriptValue::String(std::move(s));
+}
+
+ScriptValue Iif(const BuiltinCall& c) {
+  // Both branches are evaluated, as the designer's IIF does.
+  const bool condition = ToBoolean(c.Arg(0));
+  ScriptValue a = c.Arg(1), b = c.Arg(2);
+  return condition ? a : b;
+}
+
+ScriptValue TrimFunction(const BuiltinCall& c) {
+  std::string s = c.Text(0);
+  std::size_t b = 0, e = s.size();
+  if (c.name != "trimright") {
+    while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
+  }
+  if (c.name != "trimleft") {
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
+  }
+  return Str(s.substr(b, e - b));
+}
+
+ScriptValue CopyFunction(const BuiltinCall& c) {
+  const std::string s = c.Text(0);
+  const std::int64_t index = std::max<std::int64_t>(c.Integer(1), 1);
+  const std::int64_t count = c.Integer(2);
+  if (count <= 0) return Str("");
+  return Str(rtl::Copy(s, static_cast<std::size_t>(index), static_cast<std::size_t>(count)));
+}
+
+ScriptValue Length(const BuiltinCall& c) {
+  return ScriptValue::Integer(static_cast<std::int64_t>(CharacterCount(c.Text(0))));
+}
+
+ScriptValue Pos(const BuiltinCall& c) {
+  const std::string sub = c.Text(0), s = c.Text(1);
+  const std::size_t at = sub.empty() ? std::string::npos : s.find(sub);
+  if (at == std::string::npos) return ScriptValue::Integer(0);
+  return ScriptValue::Integer(static_cast<std::int64_t>(CharacterCount(s.substr(0, at))) + 1);
+}
+
+ScriptValue IncDec(const BuiltinCall& c) {
+  ScriptValue& v = c.Variable(0);
+  const std::int64_t by = c.count == 2 ? c.Integer(1) : 1;
+  v = ApplyBinary(c.name == "inc" ? "+" : "-", v, ScriptValue::Integer(by), c.in.fs_);
+  return ScriptValue{};
+}
+
+ScriptValue IntToStr(const BuiltinCall& c) {
+  return Str(std::to_string(c.Integer(0)));
+}
+
+ScriptValue StrToInt(const BuiltinCall& c) {
+  const std::string s = c.Text(0);
+  if (const auto i = rtl::TryStrToInt(s)) return ScriptValue::Integer(*i);
+  if (c.name == "strtointdef") return ScriptValue::Integer(c.Integer(1));
+  throw RuntimeError("'" + s + "' is not a valid integer value");
+}
+
+ScriptValue FloatToStrFunction(const BuiltinCall& c) {
+  return Str(FloatToStr(c.Real(0), c.in.fs_));
+}
+
+ScriptValue StrToFloat(const BuiltinCall& c) {
+  const std::string s = c.Text(0);
+  if (const auto x = TextToFloat(s, c.in.fs_)) return ScriptValue::Float(*x);
+  throw RuntimeError("'" + s + "' is not a valid floating point value");
+}
+
+ScriptValue FormatFloatFunction(const BuiltinCall& c) {
+  const std::string pattern = c.Text(0);
+  return Str(FormatFloat(pattern, c.Real(1), c.in.fs_));
+}
+
+ScriptValue FormatDateTimeFunction(const BuiltinCall& c) {
+  const std::string pattern = c.Text(0);
+  return Str(FormatDateTime(pattern, c.Real(1), c.in.fs_));
+}
+
+ScriptValue DateTimeToStr(const BuiltinCall& c) {
+  const FormatSettings& fs = c.in.fs_;
+  const double d = c.Real(0);
+  return Str(FormatDateTime(c.name == "datetostr"   ? fs.shortDateFormat
+                            : c.name == "timetostr" ? fs.longTimeFormat
+                                                    : std::string("c"),
+                            d, fs));
+}
+
+ScriptValue NowFunction(const BuiltinCall& c) {
+  const double now = c.in.host_.Now();
+  return ScriptValue::Date(c.name == "now"    ? now
+                           : c.name == "date" ? std::floor(now)
+                                              : now - std::floor(now));
+}
+
+ScriptValue CaseFunction(const BuiltinCall& c) {
+  return Str(ChangeCase(c.Text(0), c.name.find("upper") != std::string::npos));
+}
+
+ScriptValue Rounding(const BuiltinCall& c) {
+  const std::string& f = c.name;
+  const ScriptValue v = c.Arg(0);
+  if (f == "abs" && v.Is(T::Integer)) {
+    if (v.integer == INT64_MIN) throw RuntimeError("Integer overflow");
+    return ScriptValue::Integer(v.integer < 0 ? -v.integer : v.integer);
+  }
+  const double x = ToFloat(v, c.in.fs_);
+  if (f == "frac") return ScriptValue::Float(x - std::trunc(x));
+  if (f == "int") return ScriptValue::Float(std::trunc(x));
+  if (f == "abs") return ScriptValue::Float(std::fabs(x));
+  // Round halves to even, as Pascal's Round does.
+  const double r = f == "round" ? std::nearbyint(x) : std::trunc(x);
+  if (!(std::fabs(r) < 9.2e18)) throw RuntimeError("Integer overflow");
+  return ScriptValue::Integer(static_cast<std::int64_t>(r));
+}
+
+ScriptValue Chr(const BuiltinCall& c) {
+  const std::int64_t code = c.Integer(0);
+  if (code < 0 || code > 0x10FFFF) throw RuntimeError("Character code out of range");
+  std::string s;
+  rtl::AppendUtf8(s, static_cast<char32_t>(code));
+  return Str(s);
+}
+
+ScriptValue Ord(const BuiltinCall& c) {
+  const ScriptValue v = c.Arg(0);
+  if (v.Is(T::String)) {
+    if (v.text.empty()) throw RuntimeError("Ord of an empty string");
+    std::size_t pos = 0;
+    return ScriptValue::Integer(rtl::NextCharacter(v.text, pos));
+  }
+  return ScriptValue::Integer(ToInteger(v, c.in.fs_));
+}
+
+ScriptValue Delete(const BuiltinCall& c) {
+  ScriptValue& v = c.Variable(0);
+  const std::int64_t index = c.Integer(1), count = c.Integer(2);
+  std::string s = ToText(v, c.in.fs_);
+  if (index >= 1 && count > 0) {
+    const std::size_t from = ByteOffset(s, index);
+    const std::size_t to = ByteOffset(s, index + std::min<std::int64_t>(count, 1 << 30));
+    s.erase(from, to - from);
+  }
+  v = Str(std::move(s));
+  return ScriptValue{};
+}
+
+ScriptValue Insert(const BuiltinCall& c) {
+  const std::string sub = c.Text(0);
+  ScriptValue& v = c.Variable(1);
+  std::string s = ToText(v, c.in.fs_);
+  s.insert(ByteOffset(s, std::max<std::int64_t>(c.Integer(2), 1)), sub);
+  c.in.Charge(s.size());
+  v = Str(std::move(s));
+  return ScriptValue{};
+}
+
+ScriptValue StringReplace(const BuiltinCall& c) {
+  const std::string s = c.Text(0), from = c.Text(1), to = c.Text(2);
+  const ScriptValue flags = c.count == 4 ? c.Arg(3) : ScriptValue::EmptySet();
+  if (!flags.Is(T::Set)) throw RuntimeError("StringReplace needs a set of flags");
+  // A text past the budget stops the script when it is charged, as the call's value.
+  return Str(Replace(s, from, to, flags.HasElement(0), flags.HasElement(1),
+                     c.in.limits_.textBytes - c.in.textBytes_));
+}
+
+ScriptValue VarToStr(const BuiltinCall& c) {
+  return Str(c.Text(0));
+}
+
+ScriptValue VarIsNull(const BuiltinCall& c) {
+  return ScriptValue::Boolean(c.Arg(0).Is(T::Null));
+}
+
+ScriptValue CompareText(const BuiltinCall& c) {
+  const std::string a = rtl::LowerAscii(c.Text(0)), b = rtl::LowerAscii(c.Text(1));
+  if (c.name == "sametext") return ScriptValue::Boolean(a == b);
+  return ScriptValue::Integer(a < b ? -1 : a == b ? 0 : 1);
+}
+
+ScriptValue QuotedStr(const BuiltinCall& c) {
+  return Str("'" + rtl::ReplaceAll(c.Text(0), "'", "''") + "'");
+}
+
+ScriptValue MinMax(const BuiltinCall& c) {
+  const ScriptValue a = c.Arg(0), b = c.Arg(1);
+  const bool less = ToBoolean(ApplyBinary("<", a, b, c.in.fs_));
+  return (c.name == "max") == less ? b : a;
+}
+
+// One %s item of Format: cut at its precision, padded to its width.
+std::string FormatText(const std::string& item, std::string s) {
+  const std::size_t dot = item.find('.');
+  int width = 0;
+  for (std::size_t k = item[1] == '-' ? 2 : 1;
+       k < item.size() && std::isdigit(static_cast<unsigned char>(item[k])); ++k) {
+    width = std::min(width * 10 + (item[k] - '0'), 1000);
+  }
+  if (dot != std::string::npos)
+    s = rtl::Copy(s, 1, static_cast<std::size_t>(std::atoi(item.c_str() + dot + 1)));
+  const std::size_t len = CharacterCount(s);
+  if (static_cast<std::size_t>(width) > len) {
+    const std::string pad(static_cast<std::size_t>(width) - len, ' ');
+    s = item[1] == '-' ? s + pad : pad + s;
+  }
+  return s;
+}
+
+ScriptValue Format(const BuiltinCall& c) {
+  const FormatSettings& fs = c.in.fs_;
+  const std::string pattern = c.Text(0);
+  // The arguments are an open array: [a, b, c].
+  const Expr& list = *c.call.args[c.firstArg + 1];
+  if (list.kind != Expr::Kind::SetOf) throw RuntimeError("Format needs its arguments in [ ]");
+  std::vector<ScriptValue> values;
+  for (const ExprPtr& item : list.args) values.push_back(c.in.Eval(*item));
+  std::string out;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < pattern.size() && !c.in.PastBudget(out.size()); ++i) {
+    if (pattern[i] != '%') {
+      out += pattern[i];
+      continue;
+    }
+    std::size_t j = i + 1;
+    while (j < pattern.size() &&
+           std::string_view("-0123456789.").find(pattern[j]) != std::string_view::npos)
+      ++j;
+    if (j >= pattern.size()) throw RuntimeError("Format '" + pattern + "' is invalid");
+    const char type = static_cast<char>(pattern[j] | 0x20);
+    if (pattern[j] == '%') {
+      out += '%';
+      i = j;
+      continue;
+    }
+    if (next >= values.size()) throw RuntimeError("Format '" + pattern + "' has too few arguments");
+    const ScriptValue& v = values[next++];
+    const std::string item = pattern.substr(i, j - i + 1);
+    if (type == 's') {
+      out += FormatText(item, ToText(v, fs));
+    } else if (type == 'x') {
+      char buffer[32];
+      const auto r = std::to_chars(buffer, buffer + sizeof buffer,
+                                   static_cast<std::uint64_t>(ToInteger(v, fs)), 16);
+      std::string hex(buffer, r.ptr);
+      for (char& ch : hex) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      out += hex;
+    } else if (std::string_view("dfnmge").find(type) != std::string_view::npos) {
+      out += FormatNumber(item, ToFloat(v, fs), fs);
+    } else {
+      throw RuntimeError("Format '" + pattern + "' is invalid");
+    }
+    i = j;
+  }
+  return Str(out);
+}
+
+// Set and Get: the report's variables by name.
+ScriptValue SetVariable(const BuiltinCall& c) {
+  const ScriptValue name = Str(c.Text(0));
+  if (!c.in.host_.Set("Report.Variables", &name, c.Arg(1))) throw Unsupported{"Set"};
+  return ScriptValue{};
+}
+
+ScriptValue GetVariable(const BuiltinCall& c) {
+  const ScriptValue name = Str(c.Text(0));
+  if (auto v = c.in.host_.Get("Report.Variables", &name)) return *v;
+  return ScriptValue{};
+}
+
+ScriptValue ShowMessage(const BuiltinCall& c) {
+  c.in.host_.ShowMessage(c.Text(0));
+  return ScriptValue{};
+}
+
+constexpr Builtin kBuiltins[] = {
+    {"iif", 3, 3, Iif},
+    {"trim", 1, 1, TrimFunction},
+    {"trimleft", 1, 1, TrimFunction},
+    {"trimright", 1, 1, TrimFunction},
+    {"copy", 3, 3, CopyFunction},
+    {"length", 1, 1, Length},
+    {"pos", 2, 2, Pos},
+    {"inc", 1, 2, IncDec},
+    {"dec", 1, 2, IncDec},
+    {"inttostr", 1, 1, IntToStr},
+    {"strtoint", 1, 1, StrToInt},
+    {"strtointdef", 2, 2, StrToInt},
+    {"floattostr", 1, 1, FloatToStrFunction},
+    {"strtofloat", 1, 1, StrToFloat},
+    {"formatfloat", 2, 2, FormatFloatFunction},
+    {"formatdatetime", 2, 2, FormatDateTimeFunction},
+    {"datetostr", 1, 1, DateTimeToStr},
+    {"timetostr", 1, 1, DateTimeToStr},
+    {"datetimetostr", 1, 1, DateTimeToStr},
+    {"date", 0, 0, NowFunction},
+    {"now", 0, 0, NowFunction},
+    {"time", 0, 0, NowFunction},
+    {"uppercase", 1, 1, CaseFunction},
+    {"lowercase", 1, 1, CaseFunction},
+    {"ansiuppercase", 1, 1, CaseFunction},
+    {"ansilowercase", 1, 1, CaseFunction},
+    {"round", 1, 1, Rounding},
+    {"trunc", 1, 1, Rounding},
+    {"int", 1, 1, Rounding},
+    {"frac", 1, 1, Rounding},
+    {"abs", 1, 1, Rounding},
+    {"chr", 1, 1, Chr},
+    {"ord", 1, 1, Ord},
+    {"delete", 3, 3, Delete},
+    {"insert", 3, 3, Insert},
+    {"stringreplace", 3, 4, StringReplace},
+    {"vartostr", 1, 1, VarToStr},
+    {"varisnull", 1, 1, VarIsNull},
+    {"comparetext", 2, 2, CompareText},
+    {"sametext", 2, 2, CompareText},
+    {"quotedstr", 1, 1, QuotedStr},
+    {"max", 2, 2, MinMax},
+    {"min", 2, 2, MinMax},
+    {"format", 2, 2, Format},
+    {"set", 2, 2, SetVariable},
+    {"get", 1, 1, GetVariable},
+    {"showmessage", 1, 1, ShowMessage},
+};
+
 }  // namespace
 
 bool Interpreter::Impl::IsRefused(const std::string& lowerName) {
@@ -168,286 +494,20 @@ std::optional<ScriptValue> Interpreter::Impl::Constant(const std::string& lowerN
   return std::nullopt;
 }
 
+std::span<const Builtin> Builtins() {
+  return kBuiltins;
+}
+
 std::optional<ScriptValue> Interpreter::Impl::CallBuiltin(const std::string& f, const Expr& call,
                                                           std::size_t firstArg) {
+  const auto it = std::find_if(std::begin(kBuiltins), std::end(kBuiltins),
+                               [&](const Builtin& b) { return b.name == f; });
+  if (it == std::end(kBuiltins)) return std::nullopt;
   const std::size_t n = call.args.size() > firstArg ? call.args.size() - firstArg : 0;
-  auto arity = [&](std::size_t min, std::size_t max) {
-    if (n < min || n > max) {
-      throw RuntimeError("Wrong number of arguments for " + f + ": " + std::to_string(n) +
-                         " given");
-    }
-  };
-  auto arg = [&](std::size_t i) { return Eval(*call.args[firstArg + i]); };
-  auto text = [&](std::size_t i) { return ToText(arg(i), fs_); };
-  auto integer = [&](std::size_t i) { return ToInteger(arg(i), fs_); };
-  auto real = [&](std::size_t i) { return ToFloat(arg(i), fs_); };
-  auto str = [](std::string s) { return ScriptValue::String(std::move(s)); };
-
-  if (f == "iif") {
-    arity(3, 3);
-    // Both branches are evaluated, as the designer's IIF does.
-    const bool c = ToBoolean(arg(0));
-    ScriptValue a = arg(1), b = arg(2);
-    return c ? a : b;
+  if (n < it->minArgs || n > it->maxArgs) {
+    throw RuntimeError("Wrong number of arguments for " + f + ": " + std::to_string(n) + " given");
   }
-  if (f == "trim" || f == "trimleft" || f == "trimright") {
-    arity(1, 1);
-    std::string s = text(0);
-    std::size_t b = 0, e = s.size();
-    if (f != "trimright") {
-      while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
-    }
-    if (f != "trimleft") {
-      while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
-    }
-    return str(s.substr(b, e - b));
-  }
-  if (f == "copy") {
-    arity(3, 3);
-    const std::string s = text(0);
-    const std::int64_t index = std::max<std::int64_t>(integer(1), 1);
-    const std::int64_t count = integer(2);
-    if (count <= 0) return str("");
-    return str(rtl::Copy(s, static_cast<std::size_t>(index), static_cast<std::size_t>(count)));
-  }
-  if (f == "length") {
-    arity(1, 1);
-    return ScriptValue::Integer(static_cast<std::int64_t>(CharacterCount(text(0))));
-  }
-  if (f == "pos") {
-    arity(2, 2);
-    const std::string sub = text(0), s = text(1);
-    const std::size_t at = sub.empty() ? std::string::npos : s.find(sub);
-    if (at == std::string::npos) return ScriptValue::Integer(0);
-    return ScriptValue::Integer(static_cast<std::int64_t>(CharacterCount(s.substr(0, at))) + 1);
-  }
-  if (f == "inc" || f == "dec") {
-    arity(1, 2);
-    ScriptValue& v = Variable(*call.args[firstArg]);
-    const std::int64_t by = n == 2 ? integer(1) : 1;
-    v = ApplyBinary(f == "inc" ? "+" : "-", v, ScriptValue::Integer(by), fs_);
-    return ScriptValue{};
-  }
-  if (f == "inttostr") {
-    arity(1, 1);
-    return str(std::to_string(integer(0)));
-  }
-  if (f == "strtoint" || f == "strtointdef") {
-    arity(f == "strtoint" ? 1 : 2, f == "strtoint" ? 1 : 2);
-    const std::string s = text(0);
-    if (const auto i = rtl::TryStrToInt(s)) return ScriptValue::Integer(*i);
-    if (f == "strtointdef") return ScriptValue::Integer(integer(1));
-    throw RuntimeError("'" + s + "' is not a valid integer value");
-  }
-  if (f == "floattostr") {
-    arity(1, 1);
-    return str(FloatToStr(real(0), fs_));
-  }
-  if (f == "strtofloat") {
-    arity(1, 1);
-    const std::string s = text(0);
-    if (const auto x = TextToFloat(s, fs_)) return ScriptValue::Float(*x);
-    throw RuntimeError("'" + s + "' is not a valid floating point value");
-  }
-  if (f == "formatfloat") {
-    arity(2, 2);
-    const std::string pattern = text(0);
-    return str(FormatFloat(pattern, real(1), fs_));
-  }
-  if (f == "formatdatetime") {
-    arity(2, 2);
-    const std::string pattern = text(0);
-    return str(FormatDateTime(pattern, real(1), fs_));
-  }
-  if (f == "datetostr" || f == "timetostr" || f == "datetimetostr") {
-    arity(1, 1);
-    const double d = real(0);
-    return str(FormatDateTime(f == "datetostr"   ? fs_.shortDateFormat
-                              : f == "timetostr" ? fs_.longTimeFormat
-                                                 : std::string("c"),
-                              d, fs_));
-  }
-  if (f == "date" || f == "now" || f == "time") {
-    arity(0, 0);
-    const double now = host_.Now();
-    return ScriptValue::Date(f == "now"    ? now
-                             : f == "date" ? std::floor(now)
-                                           : now - std::floor(now));
-  }
-  if (f == "uppercase" || f == "lowercase" || f == "ansiuppercase" || f == "ansilowercase") {
-    arity(1, 1);
-    return str(ChangeCase(text(0), f.find("upper") != std::string::npos));
-  }
-  if (f == "round" || f == "trunc" || f == "int" || f == "frac" || f == "abs") {
-    arity(1, 1);
-    const ScriptValue v = arg(0);
-    if (f == "abs" && v.Is(T::Integer)) {
-      if (v.integer == INT64_MIN) throw RuntimeError("Integer overflow");
-      return ScriptValue::Integer(v.integer < 0 ? -v.integer : v.integer);
-    }
-    const double x = ToFloat(v, fs_);
-    if (f == "frac") return ScriptValue::Float(x - std::trunc(x));
-    if (f == "int") return ScriptValue::Float(std::trunc(x));
-    if (f == "abs") return ScriptValue::Float(std::fabs(x));
-    // Round halves to even, as Pascal's Round does.
-    const double r = f == "round" ? std::nearbyint(x) : std::trunc(x);
-    if (!(std::fabs(r) < 9.2e18)) throw RuntimeError("Integer overflow");
-    return ScriptValue::Integer(static_cast<std::int64_t>(r));
-  }
-  if (f == "chr") {
-    arity(1, 1);
-    const std::int64_t code = integer(0);
-    if (code < 0 || code > 0x10FFFF) throw RuntimeError("Character code out of range");
-    std::string s;
-    rtl::AppendUtf8(s, static_cast<char32_t>(code));
-    return str(s);
-  }
-  if (f == "ord") {
-    arity(1, 1);
-    const ScriptValue v = arg(0);
-    if (v.Is(T::String)) {
-      if (v.text.empty()) throw RuntimeError("Ord of an empty string");
-      std::size_t pos = 0;
-      return ScriptValue::Integer(rtl::NextCharacter(v.text, pos));
-    }
-    return ScriptValue::Integer(ToInteger(v, fs_));
-  }
-  if (f == "delete") {
-    arity(3, 3);
-    ScriptValue& v = Variable(*call.args[firstArg]);
-    const std::int64_t index = integer(1), count = integer(2);
-    std::string s = ToText(v, fs_);
-    if (index >= 1 && count > 0) {
-      const std::size_t from = ByteOffset(s, index);
-      const std::size_t to = ByteOffset(s, index + std::min<std::int64_t>(count, 1 << 30));
-      s.erase(from, to - from);
-    }
-    v = str(std::move(s));
-    return ScriptValue{};
-  }
-  if (f == "insert") {
-    arity(3, 3);
-    const std::string sub = text(0);
-    ScriptValue& v = Variable(*call.args[firstArg + 1]);
-    std::string s = ToText(v, fs_);
-    s.insert(ByteOffset(s, std::max<std::int64_t>(integer(2), 1)), sub);
-    Charge(s.size());
-    v = str(std::move(s));
-    return ScriptValue{};
-  }
-  if (f == "stringreplace") {
-    arity(3, 4);
-    const std::string s = text(0), from = text(1), to = text(2);
-    const ScriptValue flags = n == 4 ? arg(3) : ScriptValue::EmptySet();
-    if (!flags.Is(T::Set)) throw RuntimeError("StringReplace needs a set of flags");
-    // A text past the budget stops the script when it is charged, as the call's value.
-    return str(Replace(s, from, to, flags.HasElement(0), flags.HasElement(1),
-                       limits_.textBytes - textBytes_));
-  }
-  if (f == "vartostr") {
-    arity(1, 1);
-    return str(text(0));
-  }
-  if (f == "varisnull") {
-    arity(1, 1);
-    return ScriptValue::Boolean(arg(0).Is(T::Null));
-  }
-  if (f == "comparetext" || f == "sametext") {
-    arity(2, 2);
-    const std::string a = rtl::LowerAscii(text(0)), b = rtl::LowerAscii(text(1));
-    if (f == "sametext") return ScriptValue::Boolean(a == b);
-    return ScriptValue::Integer(a < b ? -1 : a == b ? 0 : 1);
-  }
-  if (f == "quotedstr") {
-    arity(1, 1);
-    return str("'" + rtl::ReplaceAll(text(0), "'", "''") + "'");
-  }
-  if (f == "max" || f == "min") {
-    arity(2, 2);
-    const ScriptValue a = arg(0), b = arg(1);
-    const bool less = ToBoolean(ApplyBinary("<", a, b, fs_));
-    return (f == "max") == less ? b : a;
-  }
-  if (f == "format") {
-    arity(2, 2);
-    const std::string pattern = text(0);
-    // The arguments are an open array: [a, b, c].
-    const Expr& list = *call.args[firstArg + 1];
-    if (list.kind != Expr::Kind::SetOf) throw RuntimeError("Format needs its arguments in [ ]");
-    std::vector<ScriptValue> values;
-    for (const ExprPtr& item : list.args) values.push_back(Eval(*item));
-    std::string out;
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < pattern.size() && !PastBudget(out.size()); ++i) {
-      if (pattern[i] != '%') {
-        out += pattern[i];
-        continue;
-      }
-      std::size_t j = i + 1;
-      while (j < pattern.size() &&
-             std::string_view("-0123456789.").find(pattern[j]) != std::string_view::npos)
-        ++j;
-      if (j >= pattern.size()) throw RuntimeError("Format '" + pattern + "' is invalid");
-      const char type = static_cast<char>(pattern[j] | 0x20);
-      if (pattern[j] == '%') {
-        out += '%';
-        i = j;
-        continue;
-      }
-      if (next >= values.size())
-        throw RuntimeError("Format '" + pattern + "' has too few arguments");
-      const ScriptValue& v = values[next++];
-      const std::string spec = pattern.substr(i, j - i + 1);
-      if (type == 's') {
-        std::string s = ToText(v, fs_);
-        const std::size_t dot = spec.find('.');
-        int width = 0;
-        for (std::size_t k = spec[1] == '-' ? 2 : 1;
-             k < spec.size() && std::isdigit(static_cast<unsigned char>(spec[k])); ++k) {
-          width = std::min(width * 10 + (spec[k] - '0'), 1000);
-        }
-        if (dot != std::string::npos)
-          s = rtl::Copy(s, 1, static_cast<std::size_t>(std::atoi(spec.c_str() + dot + 1)));
-        const std::size_t len = CharacterCount(s);
-        if (static_cast<std::size_t>(width) > len) {
-          const std::string pad(static_cast<std::size_t>(width) - len, ' ');
-          s = spec[1] == '-' ? s + pad : pad + s;
-        }
-        out += s;
-      } else if (type == 'x') {
-        char buffer[32];
-        const auto r = std::to_chars(buffer, buffer + sizeof buffer,
-                                     static_cast<std::uint64_t>(ToInteger(v, fs_)), 16);
-        std::string hex(buffer, r.ptr);
-        for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        out += hex;
-      } else if (std::string_view("dfnmge").find(type) != std::string_view::npos) {
-        out += FormatNumber(spec, ToFloat(v, fs_), fs_);
-      } else {
-        throw RuntimeError("Format '" + pattern + "' is invalid");
-      }
-      i = j;
-    }
-    return str(out);
-  }
-  if (f == "set") {
-    arity(2, 2);
-    const ScriptValue name = str(text(0));
-    if (!host_.Set("Report.Variables", &name, arg(1))) throw Unsupported{"Set"};
-    return ScriptValue{};
-  }
-  if (f == "get") {
-    arity(1, 1);
-    const ScriptValue name = str(text(0));
-    if (auto v = host_.Get("Report.Variables", &name)) return *v;
-    return ScriptValue{};
-  }
-  if (f == "showmessage") {
-    arity(1, 1);
-    host_.ShowMessage(text(0));
-    return ScriptValue{};
-  }
-  return std::nullopt;
+  return it->call(BuiltinCall{*this, f, call, firstArg, n});
 }
 
 }  // namespace quenlap::report::script

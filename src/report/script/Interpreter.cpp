@@ -213,6 +213,75 @@ Interpreter::Impl::Flow Interpreter::Impl::Exec(const Stmt& s) {
   return Flow::Next;
 }
 
+Interpreter::Impl::Flow Interpreter::Impl::RunCase(const Stmt& s) {
+  const ScriptValue selector = Eval(*s.exprs[0]);
+  for (const CaseArm& arm : s.arms) {
+    for (const ExprPtr& label : arm.labels) {
+      const bool match =
+          label->kind == Expr::Kind::Binary && label->op == ".."
+              ? ToBoolean(ApplyBinary(">=", selector, Eval(*label->args[0]), fs_)) &&
+                    ToBoolean(ApplyBinary("<=", selector, Eval(*label->args[1]), fs_))
+              : ToBoolean(ApplyBinary("=", selector, Eval(*label), fs_));
+      if (match) return Exec(*arm.body);
+    }
+  }
+  return s.body.empty() ? Flow::Next : Exec(*s.body[0]);
+}
+
+Interpreter::Impl::Flow Interpreter::Impl::RunFor(const Stmt& s) {
+  Slot* slot = FindSlot(rtl::LowerAscii(s.name));
+  if (!slot) throw RuntimeError("Unknown variable " + s.name);
+  const std::int64_t first = ToInteger(Eval(*s.exprs[0]), fs_);
+  const std::int64_t last = ToInteger(Eval(*s.exprs[1]), fs_);
+  if (s.downto ? first < last : first > last) return Flow::Next;
+  for (std::int64_t i = first;; i += s.downto ? -1 : 1) {
+    Assign(*slot, ScriptValue::Integer(i));
+    const Flow f = Exec(*s.body[0]);
+    if (f == Flow::Break) break;
+    if (f == Flow::Exit) return f;
+    if (i == last) break;
+    Step();
+  }
+  return Flow::Next;
+}
+
+Interpreter::Impl::Flow Interpreter::Impl::RunRepeat(const Stmt& s) {
+  for (;;) {
+    Flow f = Flow::Next;
+    for (const StmtPtr& child : s.body) {
+      f = Exec(*child);
+      if (f != Flow::Next) break;
+    }
+    if (f == Flow::Break) break;
+    if (f == Flow::Exit) return f;
+    line_ = s.exprs[0]->line;
+    if (ToBoolean(Eval(*s.exprs[0]))) break;
+    Step();
+  }
+  return Flow::Next;
+}
+
+Interpreter::Impl::Flow Interpreter::Impl::RunTry(const Stmt& s) {
+  Flow f = Flow::Next;
+  if (s.except) {
+    // A run-time error in the try block runs the except block instead of ending the handler.
+    try {
+      f = Exec(*s.body[0]);
+    } catch (const RuntimeError&) {
+      return Exec(*s.body[1]);
+    }
+    return f;
+  }
+  try {
+    f = Exec(*s.body[0]);
+  } catch (const RuntimeError&) {
+    Exec(*s.body[1]);
+    throw;
+  }
+  const Flow after = Exec(*s.body[1]);
+  return after != Flow::Next ? after : f;
+}
+
 Interpreter::Impl::Flow Interpreter::Impl::Run(const Stmt& s) {
   Nested nested(depth_, kMaxRunDepth);
   line_ = s.line;
@@ -234,36 +303,10 @@ Interpreter::Impl::Flow Interpreter::Impl::Run(const Stmt& s) {
     case Stmt::Kind::If:
       if (ToBoolean(Eval(*s.exprs[0]))) return Exec(*s.body[0]);
       return s.body.size() > 1 ? Exec(*s.body[1]) : Flow::Next;
-    case Stmt::Kind::Case: {
-      const ScriptValue selector = Eval(*s.exprs[0]);
-      for (const CaseArm& arm : s.arms) {
-        for (const ExprPtr& label : arm.labels) {
-          const bool match =
-              label->kind == Expr::Kind::Binary && label->op == ".."
-                  ? ToBoolean(ApplyBinary(">=", selector, Eval(*label->args[0]), fs_)) &&
-                        ToBoolean(ApplyBinary("<=", selector, Eval(*label->args[1]), fs_))
-                  : ToBoolean(ApplyBinary("=", selector, Eval(*label), fs_));
-          if (match) return Exec(*arm.body);
-        }
-      }
-      return s.body.empty() ? Flow::Next : Exec(*s.body[0]);
-    }
-    case Stmt::Kind::For: {
-      Slot* slot = FindSlot(rtl::LowerAscii(s.name));
-      if (!slot) throw RuntimeError("Unknown variable " + s.name);
-      const std::int64_t first = ToInteger(Eval(*s.exprs[0]), fs_);
-      const std::int64_t last = ToInteger(Eval(*s.exprs[1]), fs_);
-      if (s.downto ? first < last : first > last) return Flow::Next;
-      for (std::int64_t i = first;; i += s.downto ? -1 : 1) {
-        Assign(*slot, ScriptValue::Integer(i));
-        const Flow f = Exec(*s.body[0]);
-        if (f == Flow::Break) break;
-        if (f == Flow::Exit) return f;
-        if (i == last) break;
-        Step();
-      }
-      return Flow::Next;
-    }
+    case Stmt::Kind::Case:
+      return RunCase(s);
+    case Stmt::Kind::For:
+      return RunFor(s);
     case Stmt::Kind::While:
       while (ToBoolean(Eval(*s.exprs[0]))) {
         const Flow f = Exec(*s.body[0]);
@@ -273,19 +316,7 @@ Interpreter::Impl::Flow Interpreter::Impl::Run(const Stmt& s) {
       }
       return Flow::Next;
     case Stmt::Kind::Repeat:
-      for (;;) {
-        Flow f = Flow::Next;
-        for (const StmtPtr& child : s.body) {
-          f = Exec(*child);
-          if (f != Flow::Next) break;
-        }
-        if (f == Flow::Break) break;
-        if (f == Flow::Exit) return f;
-        line_ = s.exprs[0]->line;
-        if (ToBoolean(Eval(*s.exprs[0]))) break;
-        Step();
-      }
-      return Flow::Next;
+      return RunRepeat(s);
     case Stmt::Kind::With: {
       const std::size_t depth = with_.size();
       for (const ExprPtr& e : s.exprs) {
@@ -297,26 +328,8 @@ Interpreter::Impl::Flow Interpreter::Impl::Run(const Stmt& s) {
       with_.resize(depth);
       return f;
     }
-    case Stmt::Kind::Try: {
-      Flow f = Flow::Next;
-      if (s.except) {
-        // A run-time error in the try block runs the except block instead of ending the handler.
-        try {
-          f = Exec(*s.body[0]);
-        } catch (const RuntimeError&) {
-          return Exec(*s.body[1]);
-        }
-        return f;
-      }
-      try {
-        f = Exec(*s.body[0]);
-      } catch (const RuntimeError&) {
-        Exec(*s.body[1]);
-        throw;
-      }
-      const Flow after = Exec(*s.body[1]);
-      return after != Flow::Next ? after : f;
-    }
+    case Stmt::Kind::Try:
+      return RunTry(s);
     case Stmt::Kind::Exit:
       return Flow::Exit;
     case Stmt::Kind::Break:

@@ -11,6 +11,7 @@
 
 #include "report/Formats.h"
 #include "report/script/Ast.h"
+#include "report/script/Limits.h"
 #include "report/script/ScriptValue.h"
 
 namespace quenlap::report::script {
@@ -30,14 +31,6 @@ class ScriptHost {
   virtual void ShowMessage(const std::string& text) = 0;
   // The current date and time as a day number.
   virtual double Now() = 0;
-};
-
-struct Limits {
-  long steps = 1'000'000;  // statements and loop turns per interpreter, all handlers together
-  int callDepth = 100;
-  // Bytes of text the script's values may make, all handlers together: a text that doubles in a
-  // loop would take all memory long before the steps run out.
-  std::size_t textBytes = 64 << 20;
 };
 
 class Interpreter {

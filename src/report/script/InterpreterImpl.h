@@ -46,6 +46,10 @@ class Interpreter::Impl {
   // One statement; what it uses that is not supported or refused leaves it out.
   Flow Exec(const Stmt& s);
   Flow Run(const Stmt& s);
+  Flow RunCase(const Stmt& s);
+  Flow RunFor(const Stmt& s);
+  Flow RunRepeat(const Stmt& s);
+  Flow RunTry(const Stmt& s);
   void Initialize();
   // The value of `e`, its text charged to the script's text budget.
   ScriptValue Eval(const Expr& e);

@@ -275,23 +275,7 @@ class Parser {
         return s;
       }
       if (t.text == "case") return ParseCase();
-      if (t.text == "for") {
-        auto s = NewStmt(Stmt::Kind::For);
-        ++i_;
-        s->name = Name();
-        Expect(":=");
-        s->exprs.push_back(ParseExpression());
-        if (Keyword("downto")) {
-          s->downto = true;
-          ++i_;
-        } else {
-          ExpectKeyword("to");
-        }
-        s->exprs.push_back(ParseExpression());
-        ExpectKeyword("do");
-        s->body.push_back(ParseStatement());
-        return s;
-      }
+      if (t.text == "for") return ParseFor();
       if (t.text == "while") {
         auto s = NewStmt(Stmt::Kind::While);
         ++i_;
@@ -320,20 +304,7 @@ class Parser {
         s->body.push_back(ParseStatement());
         return s;
       }
-      if (t.text == "try") {
-        auto s = NewStmt(Stmt::Kind::Try);
-        ++i_;
-        auto block = NewStmt(Stmt::Kind::Block);
-        ParseStatements(block->body, "except", "finally");
-        s->except = Keyword("except");
-        ++i_;
-        s->body.push_back(std::move(block));
-        auto handler = NewStmt(Stmt::Kind::Block);
-        ParseStatements(handler->body, "end");
-        ExpectKeyword("end");
-        s->body.push_back(std::move(handler));
-        return s;
-      }
+      if (t.text == "try") return ParseTry();
       if (t.text == "end" || t.text == "until" || t.text == "else" || t.text == "except" ||
           t.text == "finally") {
         return NewStmt(Stmt::Kind::Empty);
@@ -355,6 +326,44 @@ class Parser {
         }
       }
     }
+    return ParseAssignmentOrCall();
+  }
+
+  StmtPtr ParseFor() {
+    auto s = NewStmt(Stmt::Kind::For);
+    ++i_;
+    s->name = Name();
+    Expect(":=");
+    s->exprs.push_back(ParseExpression());
+    if (Keyword("downto")) {
+      s->downto = true;
+      ++i_;
+    } else {
+      ExpectKeyword("to");
+    }
+    s->exprs.push_back(ParseExpression());
+    ExpectKeyword("do");
+    s->body.push_back(ParseStatement());
+    return s;
+  }
+
+  StmtPtr ParseTry() {
+    auto s = NewStmt(Stmt::Kind::Try);
+    ++i_;
+    auto block = NewStmt(Stmt::Kind::Block);
+    ParseStatements(block->body, "except", "finally");
+    s->except = Keyword("except");
+    ++i_;
+    s->body.push_back(std::move(block));
+    auto handler = NewStmt(Stmt::Kind::Block);
+    ParseStatements(handler->body, "end");
+    ExpectKeyword("end");
+    s->body.push_back(std::move(handler));
+    return s;
+  }
+
+  // An assignment, or a call whose value is dropped.
+  StmtPtr ParseAssignmentOrCall() {
     auto s = NewStmt(Stmt::Kind::Call);
     ExprPtr target = ParseExpression();
     if (Symbol(":=")) {

@@ -1,0 +1,143 @@
+// The run behind Prepare, shared by the files that make its pages (Preparation.cpp), its data
+// bands and subreports (PreparationData.cpp) and its objects (PreparationObjects.cpp).
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "report/BandTree.h"
+#include "report/ObjectOverlay.h"
+#include "report/Preparation.h"
+#include "report/RunningReport.h"
+
+namespace quenlap::report {
+
+// The run behind Prepare: its state (page, line, cursor, current band and row) and the
+// script's changes are its own.
+class Preparation final : public RunningReport {
+ public:
+  Preparation(const Report& report, const ValueLookup& values, ReportScript* script,
+              TextMeasurer* measurer, const PreparationOptions& options, ProblemList& problems);
+  ~Preparation();
+  Preparation(const Preparation&) = delete;
+  Preparation& operator=(const Preparation&) = delete;
+
+  PreparedReport Run();
+
+  double CurY() const override;
+  void SetCurY(double y) override;
+  void ShowBand(const Band& band) override;
+  void NewPage() override;
+  int PageNo() const override { return run_.page; }
+  int TotalPages() const override { return static_cast<int>(pages_.size()); }
+  Value Lookup(std::string_view reference) override;
+  ObjectOverlay& Objects() override { return overlay_; }
+
+ private:
+  // The bottom of a subreport's box or a page that grows with its content: never reached.
+  static constexpr double kGrowingBottom = 1e7;
+
+  struct Area {
+    double left, top, width, bottom;  // the printable area of the current page, in units
+  };
+
+  void RunPage(const Page& page);
+  // The page's title (when `withTitle`), data bands and summary from the cursor on.
+  void PrintContent(bool withTitle);
+  void StartPage();
+  void FinishPage();
+  // The page's frame around its printable area, behind everything on it.
+  void FramePage();
+  // Places `band` at the cursor, starting a new page or column when it does not fit.
+  void PrintBand(const Band& band, int childDepth = 0);
+  // Lays `band` out at (x, y), its child bands under it; returns their height, grown where
+  // their objects stretch.
+  double PlaceBand(const Band& band, double x, double y, double width);
+  // PlaceBand for a page header or footer, remembered for DropPageBands.
+  double PlacePageBand(const Band& band, double y);
+  // Takes page headers and footers off the first and last pages that they are not for.
+  void DropPageBands();
+  // The band's objects relative to its top-left corner; returns the band's height.
+  double LayoutBand(const Band& band, double width, std::vector<PreparedObject>& objects);
+  double Stretch(std::vector<PreparedObject>& objects, std::size_t first, double bandHeight);
+  // An object with its texts and symbol, relative to its band.
+  PreparedObject PrepareObject(const View& view, double bandWidth, double bandHeight);
+  // Prepares a visible object into `objects`, with the script's handlers around it.
+  void PrepareWithEvents(const View& view, double bandWidth, double bandHeight,
+                         std::vector<PreparedObject>& objects);
+  void Emit(std::vector<PreparedObject>& objects, double x, double y);
+  // A text object's highlights whose conditions hold, `value` being what <Value> reads.
+  void ApplyHighlights(View& view, const Value& value);
+  // The data band of `tree.nodes[index]` row by row, with its header, groups, details and footer.
+  void PrintData(const BandTree& tree, std::size_t index);
+  void PrintRow(const Band& band, double& lineHeight, int row);
+  // Whether the data band has a row to print (moves its data set to its first row).
+  bool HasRows(const Band& band);
+  // Lays the subreport's page out into `objects` (relative to the band or page holding it);
+  // returns how far down the content reaches when it grows its band, else 0.
+  double PlaceSubreport(const Subreport& sub, std::vector<PreparedObject>& objects);
+  const Page* FindPage(const std::string& name) const;
+  // An AutoWidth text's box takes the width of its text.
+  void FitWidth(PreparedObject& object);
+  // What a barcode encodes: its expression, else its data field, else its text.
+  std::string BarcodeData(const BarcodeProps& barcode);
+  void EncodeSymbol(PreparedObject& object);
+  const Band* FindBand(BandKind kind) const;
+  const Band* FindBandNamed(const std::string& name) const;
+  // The height `band` and its visible children take as the template sizes them.
+  double HeightWithChildren(const Band& band) const;
+  // Where data must end on this page: above the page and column footers.
+  double DataBottom() const { return box_.dataBottom; }
+  void NextColumnOrPage();
+  // Throws the script's run-time error naming `member` when no page is being made.
+  void NeedPage(const char* member) const;
+  Value Calc(std::string_view expression) { return values_.Calc(expression, run_, &problems_); }
+  void FireEvent(const std::string& handler, const std::string& sender);
+
+  const Report& report_;
+  const ValueLookup& values_;
+  ReportScript* script_;
+  TextMeasurer* measurer_;
+  const PreparationOptions& options_;
+  ProblemList& problems_;
+  ObjectOverlay overlay_;
+  std::vector<PreparedPage> pages_;
+  RunValues run_;
+  bool making_ = false;  // pages are being made: the script's main block has run
+  // The page, or the subreport's box, being filled and where in it: a subreport keeps the
+  // page's and gives it back when its own content is laid out.
+  struct Box {
+    const Page* page = nullptr;  // of the template
+    Area area{};
+    double cursor = 0;     // where the next band goes
+    double columnTop = 0;  // where data starts on this page
+    int column = 0;        // of the page's columns
+    double dataBottom = 0;
+    bool fresh = false;  // nothing but the page's own bands on it yet
+    // A subreport's: where its objects go instead of the page, and whether its box is full.
+    std::vector<PreparedObject>* sink = nullptr;
+    bool full = false;
+  } box_;
+  const Page* pageOfTemplate_ = nullptr;  // the template page the last started page came from
+  bool footersPlaced_ = false;
+  // Page headers and footers placed, by page and object range: which page is the last is known
+  // only when all are made.
+  struct PlacedPageBand {
+    const Band* band;
+    std::size_t page, first, end;
+  };
+  std::vector<PlacedPageBand> pageBands_;
+  std::vector<const Page*> nesting_;  // pages of subreports being laid out inside each other
+  std::size_t subreports_ = 0;        // laid out so far
+  std::vector<DataSet*> iterating_;   // data sets that data bands go through, outermost first
+  bool stopped_ = false;              // a limit was reached
+  std::size_t placed_ = 0;            // objects placed on pages so far
+  int scriptDepth_ = 0;               // of ShowBand and NewPage calls running inside each other
+  // When pages started to be made: the time limit is for making them; the script's main block
+  // before them is held by the script's own limits.
+  std::chrono::steady_clock::time_point started_;
+};
+
+}  // namespace quenlap::report

@@ -1,0 +1,34 @@
+// What the template's script reaches of the preparation under way: the engine's cursor, bands
+// and pages, the page numbers, the values the report looks up, and the report's objects by name
+// with the changes the script made to them. Nothing else of the preparation is in reach.
+#pragma once
+
+#include <string_view>
+
+#include "report/Model.h"
+#include "report/ObjectOverlay.h"
+#include "report/Value.h"
+
+namespace quenlap::report {
+
+class RunningReport {
+ public:
+  // CurY is measured from the top of the page's printable area, as the designer's band
+  // positions are. Each of these four throws a script run-time error before pages are made,
+  // when no page is being made, or when bands and pages started from handlers nest too deep (a
+  // band that shows itself from its own handler).
+  virtual double CurY() const = 0;
+  virtual void SetCurY(double y) = 0;
+  virtual void ShowBand(const Band& band) = 0;
+  virtual void NewPage() = 0;
+
+  virtual int PageNo() const = 0;
+  virtual int TotalPages() const = 0;  // made so far
+  virtual Value Lookup(std::string_view reference) = 0;
+  virtual ObjectOverlay& Objects() = 0;
+
+ protected:
+  ~RunningReport() = default;
+};
+
+}  // namespace quenlap::report

@@ -1,0 +1,169 @@
+#include "report/ScriptProperties.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "report/TemplateValues.h"
+#include "report/script/Operations.h"
+
+namespace quenlap::report {
+
+namespace {
+
+using script::ScriptValue;
+using T = ScriptValue::Type;
+
+// Colours as scripts write them: 0x00BBGGRR, clNone for none.
+std::int64_t DelphiColor(const Color& c) {
+  if (c.none) return 0x1FFFFFFF;
+  return ((c.rgb & 0xFF) << 16) | (c.rgb & 0xFF00) | ((c.rgb >> 16) & 0xFF);
+}
+
+Color ColorOf(const ScriptValue& value, const FormatSettings& fs) {
+  const auto c = detail::ParseColor(std::to_string(script::ToInteger(value, fs)));
+  if (!c) throw script::RuntimeError("Not a colour: " + script::ToText(value, fs));
+  return *c;
+}
+
+ScriptValue SetOf(int bits) {
+  ScriptValue s = ScriptValue::EmptySet();
+  s.bits[0] = static_cast<std::uint64_t>(bits) & 0xFF;
+  return s;
+}
+
+int BitsOf(const ScriptValue& value, const FormatSettings& fs) {
+  if (value.Is(T::Set)) return static_cast<int>(value.bits[0] & 0xFF);
+  return static_cast<int>(script::ToInteger(value, fs) & 0xFF);
+}
+
+bool IsMemo(const View& v) {
+  return v.kind == ViewKind::Memo || v.kind == ViewKind::SysMemo;
+}
+bool IsBarcode(const View& v) {
+  return v.kind == ViewKind::Barcode || v.kind == ViewKind::Barcode2D;
+}
+bool IsCheckBox(const View& v) {
+  return v.kind == ViewKind::CheckBox;
+}
+bool IsPicture(const View& v) {
+  return v.kind == ViewKind::Picture;
+}
+
+using V = const View&;
+using S = const ScriptValue&;
+using F = const FormatSettings&;
+
+ScriptValue MemoText(V v) {
+  return ScriptValue::String(v.memo.text);
+}
+void SetMemoText(View& v, S x, F fs) {
+  v.memo.text = script::ToText(x, fs);
+}
+
+const ScriptProperty<View> kViewProperties[] = {
+    // Parts on the way to a value.
+    {"font", nullptr, nullptr, nullptr},
+    {"frame", nullptr, nullptr, nullptr},
+    {"fill", nullptr, nullptr, nullptr},
+    {"memo", IsMemo, nullptr, nullptr},
+    {"lines", IsMemo, nullptr, nullptr},
+    {"picture", IsPicture, nullptr, nullptr},
+    // Every object's.
+    {"visible", nullptr, [](V v) { return ScriptValue::Boolean(v.visible); },
+     [](View& v, S x, F) { v.visible = script::ToBoolean(x); }},
+    {"left", nullptr, [](V v) { return ScriptValue::Float(v.left); },
+     [](View& v, S x, F fs) { v.left = script::ToFloat(x, fs); }},
+    {"top", nullptr, [](V v) { return ScriptValue::Float(v.top); },
+     [](View& v, S x, F fs) { v.top = script::ToFloat(x, fs); }},
+    {"width", nullptr, [](V v) { return ScriptValue::Float(v.width); },
+     [](View& v, S x, F fs) { v.width = script::ToFloat(x, fs); }},
+    {"height", nullptr, [](V v) { return ScriptValue::Float(v.height); },
+     [](View& v, S x, F fs) { v.height = script::ToFloat(x, fs); }},
+    {"font.color", nullptr, [](V v) { return ScriptValue::Integer(DelphiColor(v.font.color)); },
+     [](View& v, S x, F fs) { v.font.color = ColorOf(x, fs); }},
+    {"font.style", nullptr, [](V v) { return SetOf(v.font.style); },
+     [](View& v, S x, F fs) { v.font.style = BitsOf(x, fs); }},
+    {"font.name", nullptr, [](V v) { return ScriptValue::String(v.font.name); },
+     [](View& v, S x, F fs) { v.font.name = script::ToText(x, fs); }},
+    {"font.height", nullptr, [](V v) { return ScriptValue::Integer(std::lround(v.font.height)); },
+     [](View& v, S x, F fs) { v.font.height = script::ToFloat(x, fs); }},
+    // Points; the font keeps its height in pixels at 96 per inch.
+    {"font.size", nullptr,
+     [](V v) { return ScriptValue::Integer(std::lround(-v.font.height * 72 / 96)); },
+     [](View& v, S x, F fs) { v.font.height = -script::ToFloat(x, fs) * 96 / 72; }},
+    {"color", nullptr, [](V v) { return ScriptValue::Integer(DelphiColor(v.fill)); },
+     [](View& v, S x, F fs) { v.fill = ColorOf(x, fs); }},
+    {"fill.backcolor", nullptr, [](V v) { return ScriptValue::Integer(DelphiColor(v.fill)); },
+     [](View& v, S x, F fs) { v.fill = ColorOf(x, fs); }},
+    {"frame.typ", nullptr, [](V v) { return SetOf(v.frame.typ); },
+     [](View& v, S x, F fs) { v.frame.typ = BitsOf(x, fs); }},
+    // One colour and width for the four sides, read from the left one.
+    {"frame.color", nullptr,
+     [](V v) { return ScriptValue::Integer(DelphiColor(v.frame.left.color)); },
+     [](View& v, S x, F fs) {
+       v.frame.left.color = v.frame.right.color = v.frame.top.color = v.frame.bottom.color =
+           ColorOf(x, fs);
+     }},
+    {"frame.width", nullptr, [](V v) { return ScriptValue::Float(v.frame.left.width); },
+     [](View& v, S x, F fs) {
+       v.frame.left.width = v.frame.right.width = v.frame.top.width = v.frame.bottom.width =
+           script::ToFloat(x, fs);
+     }},
+    // Kinds of their own.
+    {"checked", IsCheckBox, [](V v) { return ScriptValue::Boolean(v.checkBox.checked); },
+     [](View& v, S x, F) { v.checkBox.checked = script::ToBoolean(x); }},
+    {"text", IsMemo, MemoText, SetMemoText},
+    {"memo.text", IsMemo, MemoText, SetMemoText},
+    {"lines.text", IsMemo, MemoText, SetMemoText},
+    {"halign", IsMemo, [](V v) { return ScriptValue::Integer(static_cast<int>(v.memo.hAlign)); },
+     [](View& v, S x, F fs) {
+       v.memo.hAlign =
+           static_cast<HAlign>(std::clamp<std::int64_t>(script::ToInteger(x, fs), 0, 3));
+     }},
+    {"valign", IsMemo, [](V v) { return ScriptValue::Integer(static_cast<int>(v.memo.vAlign)); },
+     [](View& v, S x, F fs) {
+       v.memo.vAlign =
+           static_cast<VAlign>(std::clamp<std::int64_t>(script::ToInteger(x, fs), 0, 2));
+     }},
+    // What the script sets is the data, in place of the template's expression or field.
+    {"text", IsBarcode, [](V v) { return ScriptValue::String(v.barcode.text); },
+     [](View& v, S x, F fs) {
+       v.barcode.text = script::ToText(x, fs);
+       v.barcode.expression.clear();
+       v.barcode.dataField.clear();
+     }},
+};
+
+using B = const ScriptBand&;
+
+const ScriptProperty<ScriptBand> kBandProperties[] = {
+    {"visible", nullptr, [](B b) { return ScriptValue::Boolean(b.state.visible); },
+     [](ScriptBand& b, S x, F) { b.state.visible = script::ToBoolean(x); }},
+    {"height", nullptr, [](B b) { return ScriptValue::Float(b.state.height); },
+     [](ScriptBand& b, S x, F fs) { b.state.height = script::ToFloat(x, fs); }},
+    {"top", nullptr, [](B b) { return ScriptValue::Float(b.band->top); }, nullptr},
+    {"left", nullptr, [](B b) { return ScriptValue::Float(b.band->left); }, nullptr},
+    {"width", nullptr, [](B b) { return ScriptValue::Float(b.band->width); }, nullptr},
+};
+
+const ScriptProperty<ScriptSubreport> kSubreportProperties[] = {
+    {"visible", nullptr, [](const ScriptSubreport& s) { return ScriptValue::Boolean(s.visible); },
+     [](ScriptSubreport& s, S x, F) { s.visible = script::ToBoolean(x); }},
+};
+
+}  // namespace
+
+std::span<const ScriptProperty<View>> ViewProperties() {
+  return kViewProperties;
+}
+
+std::span<const ScriptProperty<ScriptBand>> BandProperties() {
+  return kBandProperties;
+}
+
+std::span<const ScriptProperty<ScriptSubreport>> SubreportProperties() {
+  return kSubreportProperties;
+}
+
+}  // namespace quenlap::report

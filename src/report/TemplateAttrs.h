@@ -1,0 +1,119 @@
+// Reading a template element's attributes as the designer writes them, and the parts that bands,
+// objects, styles and highlights share: font, frame and box.
+#pragma once
+
+#include <algorithm>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <pugixml.hpp>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "report/Model.h"
+#include "report/TemplateValues.h"
+
+namespace quenlap::report::detail {
+
+// Fixes an "&" that starts no entity, as older designers wrote into attribute values. `inserted`
+// gets where each "amp;" went in the result, so that a position there can be told in the file.
+std::string EscapeStrayAmpersands(std::string_view text, std::vector<std::size_t>& inserted);
+
+// An attribute value as UTF-8: older designers wrote some attributes in the Windows code page.
+std::string TextOf(const char* value);
+
+// An element's attributes, taken one by one; what is not taken is unknown.
+class Attrs {
+ public:
+  // `argb`: colours are written as the cross-platform designer writes them.
+  explicit Attrs(const pugi::xml_node& node, bool argb = false) : argb_(argb) {
+    for (const pugi::xml_attribute& a : node.attributes()) values_.emplace(a.name(), a.value());
+  }
+
+  std::optional<std::string> Text(const std::string& name) {
+    const auto it = values_.find(name);
+    if (it == values_.end()) return std::nullopt;
+    std::string value = TextOf(it->second.c_str());
+    values_.erase(it);
+    return value;
+  }
+  std::optional<double> Number(const std::string& name) {
+    const auto t = Text(name);
+    return t ? ParseNumber(*t) : std::nullopt;
+  }
+  std::optional<int> Int(const std::string& name) {
+    const auto n = Number(name);
+    return n ? std::optional<int>(static_cast<int>(*n)) : std::nullopt;
+  }
+  std::optional<bool> Bool(const std::string& name) {
+    const auto t = Text(name);
+    return t ? ParseBool(*t) : std::nullopt;
+  }
+  std::optional<Color> ColorOf(const std::string& name) {
+    const auto t = Text(name);
+    if (!t) return std::nullopt;
+    return argb_ ? ParseArgbColor(*t) : ParseColor(*t);
+  }
+  template <typename T>
+  void Set(const std::string& name, T& target) {
+    if constexpr (std::is_same_v<T, std::string>) {
+      if (auto v = Text(name)) target = std::move(*v);
+    } else if constexpr (std::is_same_v<T, bool>) {
+      if (auto v = Bool(name)) target = *v;
+    } else if constexpr (std::is_same_v<T, int>) {
+      if (auto v = Int(name)) target = *v;
+    } else if constexpr (std::is_same_v<T, Color>) {
+      if (auto v = ColorOf(name)) target = *v;
+    } else {
+      if (auto v = Number(name)) target = *v;
+    }
+  }
+  // Drops attributes that have no effect on printed output (designer and export settings).
+  void Ignore(std::initializer_list<std::string_view> names) {
+    for (const std::string_view n : names) values_.erase(std::string(n));
+  }
+  void IgnorePrefix(std::string_view prefix) {
+    std::erase_if(values_, [&](const auto& kv) { return kv.first.starts_with(prefix); });
+  }
+  // Drops an attribute we do not support when its value is one that changes nothing.
+  void IgnoreAt(const std::string& name, std::initializer_list<std::string_view> harmless) {
+    const auto it = values_.find(name);
+    if (it != values_.end() &&
+        std::find(harmless.begin(), harmless.end(), it->second) != harmless.end()) {
+      values_.erase(it);
+    }
+  }
+  std::vector<std::string> Leftovers() const {
+    std::vector<std::string> names;
+    for (const auto& kv : values_) names.push_back(kv.first);
+    return names;
+  }
+
+ private:
+  std::map<std::string, std::string> values_;
+  bool argb_;
+};
+
+void ReadFont(Attrs& a, const std::string& prefix, Font& font);
+void ReadFrame(Attrs& a, Frame& frame, const std::string& prefix = "");
+
+// What bands and objects share: a named box with a font, a frame and a fill. Version 4 wrote the
+// fill as Color.
+template <typename BandOrView>
+void ReadBox(Attrs& a, BandOrView& o) {
+  a.Set("Name", o.name);
+  a.Set("Left", o.left);
+  a.Set("Top", o.top);
+  a.Set("Width", o.width);
+  a.Set("Height", o.height);
+  a.Set("Visible", o.visible);
+  a.Set("ParentFont", o.parentFont);
+  ReadFont(a, "Font.", o.font);
+  ReadFrame(a, o.frame);
+  a.Set("Fill.BackColor", o.fill);
+  a.Set("Color", o.fill);
+}
+
+}  // namespace quenlap::report::detail

@@ -1,0 +1,56 @@
+// Reads the report element of a template into the model: its settings and lists, its pages and
+// bands (TemplatePages.cpp) and the objects on them (TemplateViews.cpp). What it does not know is
+// collected for one engine message.
+#pragma once
+
+#include <pugixml.hpp>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "report/Model.h"
+#include "report/TemplateAttrs.h"
+#include "report/TemplateReader.h"
+
+namespace quenlap::report::detail {
+
+class ElementReader {
+ public:
+  ElementReader(Report& report, LoadResult& result) : report_(report), result_(result) {}
+  void ReadReport(const pugi::xml_node& root);
+  // Adds the message of what was left out, if anything was.
+  void Finish();
+
+ private:
+  static std::string Join(const std::set<std::string>& names);
+  void Leftover(const Attrs& a, const std::string& kind);
+  void AddDataSet(const pugi::xml_node& item);
+  void AddVariable(const pugi::xml_node& item);
+  void AddStyle(const pugi::xml_node& item);
+  // Version 4 keeps the lists in a binary property stream on the report element.
+  void ReadPropData(const std::string& hex);
+  Page ReadPage(const pugi::xml_node& node);
+  Band ReadBand(const pugi::xml_node& node, BandKind kind, const Font& pageFont);
+  Subreport ReadSubreport(const pugi::xml_node& node);
+  void ApplyStyles();
+
+  // TemplateViews.cpp
+  View ReadView(const pugi::xml_node& node, ViewKind kind, const Font& parentFont);
+  void ReadMemo(const pugi::xml_node& node, Attrs& a, MemoProps& memo);
+  // A highlight's attributes, each name after `prefix`.
+  static Highlight ReadHighlight(Attrs& a, const std::string& prefix);
+  // The text settings a rich text shares with a memo go to `memo`; the RTF to `rich`.
+  static void ReadRich(Attrs& a, View& view);
+  void ReadGradient(Attrs& a, GradientProps& g);
+  static void SetDelimiters(std::string_view d, MemoProps& memo);
+  void ReadBarcode(Attrs& a, BarcodeProps& b);
+  static void ReadCheckBox(Attrs& a, CheckBoxProps& c);
+
+  Report& report_;
+  LoadResult& result_;
+  std::set<std::string> unknownKinds_;
+  std::set<std::string> unknownProperties_;
+  bool argb_ = false;  // a template of the cross-platform designer
+};
+
+}  // namespace quenlap::report::detail
