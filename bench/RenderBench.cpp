@@ -83,8 +83,9 @@ BENCHMARK(BM_RenderProcessCold)
 // measured whole (as a stretching object is). Time should grow with N, not with its square.
 void BM_LongWord(benchmark::State& state) {
   using namespace quenlap::render;
-  const UniqueSurface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 100, 100));
-  const UniqueCairo cr(cairo_create(surface.get()));
+  const quenlap::rtl::UniqueSurface surface(
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, 100, 100));
+  const quenlap::rtl::UniqueCairo cr(cairo_create(surface.get()));
   TextContext texts(cr.get());
   quenlap::report::View view;
   view.width = 10;

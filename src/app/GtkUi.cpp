@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "rtl/Handles.h"
 #include "rtl/Utf8.h"
 
 namespace quenlap::app {
@@ -28,13 +29,13 @@ GtkWidget* TextLabel(const std::string& text) {
 // smaller and dimmer, as a message dialog's secondary text.
 void ShowBox(const std::string& caption, const std::string& text, const std::string& detail,
              const char* icon) {
-  GtkWidget* box =
-      gtk_dialog_new_with_buttons(rtl::ShownText(caption).c_str(), nullptr, GTK_DIALOG_MODAL,
-                                  GtkText("_OK"), GTK_RESPONSE_OK, nullptr);
-  gtk_window_set_resizable(GTK_WINDOW(box), FALSE);
+  rtl::UniqueWindow box(gtk_dialog_new_with_buttons(rtl::ShownText(caption).c_str(), nullptr,
+                                                    GTK_DIALOG_MODAL, GtkText("_OK"),
+                                                    GTK_RESPONSE_OK, nullptr));
+  gtk_window_set_resizable(GTK_WINDOW(box.get()), FALSE);
   // No window manager may be running (kiosk sessions): keep the box in front on its own.
-  gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
-  gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER);
+  gtk_window_set_keep_above(GTK_WINDOW(box.get()), TRUE);
+  gtk_window_set_position(GTK_WINDOW(box.get()), GTK_WIN_POS_CENTER);
 
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
   gtk_container_set_border_width(GTK_CONTAINER(row), 12);
@@ -44,21 +45,21 @@ void ShowBox(const std::string& caption, const std::string& text, const std::str
   gtk_box_pack_start(GTK_BOX(column), TextLabel(text), FALSE, FALSE, 0);
   if (!detail.empty()) {
     GtkWidget* second = TextLabel(detail);
-    PangoAttrList* smaller = pango_attr_list_new();
-    pango_attr_list_insert(smaller, pango_attr_scale_new(PANGO_SCALE_SMALL));
-    gtk_label_set_attributes(GTK_LABEL(second), smaller);
-    pango_attr_list_unref(smaller);
+    const rtl::UniqueAttrList smaller(pango_attr_list_new());
+    pango_attr_list_insert(smaller.get(), pango_attr_scale_new(PANGO_SCALE_SMALL));
+    gtk_label_set_attributes(GTK_LABEL(second), smaller.get());
     gtk_style_context_add_class(gtk_widget_get_style_context(second), "dim-label");
     gtk_box_pack_start(GTK_BOX(column), second, FALSE, FALSE, 0);
   }
   gtk_box_pack_start(GTK_BOX(row), column, TRUE, TRUE, 0);
-  gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(box))), row, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(box.get()))), row, TRUE, TRUE,
+                     0);
   gtk_widget_show_all(row);
-  gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
-  gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(box), GTK_RESPONSE_OK));
+  gtk_dialog_set_default_response(GTK_DIALOG(box.get()), GTK_RESPONSE_OK);
+  gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(box.get()), GTK_RESPONSE_OK));
 
-  gtk_dialog_run(GTK_DIALOG(box));
-  gtk_widget_destroy(box);
+  gtk_dialog_run(GTK_DIALOG(box.get()));
+  box.reset();
   while (gtk_events_pending()) gtk_main_iteration();
 }
 
@@ -76,11 +77,11 @@ void GtkUi::ShowMessage(const std::string& caption, const std::string& text,
 
 std::optional<std::string> GtkUi::AskPassword(const std::string& caption,
                                               const std::string& prompt) {
-  GtkWidget* box = gtk_dialog_new_with_buttons(
+  rtl::UniqueWindow box(gtk_dialog_new_with_buttons(
       rtl::ShownText(caption).c_str(), nullptr, GTK_DIALOG_MODAL, GtkText("_Cancel"),
-      GTK_RESPONSE_CANCEL, GtkText("_OK"), GTK_RESPONSE_OK, nullptr);
-  gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
-  gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER);
+      GTK_RESPONSE_CANCEL, GtkText("_OK"), GTK_RESPONSE_OK, nullptr));
+  gtk_window_set_keep_above(GTK_WINDOW(box.get()), TRUE);
+  gtk_window_set_position(GTK_WINDOW(box.get()), GTK_WIN_POS_CENTER);
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
   gtk_container_set_border_width(GTK_CONTAINER(column), 12);
   gtk_box_pack_start(GTK_BOX(column), gtk_label_new(rtl::ShownText(prompt).c_str()), FALSE, FALSE,
@@ -89,14 +90,15 @@ std::optional<std::string> GtkUi::AskPassword(const std::string& caption,
   gtk_entry_set_visibility(GTK_ENTRY(entry), FALSE);
   gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
   gtk_box_pack_start(GTK_BOX(column), entry, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(box))), column, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(box.get()))), column, TRUE,
+                     TRUE, 0);
   gtk_widget_show_all(column);
-  gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+  gtk_dialog_set_default_response(GTK_DIALOG(box.get()), GTK_RESPONSE_OK);
   std::optional<std::string> password;
-  if (gtk_dialog_run(GTK_DIALOG(box)) == GTK_RESPONSE_OK) {
+  if (gtk_dialog_run(GTK_DIALOG(box.get())) == GTK_RESPONSE_OK) {
     password = gtk_entry_get_text(GTK_ENTRY(entry));
   }
-  gtk_widget_destroy(box);
+  box.reset();
   while (gtk_events_pending()) gtk_main_iteration();
   return password;
 }

@@ -9,17 +9,13 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "rtl/Handles.h"
+
 namespace quenlap::desktop {
 namespace {
 
-struct GErrorFree {
-  void operator()(GError* e) const { g_error_free(e); }
-};
-struct GObjectUnref {
-  void operator()(gpointer o) const { g_object_unref(o); }
-};
-using UniqueError = std::unique_ptr<GError, GErrorFree>;
-using UniqueAppInfo = std::unique_ptr<GAppInfo, GObjectUnref>;
+using rtl::UniqueError;
+using UniqueAppInfo = rtl::UniqueObject<GAppInfo>;
 
 std::string ApplicationsFolder() {
   return std::string(g_get_user_data_dir()) + "/applications";

@@ -50,29 +50,27 @@ int WaitFor(int fd, short events, std::chrono::milliseconds timeout) {
   }
 }
 
-int ConnectOne(const sockaddr_in& address, std::chrono::milliseconds timeout) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) ThrowSocketError(errno);
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+// The connected socket, or the error that stopped it.
+rtl::UniqueFd ConnectOne(const sockaddr_in& address, std::chrono::milliseconds timeout,
+                         int& error) {
+  rtl::UniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!fd) ThrowSocketError(errno);
+  error = 0;
+  if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
       errno != EINPROGRESS) {
-    const int error = errno;
-    close(fd);
-    return -error;
+    error = errno;
+    return {};
   }
-  int error = 0;
-  const int ready = WaitFor(fd, POLLOUT, timeout);
+  const int ready = WaitFor(fd.get(), POLLOUT, timeout);
   if (ready == 0) {
     error = ETIMEDOUT;
   } else if (ready < 0) {
     error = errno;
   } else {
     socklen_t length = sizeof error;
-    getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+    getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &length);
   }
-  if (error != 0) {
-    close(fd);
-    return -error;
-  }
+  if (error != 0) return {};
   return fd;
 }
 
@@ -131,30 +129,10 @@ Socket Socket::Connect(const std::string& host, std::uint16_t port,
                        std::chrono::milliseconds readTimeout) {
   int lastError = EHOSTUNREACH;
   for (const sockaddr_in& address : LookUpIPv4(host, port, lookupTimeout)) {
-    const int fd = ConnectOne(address, connectTimeout);
-    if (fd >= 0) return Socket(fd, readTimeout);
-    lastError = -fd;
+    rtl::UniqueFd fd = ConnectOne(address, connectTimeout, lastError);
+    if (fd) return Socket(std::move(fd), readTimeout);
   }
   ThrowSocketError(lastError);
-}
-
-Socket::Socket(Socket&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      readTimeout_(other.readTimeout_),
-      deadline_(other.deadline_) {}
-
-Socket& Socket::operator=(Socket&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    readTimeout_ = other.readTimeout_;
-    deadline_ = other.deadline_;
-  }
-  return *this;
-}
-
-Socket::~Socket() {
-  if (fd_ >= 0) close(fd_);
 }
 
 std::chrono::milliseconds Socket::WaitLimit(std::chrono::milliseconds timeout) const {
@@ -167,12 +145,12 @@ std::chrono::milliseconds Socket::WaitLimit(std::chrono::milliseconds timeout) c
 void Socket::SendAll(std::string_view bytes) {
   while (!bytes.empty()) {
     WaitLimit(readTimeout_);  // a peer that takes a byte at a time has a deadline too
-    const ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    const ssize_t n = send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
         const auto limit = WaitLimit(readTimeout_);
-        if (WaitFor(fd_, POLLOUT, limit) == 0 && limit == readTimeout_) {
+        if (WaitFor(fd_.get(), POLLOUT, limit) == 0 && limit == readTimeout_) {
           ThrowSocketError(ETIMEDOUT);
         }
         continue;
@@ -186,19 +164,19 @@ void Socket::SendAll(std::string_view bytes) {
 std::size_t Socket::Read(char* buffer, std::size_t size) {
   for (;;) {
     WaitLimit(readTimeout_);  // a byte now and then must not hold the job forever
-    const ssize_t n = recv(fd_, buffer, size, 0);
+    const ssize_t n = recv(fd_.get(), buffer, size, 0);
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) ThrowSocketError(errno);
     const auto limit = WaitLimit(readTimeout_);
-    const int ready = WaitFor(fd_, POLLIN, limit);
+    const int ready = WaitFor(fd_.get(), POLLIN, limit);
     if (ready == 0 && limit == readTimeout_) throw HttpError("Read timed out.");
     if (ready < 0) ThrowSocketError(errno);
   }
 }
 
 bool Socket::Idle() const {
-  return WaitFor(fd_, POLLIN, std::chrono::milliseconds(0)) == 0;
+  return WaitFor(fd_.get(), POLLIN, std::chrono::milliseconds(0)) == 0;
 }
 
 }  // namespace quenlap::http

@@ -13,6 +13,7 @@
 
 #include "http/ByteSource.h"
 #include "http/HttpError.h"
+#include "rtl/Handles.h"
 
 namespace quenlap::http {
 
@@ -43,9 +44,9 @@ class Socket final : public ByteSource {
                         std::chrono::milliseconds connectTimeout,
                         std::chrono::milliseconds readTimeout);
 
-  Socket(Socket&& other) noexcept;
-  Socket& operator=(Socket&& other) noexcept;
-  ~Socket();
+  Socket(Socket&& other) noexcept = default;
+  Socket& operator=(Socket&& other) noexcept = default;
+  ~Socket() override = default;
 
   // Sending and reading throw DeadlinePassed once `deadline` is reached, however the peer paces
   // its bytes.
@@ -57,8 +58,9 @@ class Socket final : public ByteSource {
   bool Idle() const;
 
  private:
-  Socket(int fd, std::chrono::milliseconds readTimeout) : fd_(fd), readTimeout_(readTimeout) {}
-  int fd_ = -1;
+  Socket(rtl::UniqueFd fd, std::chrono::milliseconds readTimeout)
+      : fd_(std::move(fd)), readTimeout_(readTimeout) {}
+  rtl::UniqueFd fd_;
   std::chrono::milliseconds readTimeout_;
   std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
   // How long to wait for the socket: the time-out, or less when the deadline comes first.

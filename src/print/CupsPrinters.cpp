@@ -6,55 +6,52 @@
 #include <string_view>
 #include <utility>
 
+#include "rtl/Handles.h"
+
 namespace quenlap::print {
 
 PrinterList CupsPrinters() {
   PrinterList list;
-  cups_dest_t* dests = nullptr;
-  const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+  cups_dest_t* found = nullptr;
+  const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &found);
+  const rtl::CupsDests dests(count, found);
   for (int i = 0; i < count; ++i) {
     // Instances ("queue/instance") are option sets of one queue, not printers of their own.
-    if (dests[i].instance) continue;
-    list.names.emplace_back(dests[i].name);
+    if (dests.get()[i].instance) continue;
+    list.names.emplace_back(dests.get()[i].name);
   }
-  cupsFreeDests(count, dests);
   // The desk's default as CUPS works it out for this user: LPDEST or PRINTER, the user's own
   // default (lpoptions -d), else the server's. The list's flag misses the first when the user
   // has options of their own.
-  if (cups_dest_t* fallback = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr)) {
-    list.defaultName = fallback->name;
-    cupsFreeDests(1, fallback);
-  }
+  const rtl::CupsDests fallback(1, cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
+  if (fallback.get()) list.defaultName = fallback.get()->name;
   return list;
 }
 
 int CupsResolution(const std::string& printer) {
-  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.c_str(), nullptr);
+  const rtl::CupsDests named(1, cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.c_str(), nullptr));
+  cups_dest_t* dest = named.get();
   if (!dest) return 0;
   int dpi = 0;
-  if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
+  if (const rtl::UniqueDestInfo info{cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)}) {
     ipp_attribute_t* attribute =
-        cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution");
+        cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info.get(), "printer-resolution");
     if (attribute && ippGetValueTag(attribute) == IPP_TAG_RESOLUTION) {
       ipp_res_t units = IPP_RES_PER_INCH;
       int y = 0;
       const int x = ippGetResolution(attribute, 0, &y, &units);
       dpi = units == IPP_RES_PER_CM ? static_cast<int>(std::lround(x * 2.54)) : x;
     }
-    cupsFreeDestInfo(info);
   }
-  cupsFreeDests(1, dest);
   return dpi;
 }
 
 int CupsPrint(const std::string& printer, const std::string& title, const std::string& pdf,
               const std::vector<std::pair<std::string, std::string>>& options) {
-  int count = 0;
-  cups_option_t* list = nullptr;
-  for (const auto& [name, value] : options) {
-    count = cupsAddOption(name.c_str(), value.c_str(), count, &list);
-  }
-  int job = cupsCreateJob(CUPS_HTTP_DEFAULT, printer.c_str(), title.c_str(), count, list);
+  rtl::CupsOptions list;
+  for (const auto& [name, value] : options) list.Add(name.c_str(), value.c_str());
+  int job =
+      cupsCreateJob(CUPS_HTTP_DEFAULT, printer.c_str(), title.c_str(), list.count(), list.get());
   if (job > 0) {
     const bool sent =
         cupsStartDocument(CUPS_HTTP_DEFAULT, printer.c_str(), job, title.c_str(), CUPS_FORMAT_PDF,
@@ -65,19 +62,19 @@ int CupsPrint(const std::string& printer, const std::string& title, const std::s
       job = 0;
     }
   }
-  cupsFreeOptions(count, list);
   return job;
 }
 
 std::optional<CustomRange> CupsCustomSizes(const std::string& printer) {
-  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.c_str(), nullptr);
+  const rtl::CupsDests named(1, cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.c_str(), nullptr));
+  cups_dest_t* dest = named.get();
   if (!dest) return std::nullopt;
   std::optional<CustomRange> range;
-  if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
+  if (const rtl::UniqueDestInfo info{cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)}) {
     // IPP lists the range as two media names, "custom_min_…" and "custom_max_…". Their sizes
     // are read at once: libcups keeps a parsed custom name in one buffer per thread.
     std::optional<std::pair<double, double>> min, max;
-    ipp_attribute_t* media = cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest, info, "media");
+    ipp_attribute_t* media = cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest, info.get(), "media");
     for (int i = 0; media && i < ippGetCount(media); ++i) {
       const char* name = ippGetString(media, i, nullptr);
       const std::string_view text(name ? name : "");
@@ -88,9 +85,7 @@ std::optional<CustomRange> CupsCustomSizes(const std::string& printer) {
       }
     }
     if (min && max) range = CustomRange{min->first, min->second, max->first, max->second};
-    cupsFreeDestInfo(info);
   }
-  cupsFreeDests(1, dest);
   return range;
 }
 

@@ -1,7 +1,5 @@
 #include "print/GtkPrintUi.h"
 
-#include <cairo-pdf.h>
-#include <cairo-ps.h>
 #include <gtk/gtk.h>
 #include <gtk/gtkunixprint.h>
 
@@ -15,19 +13,16 @@
 #include "print/CupsPrinters.h"
 #include "print/Media.h"
 #include "print/Print.h"
-#include "render/Handles.h"
 #include "render/Renderer.h"
+#include "rtl/Handles.h"
+#include "rtl/Units.h"
 
 namespace quenlap::print {
 
 namespace {
 
-template <typename T>
-using GRef = std::unique_ptr<T, render::GObjectDeleter>;
-
-constexpr double kPointsPerUnit = 72.0 / 96.0;
-constexpr double kPointsPerMm = 72.0 / 25.4;
-constexpr double kMmPerUnit = 25.4 / 96.0;
+using rtl::kPointsPerMm;
+using rtl::kUnitsPerMm;
 constexpr int kMaxCopies = 1000;
 
 // The user's documents folder, else the home folder.
@@ -38,10 +33,8 @@ std::string DocumentsFolder() {
 }
 
 std::string FileUri(const std::string& path) {
-  char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-  std::string text = uri ? uri : "";
-  g_free(uri);
-  return text;
+  const rtl::UniqueChars uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+  return uri ? uri.get() : "";
 }
 
 void SetPageRanges(GtkPrintSettings* settings, const std::vector<std::size_t>& pages) {
@@ -62,14 +55,14 @@ std::vector<std::size_t> ConfirmedPages(GtkPrintSettings* settings, std::size_t 
   std::vector<std::size_t> pages;
   if (gtk_print_settings_get_print_pages(settings) == GTK_PRINT_PAGES_RANGES) {
     int count = 0;
-    GtkPageRange* ranges = gtk_print_settings_get_page_ranges(settings, &count);
+    const rtl::Unique<GtkPageRange, g_free> ranges(
+        gtk_print_settings_get_page_ranges(settings, &count));
     for (int i = 0; i < count; ++i) {
-      for (int p = std::max(ranges[i].start, 0);
-           p <= ranges[i].end && static_cast<std::size_t>(p) < pageCount; ++p) {
+      for (int p = std::max(ranges.get()[i].start, 0);
+           p <= ranges.get()[i].end && static_cast<std::size_t>(p) < pageCount; ++p) {
         pages.push_back(static_cast<std::size_t>(p));
       }
     }
-    g_free(ranges);
     if (!pages.empty()) return pages;
   }
   for (std::size_t p = 0; p < pageCount; ++p) pages.push_back(p);
@@ -89,11 +82,10 @@ void AllowThousandCopies(GtkWidget* widget, int copies) {
     return;
   }
   if (GTK_IS_CONTAINER(widget)) {
-    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-    for (GList* child = children; child; child = child->next) {
+    const rtl::UniqueList children(gtk_container_get_children(GTK_CONTAINER(widget)));
+    for (GList* child = children.get(); child; child = child->next) {
       AllowThousandCopies(GTK_WIDGET(child->data), copies);
     }
-    g_list_free(children);
   }
 }
 
@@ -158,7 +150,7 @@ class LabelTab {
   // (96 dpi times a whole number) so that bars stay sharp, smaller only for a page too large.
   void Draw(GtkWidget* widget, cairo_t* cr) {
     const report::PreparedPage& page = pages_[shown_];
-    const double width = page.paperWidth / kMmPerUnit, height = page.paperHeight / kMmPerUnit;
+    const double width = page.paperWidth * kUnitsPerMm, height = page.paperHeight * kUnitsPerMm;
     const double room = gtk_widget_get_allocated_width(widget) - 2;
     const double tall = gtk_widget_get_allocated_height(widget) - 2;
     const double fit = std::min(room / width, tall / height);
@@ -201,7 +193,7 @@ class Progress {
       : title_(std::move(title)), total_(total), started_(g_get_monotonic_time()) {}
   ~Progress() {
     if (!window_) return;
-    gtk_widget_destroy(window_);
+    window_.reset();
     Pump();
   }
   Progress(const Progress&) = delete;
@@ -229,12 +221,12 @@ class Progress {
   static constexpr gint64 kDelayUs = 300'000;
 
   void Show() {
-    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window_), title_.c_str());
-    gtk_window_set_keep_above(GTK_WINDOW(window_), TRUE);
-    gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
-    gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
-    gtk_window_set_modal(GTK_WINDOW(window_), TRUE);
+    window_.reset(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_title(GTK_WINDOW(window_.get()), title_.c_str());
+    gtk_window_set_keep_above(GTK_WINDOW(window_.get()), TRUE);
+    gtk_window_set_position(GTK_WINDOW(window_.get()), GTK_WIN_POS_CENTER);
+    gtk_window_set_resizable(GTK_WINDOW(window_.get()), FALSE);
+    gtk_window_set_modal(GTK_WINDOW(window_.get()), TRUE);
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
     gtk_container_set_border_width(GTK_CONTAINER(column), 12);
     bar_ = gtk_progress_bar_new();
@@ -247,12 +239,13 @@ class Progress {
                        static_cast<Progress*>(self)->cancelled_ = true;
                      }),
                      this);
-    g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) {
+    g_signal_connect(window_.get(), "delete-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) {
                        static_cast<Progress*>(self)->cancelled_ = true;
                        return TRUE;
                      }),
                      this);
-    g_signal_connect(window_, "key-press-event",
+    g_signal_connect(window_.get(), "key-press-event",
                      G_CALLBACK(+[](GtkWidget*, GdkEventKey* key, gpointer self) {
                        if (key->keyval != GDK_KEY_Escape) return gboolean{FALSE};
                        static_cast<Progress*>(self)->cancelled_ = true;
@@ -260,8 +253,8 @@ class Progress {
                      }),
                      this);
     gtk_box_pack_start(GTK_BOX(column), cancel, FALSE, FALSE, 0);
-    gtk_container_add(GTK_CONTAINER(window_), column);
-    gtk_widget_show_all(window_);
+    gtk_container_add(GTK_CONTAINER(window_.get()), column);
+    gtk_widget_show_all(window_.get());
     Pump();
   }
 
@@ -272,39 +265,26 @@ class Progress {
   std::string title_;
   std::size_t total_;
   gint64 started_;
-  GtkWidget* window_ = nullptr;
+  rtl::UniqueWindow window_;
   GtkWidget* bar_ = nullptr;
   bool cancelled_ = false;
 };
 
-void SetSurfaceSize(cairo_surface_t* surface, double widthPt, double heightPt) {
-  switch (cairo_surface_get_type(surface)) {
-    case CAIRO_SURFACE_TYPE_PDF:
-      cairo_pdf_surface_set_size(surface, widthPt, heightPt);
-      break;
-    case CAIRO_SURFACE_TYPE_PS:
-      cairo_ps_surface_set_size(surface, widthPt, heightPt);
-      break;
-    default:  // SVG and the like keep the job's paper size
-      break;
-  }
-}
-
 // The papers the printer's driver lists, each with the page setup that asks for it.
 struct PrinterStock {
   std::vector<Stock> stock;
-  std::vector<GRef<GtkPageSetup>> setups;
+  std::vector<rtl::UniqueObject<GtkPageSetup>> setups;
   std::size_t defaultIndex = 0;
 };
 
 PrinterStock ListStock(GtkPrinter* printer) {
   PrinterStock list;
-  GList* papers = gtk_printer_list_papers(printer);
-  GRef<GtkPageSetup> fallback(gtk_printer_get_default_page_size(printer));
+  const rtl::UniqueList papers(gtk_printer_list_papers(printer));
+  rtl::UniqueObject<GtkPageSetup> fallback(gtk_printer_get_default_page_size(printer));
   const char* defaultName =
       fallback ? gtk_paper_size_get_name(gtk_page_setup_get_paper_size(fallback.get())) : "";
-  for (GList* item = papers; item; item = item->next) {
-    GRef<GtkPageSetup> setup(GTK_PAGE_SETUP(item->data));
+  for (GList* item = papers.get(); item; item = item->next) {
+    rtl::UniqueObject<GtkPageSetup> setup(GTK_PAGE_SETUP(item->data));
     GtkPaperSize* paper = gtk_page_setup_get_paper_size(setup.get());
     if (std::string_view(gtk_paper_size_get_name(paper)) == defaultName) {
       list.defaultIndex = list.stock.size();
@@ -318,7 +298,6 @@ PrinterStock ListStock(GtkPrinter* printer) {
                           gtk_page_setup_get_bottom_margin(setup.get(), GTK_UNIT_MM)});
     list.setups.push_back(std::move(setup));
   }
-  g_list_free(papers);
   return list;
 }
 
@@ -348,14 +327,10 @@ GtkPrintUi::~GtkPrintUi() {
 }
 
 void GtkPrintUi::Forget() {
-  if (dialog_) gtk_widget_destroy(dialog_);
-  dialog_ = nullptr;
-  if (printer_) g_object_unref(printer_);
-  if (settings_) g_object_unref(settings_);
-  if (pageSetup_) g_object_unref(pageSetup_);
-  printer_ = nullptr;
-  settings_ = nullptr;
-  pageSetup_ = nullptr;
+  dialog_.reset();
+  printer_.reset();
+  settings_.reset();
+  pageSetup_.reset();
 }
 
 std::optional<Choice> GtkPrintUi::ShowDialog(const DialogRequest& request, std::size_t pageCount) {
@@ -373,7 +348,7 @@ std::optional<Choice> GtkPrintUi::ShowDialog(const DialogRequest& request, std::
   std::string printer = ChoosePrinter(request.printer, printers.names, printers.defaultName);
   if (printer.empty()) printer = printers.names.front();
 
-  GRef<GtkPrintSettings> settings(gtk_print_settings_new());
+  rtl::UniqueObject<GtkPrintSettings> settings(gtk_print_settings_new());
   gtk_print_settings_set_printer(settings.get(), printer.c_str());
   gtk_print_settings_set_n_copies(settings.get(), request.copies);
   gtk_print_settings_set_collate(settings.get(), request.collate);
@@ -390,12 +365,11 @@ std::optional<Choice> GtkPrintUi::ShowDialog(const DialogRequest& request, std::
                          FileUri(folder + "/" + request.fileName).c_str());
 
   // The paper is the label's, without margins, so nothing is scaled or moved.
-  GRef<GtkPageSetup> pageSetup(gtk_page_setup_new());
+  rtl::UniqueObject<GtkPageSetup> pageSetup(gtk_page_setup_new());
   if (request.paperWidth > 0 && request.paperHeight > 0) {
-    GtkPaperSize* paper = gtk_paper_size_new_custom(
-        "quenlap-label", app::Tr("Label"), request.paperWidth, request.paperHeight, GTK_UNIT_MM);
-    gtk_page_setup_set_paper_size(pageSetup.get(), paper);
-    gtk_paper_size_free(paper);
+    const rtl::UniquePaperSize paper(gtk_paper_size_new_custom(
+        "quenlap-label", app::Tr("Label"), request.paperWidth, request.paperHeight, GTK_UNIT_MM));
+    gtk_page_setup_set_paper_size(pageSetup.get(), paper.get());
   }
   for (auto set : {gtk_page_setup_set_top_margin, gtk_page_setup_set_bottom_margin,
                    gtk_page_setup_set_left_margin, gtk_page_setup_set_right_margin}) {
@@ -422,36 +396,34 @@ std::optional<Choice> GtkPrintUi::ShowDialog(const DialogRequest& request, std::
   const int response = gtk_dialog_run(GTK_DIALOG(dialog));
   std::optional<Choice> choice;
   if (response == GTK_RESPONSE_OK) {
-    printer_ = gtk_print_unix_dialog_get_selected_printer(unix);
-    if (printer_) g_object_ref(printer_);
-    settings_ = gtk_print_unix_dialog_get_settings(unix);
-    pageSetup_ = gtk_print_unix_dialog_get_page_setup(unix);
-    if (pageSetup_) g_object_ref(pageSetup_);
+    printer_ = rtl::AddRef(gtk_print_unix_dialog_get_selected_printer(unix));
+    settings_.reset(gtk_print_unix_dialog_get_settings(unix));
+    pageSetup_ = rtl::AddRef(gtk_print_unix_dialog_get_page_setup(unix));
     if (printer_ && settings_ && pageSetup_) {
       choice.emplace();
-      choice->copies = std::max(gtk_print_settings_get_n_copies(settings_), 1);
-      choice->collate = gtk_print_settings_get_collate(settings_);
-      choice->pages = ConfirmedPages(settings_, pageCount);
+      choice->copies = std::max(gtk_print_settings_get_n_copies(settings_.get()), 1);
+      choice->collate = gtk_print_settings_get_collate(settings_.get());
+      choice->pages = ConfirmedPages(settings_.get(), pageCount);
       // The printer's dots: its driver's resolution as the dialog leaves it (the driver's default
       // unless the person changed it), else GTK's, else what CUPS says of the queue. A file or a
       // printer that tells nothing gets exact vectors.
       int dpi = 0;
-      if (const char* driver = gtk_print_settings_get(settings_, "cups-Resolution")) {
+      if (const char* driver = gtk_print_settings_get(settings_.get(), "cups-Resolution")) {
         dpi = ResolutionDpi(driver);
       }
-      if (dpi <= 0 && gtk_print_settings_has_key(settings_, GTK_PRINT_SETTINGS_RESOLUTION)) {
-        dpi = gtk_print_settings_get_resolution(settings_);
+      if (dpi <= 0 && gtk_print_settings_has_key(settings_.get(), GTK_PRINT_SETTINGS_RESOLUTION)) {
+        dpi = gtk_print_settings_get_resolution(settings_.get());
       }
-      if (dpi <= 0 && !gtk_printer_is_virtual(printer_)) {
-        dpi = CupsResolution(gtk_printer_get_name(printer_));
+      if (dpi <= 0 && !gtk_printer_is_virtual(printer_.get())) {
+        dpi = CupsResolution(gtk_printer_get_name(printer_.get()));
       }
-      choice->pixelsPerUnit = dpi > 0 ? dpi / 96.0 : 0;
+      choice->pixelsPerUnit = dpi > 0 ? rtl::DotsPerUnit(dpi) : 0;
     }
   }
   // Gone from the screen at once; taking its many widgets apart waits until the label is sent.
   gtk_widget_hide(dialog);
   gdk_display_flush(gdk_display_get_default());
-  dialog_ = dialog;
+  dialog_.reset(dialog);
   return choice;
 }
 
@@ -459,7 +431,7 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
                             const Choice& choice) {
   if (!printer_ || !settings_ || !pageSetup_) return SendResult::Failed;
   // The document holds every copy already: the printer is asked for one.
-  GRef<GtkPrintSettings> settings(gtk_print_settings_copy(settings_));
+  rtl::UniqueObject<GtkPrintSettings> settings(gtk_print_settings_copy(settings_.get()));
   gtk_print_settings_set_n_copies(settings.get(), 1);
   gtk_print_settings_set_collate(settings.get(), FALSE);
   gtk_print_settings_set_print_pages(settings.get(), GTK_PRINT_PAGES_ALL);
@@ -470,16 +442,17 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
   // label's size, else a sheet the label is placed on. Chosen for the first sheet's page.
   const report::PreparedPage& first = *sheets.front().page;
   // A file takes the label's own size; only a printer has stock.
-  const bool cups = IsCupsQueue(printer_);
-  const PrinterStock stock = cups ? ListStock(printer_) : PrinterStock{};
+  const bool cups = IsCupsQueue(printer_.get());
+  const PrinterStock stock = cups ? ListStock(printer_.get()) : PrinterStock{};
   // CUPS is asked for the custom sizes only when the driver has no stock of the label's size.
   std::optional<PaperChoice> found = StockOfSize(first.paperWidth, first.paperHeight, stock.stock);
   const PaperChoice paper =
-      found ? *found
-            : ChoosePaper(first.paperWidth, first.paperHeight, stock.stock,
-                          cups ? CupsCustomSizes(gtk_printer_get_name(printer_)) : std::nullopt,
-                          stock.defaultIndex);
-  GtkPageSetup* jobSetup = paper.stock ? stock.setups[*paper.stock].get() : pageSetup_;
+      found
+          ? *found
+          : ChoosePaper(first.paperWidth, first.paperHeight, stock.stock,
+                        cups ? CupsCustomSizes(gtk_printer_get_name(printer_.get())) : std::nullopt,
+                        stock.defaultIndex);
+  GtkPageSetup* jobSetup = paper.stock ? stock.setups[*paper.stock].get() : pageSetup_.get();
   // The driver's dots start at the corner of the area the printer can print on.
   double dotsLeft = 0, dotsTop = 0;
   if (paper.stock) {
@@ -487,23 +460,23 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
     dotsTop = stock.stock[*paper.stock].top;
   } else {
     double bottom = 0, right = 0;
-    if (!gtk_printer_get_hard_margins(printer_, &dotsTop, &bottom, &dotsLeft, &right)) {
+    if (!gtk_printer_get_hard_margins(printer_.get(), &dotsTop, &bottom, &dotsLeft, &right)) {
       dotsTop = dotsLeft = 0;
     }
-    dotsTop *= 25.4 / 72;  // GTK gives them in points
-    dotsLeft *= 25.4 / 72;
+    dotsTop /= kPointsPerMm;  // GTK gives them in points
+    dotsLeft /= kPointsPerMm;
   }
   // A CUPS queue gets a PDF of our own, without the page groups that make its driver shade and
   // halftone, handed to CUPS at once; a file (or another back end) gets what GTK makes for it.
-  GRef<GtkPrintJob> job;
+  rtl::UniqueObject<GtkPrintJob> job;
   std::string pdf;
-  render::UniqueSurface own;
+  rtl::UniqueSurface own;
   cairo_surface_t* surface = nullptr;
   if (!cups) {
-    job.reset(gtk_print_job_new(title.c_str(), printer_, settings.get(), jobSetup));
+    job.reset(gtk_print_job_new(title.c_str(), printer_.get(), settings.get(), jobSetup));
     GError* rawError = nullptr;
     surface = gtk_print_job_get_surface(job.get(), &rawError);
-    render::UniqueError error(rawError);
+    rtl::UniqueError error(rawError);
     if (!surface) {
       ui_.ShowMessage(caption_,
                       app::Fill(app::Tr("The printer cannot take the label: {reason}."),
@@ -517,33 +490,28 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
   }
   {
     // Translators: {label} is the job's name ("label 1001"), {printer} the queue's name.
-    Progress progress(app::Fill(app::Tr("Printing {label} on {printer}"),
-                                {{"label", title}, {"printer", gtk_printer_get_name(printer_)}}),
-                      sheets.size());
-    render::UniqueCairo cr(cairo_create(surface));
+    const char* heading = app::Tr("Printing {label} on {printer}");
+    const char* queue = gtk_printer_get_name(printer_.get());
+    Progress progress(app::Fill(heading, {{"label", title}, {"printer", queue}}), sheets.size());
+    rtl::UniqueCairo cr(cairo_create(surface));
     render::PictureCache pictures;  // each picture decoded once for every sheet
-    for (std::size_t i = 0; i < sheets.size(); ++i) {
-      if (!progress.Step(i)) return SendResult::Cancelled;  // the job is dropped unsent
+    const bool drawn = render::DrawDocument(cr.get(), sheets.size(), [&](std::size_t i) {
+      std::optional<render::DocumentPage> sheet;
+      if (!progress.Step(i)) return sheet;  // the job is dropped unsent
       const report::PreparedPage& page = *sheets[i].page;
-      cairo_save(cr.get());
-      if (paper.stock) {
-        const Stock& s = stock.stock[*paper.stock];
-        SetSurfaceSize(surface, s.width * kPointsPerMm, s.height * kPointsPerMm);
-      } else {
-        SetSurfaceSize(surface, page.paperWidth * kPointsPerMm, page.paperHeight * kPointsPerMm);
-      }
-      cairo_scale(cr.get(), kPointsPerUnit, kPointsPerUnit);
-      cairo_translate(cr.get(), paper.left / kMmPerUnit, paper.top / kMmPerUnit);
-      if (paper.turned) {  // the label's top along the paper's left edge
-        cairo_translate(cr.get(), 0, page.paperWidth / kMmPerUnit);
-        cairo_rotate(cr.get(), -G_PI / 2);
-      }
-      render::RenderOptions options{choice.pixelsPerUnit, dotsLeft * kPointsPerMm,
-                                    dotsTop * kPointsPerMm, sheets[i].copyName, &pictures};
-      render::DrawPage(cr.get(), page, options);
-      cairo_restore(cr.get());
-      cairo_show_page(cr.get());
-    }
+      const Stock* on = paper.stock ? &stock.stock[*paper.stock] : nullptr;
+      sheet.emplace();
+      sheet->page = &page;
+      sheet->widthPt = (on ? on->width : page.paperWidth) * kPointsPerMm;
+      sheet->heightPt = (on ? on->height : page.paperHeight) * kPointsPerMm;
+      sheet->leftMm = paper.left;
+      sheet->topMm = paper.top;
+      sheet->turned = paper.turned;
+      sheet->options = {choice.pixelsPerUnit, dotsLeft * kPointsPerMm, dotsTop * kPointsPerMm,
+                        sheets[i].copyName, &pictures};
+      return sheet;
+    });
+    if (!drawn) return SendResult::Cancelled;
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
       ui_.ShowMessage(caption_,
                       app::Fill(app::Tr("The label could not be drawn for the printer: {reason}."),
@@ -569,7 +537,7 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
         },
         &options);
     options.emplace_back("PageSize", PageSizeOption(jobSetup));
-    if (CupsPrint(gtk_printer_get_name(printer_), title, pdf, options) == 0) {
+    if (CupsPrint(gtk_printer_get_name(printer_.get()), title, pdf, options) == 0) {
       // A queue that does not accept jobs, or not from this user.
       ui_.ShowMessage(caption_,
                       app::Tr("The printer refused the label: the print system took no job."), {});
@@ -578,19 +546,18 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
     return SendResult::Sent;
   }
   struct Outcome {
-    GMainLoop* loop;
+    rtl::UniqueMainLoop loop;
     std::string error;
-  } outcome{g_main_loop_new(nullptr, FALSE), {}};
+  } outcome{rtl::UniqueMainLoop(g_main_loop_new(nullptr, FALSE)), {}};
   gtk_print_job_send(
       job.get(),
       +[](GtkPrintJob*, gpointer data, const GError* sendError) {
         auto* outcome = static_cast<Outcome*>(data);
         if (sendError) outcome->error = sendError->message;
-        g_main_loop_quit(outcome->loop);
+        g_main_loop_quit(outcome->loop.get());
       },
       &outcome, nullptr);
-  g_main_loop_run(outcome.loop);
-  g_main_loop_unref(outcome.loop);
+  g_main_loop_run(outcome.loop.get());
   if (!outcome.error.empty()) {
     ui_.ShowMessage(
         caption_,

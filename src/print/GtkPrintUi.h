@@ -2,15 +2,13 @@
 // (CUPS, or Print to File) with a progress window. Only valid after gtk_init_check() succeeded.
 #pragma once
 
+#include <gtk/gtkunixprint.h>
+
 #include <string>
 
 #include "app/Ui.h"
 #include "print/PrintUi.h"
-
-typedef struct _GtkWidget GtkWidget;
-typedef struct _GtkPrinter GtkPrinter;
-typedef struct _GtkPrintSettings GtkPrintSettings;
-typedef struct _GtkPageSetup GtkPageSetup;
+#include "rtl/Handles.h"
 
 namespace quenlap::print {
 
@@ -32,10 +30,10 @@ class GtkPrintUi final : public PrintUi {
   app::Ui& ui_;
   std::string caption_;
   // The last dialog, hidden; and what it confirmed.
-  GtkWidget* dialog_ = nullptr;
-  GtkPrinter* printer_ = nullptr;
-  GtkPrintSettings* settings_ = nullptr;
-  GtkPageSetup* pageSetup_ = nullptr;
+  rtl::UniqueWindow dialog_;
+  rtl::UniqueObject<GtkPrinter> printer_;
+  rtl::UniqueObject<GtkPrintSettings> settings_;
+  rtl::UniqueObject<GtkPageSetup> pageSetup_;
 };
 
 }  // namespace quenlap::print

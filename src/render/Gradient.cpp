@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "render/Handles.h"
+#include "rtl/Handles.h"
 
 namespace quenlap::render {
 
@@ -32,7 +32,7 @@ void DrawGradient(cairo_t* cr, const report::View& v) {
   const double l = v.left, t = v.top, r = v.left + v.width, b = v.top + v.height;
   const double cx = (l + r) / 2, cy = (t + b) / 2;
   const Rgb begin = Channels(v.gradient.begin), end = Channels(v.gradient.end);
-  UniquePattern pattern;
+  rtl::UniquePattern pattern;
   switch (v.gradient.style) {
     case report::GradientStyle::Horizontal:
     case report::GradientStyle::HorizCenter:

@@ -53,12 +53,12 @@ void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer dat
 }
 
 // Into cairo's premultiplied ARGB, row by row.
-UniqueSurface ToSurface(GdkPixbuf* pixbuf) {
+rtl::UniqueSurface ToSurface(GdkPixbuf* pixbuf) {
   const int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
   const int channels = gdk_pixbuf_get_n_channels(pixbuf);
   const int stride = gdk_pixbuf_get_rowstride(pixbuf);
   const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
-  UniqueSurface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+  rtl::UniqueSurface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
   cairo_surface_flush(surface.get());
   unsigned char* out = cairo_image_surface_get_data(surface.get());
@@ -86,7 +86,7 @@ cairo_surface_t* PictureCache::Get(const report::View& view) {
   return found->second.get();
 }
 
-UniqueSurface PictureCache::Decode(const report::View& view) {
+rtl::UniqueSurface PictureCache::Decode(const report::View& view) {
   const std::string& bytes = view.picture.image;
   const char* type = LoaderFor(bytes);
   if (!type) {
@@ -94,7 +94,7 @@ UniqueSurface PictureCache::Decode(const report::View& view) {
                         "\" is not a JPEG, PNG, BMP or GIF image; it is left out.");
     return nullptr;
   }
-  UniquePixbufLoader loader(gdk_pixbuf_loader_new_with_type(type, nullptr));
+  rtl::UniquePixbufLoader loader(gdk_pixbuf_loader_new_with_type(type, nullptr));
   if (!loader) return nullptr;
   Announced announced;
   announced.budget = kMaxTotalPixels - totalPixels_;
@@ -102,10 +102,10 @@ UniqueSurface PictureCache::Decode(const report::View& view) {
   GError* raw = nullptr;
   const bool written = gdk_pixbuf_loader_write(
       loader.get(), reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &raw);
-  UniqueError error(raw);
+  rtl::UniqueError error(raw);
   raw = nullptr;
   const bool closed = gdk_pixbuf_loader_close(loader.get(), &raw);
-  UniqueError closeError(raw);
+  rtl::UniqueError closeError(raw);
   GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
 
   if (!announced.refusal.empty() || !written || !closed || !pixbuf) {

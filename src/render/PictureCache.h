@@ -7,9 +7,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "render/Handles.h"
 #include "report/Model.h"
 #include "report/ProblemList.h"
+#include "rtl/Handles.h"
 
 namespace quenlap::render {
 
@@ -31,9 +31,9 @@ class PictureCache {
   const report::ProblemList& Problems() const { return problems_; }
 
  private:
-  UniqueSurface Decode(const report::View& view);
+  rtl::UniqueSurface Decode(const report::View& view);
 
-  std::unordered_map<std::string, UniqueSurface> decoded_;  // by the picture's bytes
+  std::unordered_map<std::string, rtl::UniqueSurface> decoded_;  // by the picture's bytes
   double totalPixels_ = 0;
   report::ProblemList problems_;
 };

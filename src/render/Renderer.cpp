@@ -1,6 +1,7 @@
 #include "render/Renderer.h"
 
 #include <cairo-pdf.h>
+#include <cairo-ps.h>
 #include <cairo-svg.h>
 
 #include <algorithm>
@@ -12,11 +13,12 @@
 #include <string_view>
 
 #include "render/Gradient.h"
-#include "render/Handles.h"
 #include "render/PictureCache.h"
 #include "render/RichText.h"
 #include "render/Text.h"
+#include "rtl/Handles.h"
 #include "rtl/StrUtils.h"
+#include "rtl/Units.h"
 
 namespace quenlap::render {
 
@@ -27,7 +29,8 @@ using report::LineStyle;
 using report::PreparedObject;
 using report::View;
 
-constexpr double kPointsPerUnit = 72.0 / 96.0;
+using rtl::kPointsPerUnit;
+using rtl::kUnitsPerMm;
 constexpr double kPi = 3.14159265358979323846;
 
 void SetLine(cairo_t* cr, const FrameLine& line) {
@@ -414,67 +417,64 @@ class ModuleEdges {
   double start_, unit_;
 };
 
-void DrawBarcode(cairo_t* cr, TextContext& texts, const PreparedObject& object,
-                 const RenderOptions& options) {
+// A two-dimensional symbol: square modules of the template's size, smaller only where the box is
+// too small; whole pixels per module on a raster device. Placed across the box by the object's
+// alignment.
+void DrawSymbol2D(cairo_t* cr, const report::BarcodeSymbol& symbol, const report::BarcodeProps& b,
+                  double length, double breadth, const RenderOptions& options) {
+  const double ppu = options.pixelsPerUnit;
+  double module = std::max(b.pixelSize, 0.01);
+  if (symbol.width * module > length || symbol.height * module > breadth) {
+    module = std::min(length / symbol.width, breadth / symbol.height);
+  }
+  if (ppu > 0) module = std::max(1.0, std::floor(module * ppu)) / ppu;
+  const double spare = length - symbol.width * module;
+  double x = b.hAlign == report::HAlign::Right    ? spare
+             : b.hAlign == report::HAlign::Center ? spare / 2
+                                                  : 0;
+  double y = 0;
+  if (ppu > 0) {  // the symbol's corner on a whole device pixel
+    x += ShiftToWholePixel(cr, options, x, y, true);
+    y += ShiftToWholePixel(cr, options, x, y, false);
+  }
+  cairo_translate(cr, x, y);
+  const double inset = EdgeInset(cr, ppu);
+  for (const auto& r : symbol.rects) {
+    AddModuleRect(cr, r.x * module, r.y * module, r.width * module, r.height * module, inset);
+  }
+  for (const auto& h : symbol.hexagons) {
+    const double radius = h.diameter * module / 2;
+    for (int i = 0; i < 6; ++i) {
+      const double angle = kPi / 3 * i + kPi / 6;
+      const double px = h.x * module + radius * std::cos(angle);
+      const double py = h.y * module + radius * std::sin(angle);
+      i == 0 ? cairo_move_to(cr, px, py) : cairo_line_to(cr, px, py);
+    }
+    cairo_close_path(cr);
+  }
+  cairo_fill(cr);
+  for (const auto& c : symbol.circles) {
+    if (c.background) cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, c.x * module, c.y * module, c.diameter * module / 2, 0, 2 * kPi);
+    if (c.width > 0) {
+      cairo_set_line_width(cr, c.width * module);
+      cairo_stroke(cr);
+    } else {
+      cairo_fill(cr);
+    }
+    SetSourceColor(cr, b.colorBar);
+  }
+}
+
+// A one-dimensional symbol: one unit per module times the zoom, bars over the box's breadth less
+// the printed digits.
+void DrawBars(cairo_t* cr, TextContext& texts, const PreparedObject& object, double breadth,
+              const RenderOptions& options) {
   const View& v = object.view;
-  if (!object.barcode) return;
   const report::BarcodeSymbol& symbol = *object.barcode;
   const report::BarcodeProps& b = v.barcode;
-  cairo_save(cr);
-  const auto [length, breadth] = Rotate(cr, v, (b.rotation % 360 + 360) % 360);
   const double ppu = options.pixelsPerUnit;
-  SetSourceColor(cr, b.colorBar);
-
-  if (symbol.twoDimensional) {
-    // Square modules of the template's size, smaller only where the box is too small; whole
-    // pixels per module on a raster device. Placed across the box by the object's alignment.
-    double module = std::max(b.pixelSize, 0.01);
-    if (symbol.width * module > length || symbol.height * module > breadth) {
-      module = std::min(length / symbol.width, breadth / symbol.height);
-    }
-    if (ppu > 0) module = std::max(1.0, std::floor(module * ppu)) / ppu;
-    const double spare = length - symbol.width * module;
-    double x = b.hAlign == report::HAlign::Right    ? spare
-               : b.hAlign == report::HAlign::Center ? spare / 2
-                                                    : 0;
-    double y = 0;
-    if (ppu > 0) {  // the symbol's corner on a whole device pixel
-      x += ShiftToWholePixel(cr, options, x, y, true);
-      y += ShiftToWholePixel(cr, options, x, y, false);
-    }
-    cairo_translate(cr, x, y);
-    const double inset = EdgeInset(cr, ppu);
-    for (const auto& r : symbol.rects) {
-      AddModuleRect(cr, r.x * module, r.y * module, r.width * module, r.height * module, inset);
-    }
-    for (const auto& h : symbol.hexagons) {
-      const double radius = h.diameter * module / 2;
-      for (int i = 0; i < 6; ++i) {
-        const double angle = kPi / 3 * i + kPi / 6;
-        const double px = h.x * module + radius * std::cos(angle);
-        const double py = h.y * module + radius * std::sin(angle);
-        i == 0 ? cairo_move_to(cr, px, py) : cairo_line_to(cr, px, py);
-      }
-      cairo_close_path(cr);
-    }
-    cairo_fill(cr);
-    for (const auto& c : symbol.circles) {
-      if (c.background) cairo_set_source_rgb(cr, 1, 1, 1);
-      cairo_new_sub_path(cr);
-      cairo_arc(cr, c.x * module, c.y * module, c.diameter * module / 2, 0, 2 * kPi);
-      if (c.width > 0) {
-        cairo_set_line_width(cr, c.width * module);
-        cairo_stroke(cr);
-      } else {
-        cairo_fill(cr);
-      }
-      SetSourceColor(cr, b.colorBar);
-    }
-    cairo_restore(cr);
-    return;
-  }
-
-  // One-dimensional: one unit per module times the zoom, bars over the full height less the text.
   double textHeight = 0;
   if (b.showText) textHeight = std::min(breadth / 2, texts.LineHeight(v.font));
   const double barHeight = breadth - textHeight;
@@ -517,6 +517,20 @@ void DrawBarcode(cairo_t* cr, TextContext& texts, const PreparedObject& object,
       text.font.height = v.font.height * t.scale;
       texts.DrawText(text, t.text);
     }
+  }
+}
+
+void DrawBarcode(cairo_t* cr, TextContext& texts, const PreparedObject& object,
+                 const RenderOptions& options) {
+  if (!object.barcode) return;
+  const report::BarcodeProps& b = object.view.barcode;
+  cairo_save(cr);
+  const auto [length, breadth] = Rotate(cr, object.view, (b.rotation % 360 + 360) % 360);
+  SetSourceColor(cr, b.colorBar);
+  if (object.barcode->twoDimensional) {
+    DrawSymbol2D(cr, *object.barcode, b, length, breadth, options);
+  } else {
+    DrawBars(cr, texts, object, breadth, options);
   }
   cairo_restore(cr);
 }
@@ -608,7 +622,7 @@ std::string Finish(cairo_surface_t* surface) {
 }
 
 double PointsOf(double mm) {
-  return mm * 72.0 / 25.4;
+  return mm * rtl::kPointsPerMm;
 }
 
 std::string WriteFile(const std::string& path, const std::string& bytes) {
@@ -639,8 +653,8 @@ void DropPageGroups(std::string& pdf) {
   }
 }
 
-UniqueSurface CreatePdfSurface(std::string& pdf, double widthPt, double heightPt) {
-  return UniqueSurface(cairo_pdf_surface_create_for_stream(
+rtl::UniqueSurface CreatePdfSurface(std::string& pdf, double widthPt, double heightPt) {
+  return rtl::UniqueSurface(cairo_pdf_surface_create_for_stream(
       +[](void* out, const unsigned char* data, unsigned int length) {
         static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(data), length);
         return CAIRO_STATUS_SUCCESS;
@@ -648,27 +662,53 @@ UniqueSurface CreatePdfSurface(std::string& pdf, double widthPt, double heightPt
       &pdf, widthPt, heightPt));
 }
 
+bool DrawDocument(cairo_t* cr, std::size_t count,
+                  const std::function<std::optional<DocumentPage>(std::size_t)>& next) {
+  cairo_surface_t* surface = cairo_get_target(cr);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::optional<DocumentPage> sheet = next(i);
+    if (!sheet) return false;
+    switch (cairo_surface_get_type(surface)) {
+      case CAIRO_SURFACE_TYPE_PDF:
+        cairo_pdf_surface_set_size(surface, sheet->widthPt, sheet->heightPt);
+        break;
+      case CAIRO_SURFACE_TYPE_PS:
+        cairo_ps_surface_set_size(surface, sheet->widthPt, sheet->heightPt);
+        break;
+      default:  // SVG and the like keep the size they were made with
+        break;
+    }
+    cairo_save(cr);
+    cairo_scale(cr, kPointsPerUnit, kPointsPerUnit);
+    cairo_translate(cr, sheet->leftMm * kUnitsPerMm, sheet->topMm * kUnitsPerMm);
+    if (sheet->turned) {
+      cairo_translate(cr, 0, sheet->page->paperWidth * kUnitsPerMm);
+      cairo_rotate(cr, -kPi / 2);
+    }
+    DrawPage(cr, *sheet->page, sheet->options);
+    cairo_restore(cr);
+    cairo_show_page(cr);
+  }
+  return true;
+}
+
 std::string WritePdf(const std::vector<report::PreparedPage>& pages, const std::string& path,
                      const std::string& copyName, std::vector<std::string>* problems) {
   const double w = pages.empty() ? 1 : PointsOf(pages[0].paperWidth);
   const double h = pages.empty() ? 1 : PointsOf(pages[0].paperHeight);
   std::string pdf;
-  UniqueSurface surface = CreatePdfSurface(pdf, w, h);
+  rtl::UniqueSurface surface = CreatePdfSurface(pdf, w, h);
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "Quenlap");
-  UniqueCairo cr(cairo_create(surface.get()));
+  rtl::UniqueCairo cr(cairo_create(surface.get()));
   PictureCache pictures;
   RenderOptions options;
   options.copyName = copyName;
   options.pictures = &pictures;
-  for (const report::PreparedPage& page : pages) {
-    cairo_pdf_surface_set_size(surface.get(), PointsOf(page.paperWidth),
-                               PointsOf(page.paperHeight));
-    cairo_save(cr.get());
-    cairo_scale(cr.get(), kPointsPerUnit, kPointsPerUnit);
-    DrawPage(cr.get(), page, options);
-    cairo_restore(cr.get());
-    cairo_show_page(cr.get());
-  }
+  DrawDocument(cr.get(), pages.size(), [&](std::size_t i) {
+    return DocumentPage{
+        &pages[i], PointsOf(pages[i].paperWidth), PointsOf(pages[i].paperHeight), 0, 0, false,
+        options};
+  });
   cr.reset();
   TakeProblems(pictures, problems);
   if (std::string error = Finish(surface.get()); !error.empty()) return error;
@@ -678,9 +718,9 @@ std::string WritePdf(const std::vector<report::PreparedPage>& pages, const std::
 
 std::string WriteSvg(const report::PreparedPage& page, const std::string& path,
                      const std::string& copyName, std::vector<std::string>* problems) {
-  UniqueSurface surface(cairo_svg_surface_create(path.c_str(), PointsOf(page.paperWidth),
-                                                 PointsOf(page.paperHeight)));
-  UniqueCairo cr(cairo_create(surface.get()));
+  rtl::UniqueSurface surface(cairo_svg_surface_create(path.c_str(), PointsOf(page.paperWidth),
+                                                      PointsOf(page.paperHeight)));
+  rtl::UniqueCairo cr(cairo_create(surface.get()));
   cairo_scale(cr.get(), kPointsPerUnit, kPointsPerUnit);
   PictureCache pictures;
   RenderOptions options;
@@ -694,10 +734,10 @@ std::string WriteSvg(const report::PreparedPage& page, const std::string& path,
 
 std::string WritePng(const report::PreparedPage& page, const std::string& path, double dpi,
                      const std::string& copyName, std::vector<std::string>* problems) {
-  const double ppu = dpi / 96.0;
+  const double ppu = rtl::DotsPerUnit(dpi);
   // The paper comes from the template: a few bytes can ask for a page metres wide.
-  const double width = std::round(page.paperWidth / 25.4 * dpi);
-  const double height = std::round(page.paperHeight / 25.4 * dpi);
+  const double width = std::round(rtl::MmToDots(page.paperWidth, dpi));
+  const double height = std::round(rtl::MmToDots(page.paperHeight, dpi));
   if (!(std::max(width, 1.0) * std::max(height, 1.0) <= kMaxPngPixels)) {
     return "the page would be " + std::to_string(std::lround(std::min(width, 1e15))) + " by " +
            std::to_string(std::lround(std::min(height, 1e15))) + " pixels at " +
@@ -706,8 +746,8 @@ std::string WritePng(const report::PreparedPage& page, const std::string& path, 
   }
   const int w = width >= 1 ? static_cast<int>(width) : 1;
   const int h = height >= 1 ? static_cast<int>(height) : 1;
-  UniqueSurface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
-  UniqueCairo cr(cairo_create(surface.get()));
+  rtl::UniqueSurface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
+  rtl::UniqueCairo cr(cairo_create(surface.get()));
   cairo_set_source_rgb(cr.get(), 1, 1, 1);  // paper
   cairo_paint(cr.get());
   cairo_scale(cr.get(), ppu, ppu);

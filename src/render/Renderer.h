@@ -3,12 +3,14 @@
 
 #include <cairo.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "render/Handles.h"
 #include "render/PictureCache.h"
 #include "report/PreparedPage.h"
+#include "rtl/Handles.h"
 
 namespace quenlap::render {
 
@@ -36,7 +38,22 @@ void DrawPage(cairo_t* cr, const report::PreparedPage& page, const RenderOptions
 void DropPageGroups(std::string& pdf);
 
 // A PDF surface of `widthPt` by `heightPt` points that writes into `pdf`.
-UniqueSurface CreatePdfSurface(std::string& pdf, double widthPt, double heightPt);
+rtl::UniqueSurface CreatePdfSurface(std::string& pdf, double widthPt, double heightPt);
+
+// One page of a vector document (PDF, PostScript): the label's page, where it lies on the document
+// page, and how it is drawn.
+struct DocumentPage {
+  const report::PreparedPage* page = nullptr;
+  double widthPt = 0, heightPt = 0;  // the document page
+  double leftMm = 0, topMm = 0;      // the label's top-left corner on it
+  bool turned = false;               // the label's top along the document page's left edge
+  RenderOptions options;
+};
+
+// Draws `count` pages onto the vector surface behind `cr`, one document page each, as `next(i)`
+// describes page i. `next` answering nothing stops the document there (a cancelled job): false.
+bool DrawDocument(cairo_t* cr, std::size_t count,
+                  const std::function<std::optional<DocumentPage>(std::size_t)>& next);
 
 // Output files, as copy `copyName` of the label. Each returns an empty text on success, else what
 // went wrong; what was left out of the drawing (a picture too large) goes to `problems` when given.

@@ -2,21 +2,22 @@
 
 #include <algorithm>
 
-#include "render/Handles.h"
+#include "rtl/Handles.h"
+#include "rtl/Units.h"
 
 namespace quenlap::render {
 
 namespace {
 
-constexpr double kUnitsPerPoint = 96.0 / 72.0;
+constexpr double kUnitsPerPoint = 1 / rtl::kPointsPerUnit;
 
 guint16 Channel(std::uint32_t rgb, int shift) {
   return static_cast<guint16>(((rgb >> shift) & 0xFF) * 257);
 }
 
 // The font of `run`; a run without a font or size of its own takes the object's.
-UniqueFontDescription RunFont(const report::RichRun& run, const report::Font& base) {
-  UniqueFontDescription desc(pango_font_description_new());
+rtl::UniqueFontDescription RunFont(const report::RichRun& run, const report::Font& base) {
+  rtl::UniqueFontDescription desc(pango_font_description_new());
   const std::string& family = run.fontName.empty() ? base.name : run.fontName;
   pango_font_description_set_family(desc.get(), family.empty() ? "Sans" : family.c_str());
   const double size =
@@ -45,20 +46,19 @@ void AddRunAttributes(PangoAttrList* list, const report::RichRun& run, const rep
 }
 
 // One paragraph as one layout, `width` units wide.
-UniqueLayout ParagraphLayout(TextContext& texts, const report::RichParagraph& paragraph,
-                             const report::Font& base, double width) {
-  UniqueLayout layout(pango_layout_new(texts.Pango()));
+rtl::UniqueLayout ParagraphLayout(TextContext& texts, const report::RichParagraph& paragraph,
+                                  const report::Font& base, double width) {
+  rtl::UniqueLayout layout(pango_layout_new(texts.Pango()));
   PangoLayout* l = layout.get();
   std::string text;
-  UniqueAttrList attrs(pango_attr_list_new());
+  rtl::UniqueAttrList attrs(pango_attr_list_new());
   for (const report::RichRun& run : paragraph.runs) {
     // Values put in by expressions may be anything; pango needs UTF-8 without NUL.
     std::string piece = run.text;
     std::erase(piece, '\0');
     if (!g_utf8_validate(piece.data(), static_cast<gssize>(piece.size()), nullptr)) {
-      char* valid = g_utf8_make_valid(piece.data(), static_cast<gssize>(piece.size()));
-      piece = valid;
-      g_free(valid);
+      piece = rtl::UniqueChars(g_utf8_make_valid(piece.data(), static_cast<gssize>(piece.size())))
+                  .get();
     }
     const auto start = static_cast<guint>(text.size());
     text += piece;
@@ -103,7 +103,7 @@ void DrawRichText(cairo_t* cr, TextContext& texts, const report::View& view) {
   for (const report::RichParagraph& paragraph : view.rich) {
     y += paragraph.spaceBefore * kUnitsPerPoint;
     if (y >= bottom) break;  // below the box: never laid out
-    const UniqueLayout layout = ParagraphLayout(texts, paragraph, view.font, width);
+    const rtl::UniqueLayout layout = ParagraphLayout(texts, paragraph, view.font, width);
     cairo_move_to(cr, view.left + m.gapX + paragraph.leftIndent * kUnitsPerPoint, y);
     pango_cairo_show_layout(cr, layout.get());
     y += LayoutHeight(layout.get()) + paragraph.spaceAfter * kUnitsPerPoint;
@@ -114,7 +114,7 @@ void DrawRichText(cairo_t* cr, TextContext& texts, const report::View& view) {
 double RichTextHeight(TextContext& texts, const report::View& view) {
   double height = 2 * view.memo.gapY;
   for (const report::RichParagraph& paragraph : view.rich) {
-    const UniqueLayout layout =
+    const rtl::UniqueLayout layout =
         ParagraphLayout(texts, paragraph, view.font, view.width - 2 * view.memo.gapX);
     height += LayoutHeight(layout.get()) +
               (paragraph.spaceBefore + paragraph.spaceAfter) * kUnitsPerPoint;

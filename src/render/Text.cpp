@@ -8,9 +8,9 @@
 #include <limits>
 #include <mutex>
 
-#include "render/Handles.h"
 #include "render/HtmlTags.h"
 #include "render/RichText.h"
+#include "rtl/Handles.h"
 #include "rtl/StrUtils.h"
 
 namespace quenlap::render {
@@ -19,8 +19,8 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-UniqueFontDescription Describe(const report::Font& font) {
-  UniqueFontDescription desc(pango_font_description_new());
+rtl::UniqueFontDescription Describe(const report::Font& font) {
+  rtl::UniqueFontDescription desc(pango_font_description_new());
   pango_font_description_set_family(desc.get(), font.name.empty() ? "Sans" : font.name.c_str());
   pango_font_description_set_absolute_size(desc.get(), EmSize(font) * PANGO_SCALE);
   pango_font_description_set_weight(
@@ -67,7 +67,7 @@ PangoContext* CreateContext(cairo_t* cr) {
 
 TextContext::TextContext(cairo_t* cr) : cr_(cr), context_(CreateContext(cr)) {
   // The same line breaks on paper, on screen and in a PDF: no metrics hinting.
-  UniqueFontOptions options(cairo_font_options_create());
+  rtl::UniqueFontOptions options(cairo_font_options_create());
   cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
   cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
   pango_cairo_context_set_font_options(context_.get(), options.get());
@@ -81,10 +81,10 @@ PangoContext* TextContext::Pango() {
   return context_.get();
 }
 
-UniqueLayout TextContext::MakeLayout(const report::Font& font) {
+rtl::UniqueLayout TextContext::MakeLayout(const report::Font& font) {
   pango_cairo_update_context(cr_, context_.get());
-  UniqueLayout layout(pango_layout_new(context_.get()));
-  const UniqueFontDescription desc = Describe(font);
+  rtl::UniqueLayout layout(pango_layout_new(context_.get()));
+  const rtl::UniqueFontDescription desc = Describe(font);
   pango_layout_set_font_description(layout.get(), desc.get());
   return layout;
 }
@@ -103,17 +103,15 @@ StyledText StyleText(const report::View& view, const std::string& text) {
   std::string lines = Lines(text);
   std::erase(lines, '\0');
   if (!g_utf8_validate(lines.data(), static_cast<gssize>(lines.size()), nullptr)) {
-    char* valid = g_utf8_make_valid(lines.data(), static_cast<gssize>(lines.size()));
-    lines = valid;
-    g_free(valid);
+    lines =
+        rtl::UniqueChars(g_utf8_make_valid(lines.data(), static_cast<gssize>(lines.size()))).get();
   }
   PangoAttrList* attrs = nullptr;
   char* plain = nullptr;
   if (view.memo.allowHtmlTags && pango_parse_markup(HtmlToMarkup(lines, EmSize(view.font)).c_str(),
                                                     -1, 0, &attrs, &plain, nullptr, nullptr)) {
-    styled.text = plain;
+    styled.text = rtl::UniqueChars(plain).get();
     styled.attrs.reset(attrs);
-    g_free(plain);
   } else {
     styled.text = lines;
     styled.attrs.reset(pango_attr_list_new());
@@ -142,7 +140,7 @@ void SetContent(PangoLayout* layout, const StyledText& styled, std::size_t begin
     pango_layout_set_attributes(layout, styled.attrs.get());
     return;
   }
-  const UniqueAttrList shifted(pango_attr_list_copy(styled.attrs.get()));
+  const rtl::UniqueAttrList shifted(pango_attr_list_copy(styled.attrs.get()));
   pango_attr_list_update(shifted.get(), 0, static_cast<int>(begin), 0);
   pango_layout_set_attributes(layout, shifted.get());
 }
@@ -163,13 +161,12 @@ double Slack(double inside) {
 // The right end of the layout's longest line, indents included, in pango units.
 int WidestLine(PangoLayout* layout) {
   int widest = 0;
-  PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  const rtl::UniqueLayoutIter iter(pango_layout_get_iter(layout));
   do {
     PangoRectangle line;
-    pango_layout_iter_get_line_extents(iter, nullptr, &line);
+    pango_layout_iter_get_line_extents(iter.get(), nullptr, &line);
     widest = std::max(widest, line.x + line.width);
-  } while (pango_layout_iter_next_line(iter));
-  pango_layout_iter_free(iter);
+  } while (pango_layout_iter_next_line(iter.get()));
   return widest;
 }
 
@@ -210,17 +207,17 @@ void SetSourceColor(cairo_t* cr, const report::Color& color) {
 }
 
 double TextContext::LineHeight(const report::Font& font) {
-  const UniqueLayout layout = MakeLayout(font);
+  const rtl::UniqueLayout layout = MakeLayout(font);
   pango_layout_set_text(layout.get(), "Xg", -1);
   PangoRectangle logical;
   pango_layout_get_extents(layout.get(), nullptr, &logical);
   return static_cast<double>(logical.height) / PANGO_SCALE;
 }
 
-UniqueLayout TextContext::TextLayout(const report::View& view, const StyledText& text,
-                                     std::size_t begin, std::size_t end, double boxWidth) {
+rtl::UniqueLayout TextContext::TextLayout(const report::View& view, const StyledText& text,
+                                          std::size_t begin, std::size_t end, double boxWidth) {
   const report::MemoProps& m = view.memo;
-  UniqueLayout layout = MakeLayout(view.font);
+  rtl::UniqueLayout layout = MakeLayout(view.font);
   PangoLayout* l = layout.get();
   if (m.wordWrap) {
     const double inside = InsideWidth(m, boxWidth);
@@ -254,26 +251,25 @@ TextContext::Fit TextContext::FitLines(const report::View& view, const StyledTex
   for (;;) {
     const std::size_t end = CharStart(text.text, std::min(size, begin + piece));
     const bool whole = end == size;
-    const UniqueLayout layout = TextLayout(view, text, begin, end, boxWidth);
+    const rtl::UniqueLayout layout = TextLayout(view, text, begin, end, boxWidth);
     const int count = pango_layout_get_line_count(layout.get());
     const int sure = whole ? count : count - 2;
     if (sure <= 0) {
       piece *= 2;
       continue;
     }
-    PangoLayoutIter* iter = pango_layout_get_iter(layout.get());
+    const rtl::UniqueLayoutIter iter(pango_layout_get_iter(layout.get()));
     for (int i = 0;; ++i) {
       PangoRectangle line;
-      pango_layout_iter_get_line_extents(iter, nullptr, &line);
+      pango_layout_iter_get_line_extents(iter.get(), nullptr, &line);
       const double lineTop = top + static_cast<double>(line.y) / PANGO_SCALE;
-      const std::size_t start = begin + pango_layout_iter_get_line_readonly(iter)->start_index;
+      const std::size_t start =
+          begin + pango_layout_iter_get_line_readonly(iter.get())->start_index;
       if (fit.lines > 0 && lineTop >= limit) {
-        pango_layout_iter_free(iter);
         fit.end = start;
         return fit;
       }
       if (i == sure) {
-        pango_layout_iter_free(iter);
         // Pieces of about 16 lines: short enough to be cheap, long enough to be few.
         piece = std::max<std::size_t>(64, (start - begin) / sure * 16);
         begin = start;
@@ -282,8 +278,7 @@ TextContext::Fit TextContext::FitLines(const report::View& view, const StyledTex
       }
       fit.height = lineTop + static_cast<double>(line.height) / PANGO_SCALE;
       ++fit.lines;
-      if (!pango_layout_iter_next_line(iter)) {
-        pango_layout_iter_free(iter);
+      if (!pango_layout_iter_next_line(iter.get())) {
         fit.end = size;
         return fit;
       }
@@ -302,7 +297,7 @@ double TextContext::TextWidth(const report::View& view, const std::string& text)
   report::View unwrapped = view;
   unwrapped.memo.wordWrap = false;
   const StyledText styled = StyleText(unwrapped, text);
-  const UniqueLayout layout = TextLayout(unwrapped, styled, 0, styled.text.size(), view.width);
+  const rtl::UniqueLayout layout = TextLayout(unwrapped, styled, 0, styled.text.size(), view.width);
   PangoRectangle logical;
   pango_layout_get_extents(layout.get(), nullptr, &logical);
   return static_cast<double>(logical.width) / PANGO_SCALE + 2 * view.memo.gapX;
@@ -339,7 +334,7 @@ void TextContext::DrawText(const report::View& view, const std::string& text) {
   // Unclipped text runs on past the box.
   const Fit fit = FitLines(view, styled, boxWidth,
                            m.clipped ? height : std::numeric_limits<double>::infinity());
-  const UniqueLayout layout = TextLayout(view, styled, 0, fit.end, boxWidth);
+  const rtl::UniqueLayout layout = TextLayout(view, styled, 0, fit.end, boxWidth);
   PangoLayout* l = layout.get();
 
   // Lines taller than the box together start at its top whatever the alignment: what overflows
@@ -380,7 +375,7 @@ void TextContext::DrawSlanted(const report::View& view, const std::string& text)
   report::View unwrapped = view;
   unwrapped.memo.wordWrap = false;
   const StyledText styled = StyleText(unwrapped, text);
-  const UniqueLayout layout = TextLayout(unwrapped, styled, 0, styled.text.size(), view.width);
+  const rtl::UniqueLayout layout = TextLayout(unwrapped, styled, 0, styled.text.size(), view.width);
   SetAlignment(layout.get(), view.memo.hAlign);
   PangoRectangle logical;
   pango_layout_get_extents(layout.get(), nullptr, &logical);

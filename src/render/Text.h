@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "render/Handles.h"
 #include "report/Engine.h"
 #include "report/Model.h"
+#include "rtl/Handles.h"
 
 namespace quenlap::render {
 
@@ -24,7 +24,7 @@ double EmSize(const report::Font& font);
 // their attributes: the font's underline and strike-out, the tags' styles.
 struct StyledText {
   std::string text;
-  UniqueAttrList attrs;
+  rtl::UniqueAttrList attrs;
 };
 
 // One pango context for all the text drawn on one cairo context: making a context per text
@@ -44,10 +44,10 @@ class TextContext {
   double TextWidth(const report::View& view, const std::string& text);
 
  private:
-  UniqueLayout MakeLayout(const report::Font& font);
+  rtl::UniqueLayout MakeLayout(const report::Font& font);
   // The bytes [begin, end) of `text` laid out in the box of `view`, `boxWidth` wide.
-  UniqueLayout TextLayout(const report::View& view, const StyledText& text, std::size_t begin,
-                          std::size_t end, double boxWidth);
+  rtl::UniqueLayout TextLayout(const report::View& view, const StyledText& text, std::size_t begin,
+                               std::size_t end, double boxWidth);
   // The lines of `text` that start above `limit` units (the first line in any case): where they
   // end in the text, how many there are and how high they are.
   struct Fit {
@@ -59,7 +59,7 @@ class TextContext {
   // Text turned by an angle that is no multiple of 90°, about the origin of the user space.
   void DrawSlanted(const report::View& view, const std::string& text);
   cairo_t* cr_;
-  std::unique_ptr<PangoContext, GObjectDeleter> context_;
+  rtl::UniqueObject<PangoContext> context_;
 };
 
 // Measures text for the report engine's stretching and AutoWidth texts, as it will be drawn.
@@ -72,8 +72,8 @@ class PangoTextMeasurer final : public report::TextMeasurer {
 
  private:
   TextContext& Texts();
-  UniqueSurface surface_;
-  UniqueCairo cr_;
+  rtl::UniqueSurface surface_;
+  rtl::UniqueCairo cr_;
   std::unique_ptr<TextContext> texts_;
 };
 

@@ -1,5 +1,7 @@
 #include "report/Barcode.h"
 
+#include "rtl/Handles.h"
+
 #include <zint.h>
 
 #include <algorithm>
@@ -9,11 +11,6 @@
 namespace quenlap::report {
 
 namespace {
-
-struct SymbolDeleter {
-  void operator()(zint_symbol* symbol) const { ZBarcode_Delete(symbol); }
-};
-using UniqueSymbol = std::unique_ptr<zint_symbol, SymbolDeleter>;
 
 // A symbol's elements as widths in modules, bars and spaces alternating from the first bar.
 std::vector<double> Elements(const std::vector<BarcodeSymbol::Rect>& bars) {
@@ -205,7 +202,7 @@ EncodedBarcode EncodeBarcode(const BarcodeProps& props, std::string_view data) {
     input = "A" + input + "B";  // start and stop characters the data leaves out
   }
 
-  const UniqueSymbol symbol(ZBarcode_Create());
+  const rtl::UniqueZintSymbol symbol(ZBarcode_Create());
   if (!symbol) return {std::nullopt, "out of memory"};
   symbol->symbology = symbology;
   symbol->show_hrt = 0;

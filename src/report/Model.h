@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "rtl/Units.h"
+
 namespace quenlap::report {
 
-// One millimetre in report units (1/96 inch).
-inline constexpr double kUnitsPerMm = 96.0 / 25.4;
+using rtl::kUnitsPerMm;
 
 // An RGB colour, or none (transparent).
 struct Color {

@@ -7,20 +7,15 @@
 #include <memory>
 #include <vector>
 
+#include "rtl/Handles.h"
 #include "rtl/Utf8.h"
 
 namespace quenlap::rtl {
 
 namespace {
 
-struct IconvCloser {
-  void operator()(iconv_t cd) const { iconv_close(cd); }
-};
-using UniqueIconv = std::unique_ptr<std::remove_pointer_t<iconv_t>, IconvCloser>;
-
 UniqueIconv Open(const std::string& to, const std::string& from) {
-  iconv_t cd = iconv_open(to.c_str(), from.c_str());
-  return UniqueIconv(cd == reinterpret_cast<iconv_t>(-1) ? nullptr : cd);
+  return UniqueIconv(iconv_open(to.c_str(), from.c_str()));
 }
 
 // Converts as far as iconv can; at a sequence it refuses, `onBad` appends a stand-in and says how

@@ -91,16 +91,9 @@ FileStream FileStream::Create(const std::string& path) {
   return stream;
 }
 
-FileStream::FileStream(FileStream&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
-
-FileStream::~FileStream() {
-  if (fd_ >= 0) close(fd_);
-}
-
 void FileStream::Write(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = write(fd_, bytes.data(), bytes.size());
+    const ssize_t n = write(fd_.get(), bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       FailIo(path_, "Cannot write to");
@@ -110,14 +103,14 @@ void FileStream::Write(std::string_view bytes) {
 }
 
 void FileStream::Rewind() {
-  if (lseek(fd_, 0, SEEK_SET) < 0) FailIo(path_, "Cannot rewind");
+  if (lseek(fd_.get(), 0, SEEK_SET) < 0) FailIo(path_, "Cannot rewind");
 }
 
 std::string FileStream::ReadToEnd() {
   std::string bytes;
   char buffer[65536];
   for (;;) {
-    const ssize_t n = read(fd_, buffer, sizeof buffer);
+    const ssize_t n = read(fd_.get(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
       FailIo(path_, "Cannot read");

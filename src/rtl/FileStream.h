@@ -2,6 +2,8 @@
 // ends, and left on disk afterwards.
 #pragma once
 
+#include "rtl/Handles.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -23,9 +25,8 @@ class FileStream {
   // Fails with "Cannot create file "PATH". REASON".
   static FileStream Create(const std::string& path);
 
-  FileStream(FileStream&& other) noexcept;
+  FileStream(FileStream&& other) noexcept = default;
   FileStream& operator=(FileStream&&) = delete;
-  ~FileStream();
 
   void Write(std::string_view bytes);
   void Rewind();
@@ -34,7 +35,7 @@ class FileStream {
 
  private:
   FileStream(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  int fd_;
+  UniqueFd fd_;
   std::string path_;
 };
 

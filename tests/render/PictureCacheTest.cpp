@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "render/Handles.h"
 #include "render/Renderer.h"
+#include "rtl/Handles.h"
 
 namespace quenlap::render {
 namespace {
@@ -90,7 +90,7 @@ Output DrawToPng(const report::PreparedObject& picture) {
   const std::string path = testing::TempDir() + "picture-" + std::to_string(getpid()) + ".png";
   Output output;
   output.error = WritePng(page, path, 96, "", &output.problems);
-  UniqueSurface image(cairo_image_surface_create_from_png(path.c_str()));
+  rtl::UniqueSurface image(cairo_image_surface_create_from_png(path.c_str()));
   std::filesystem::remove(path);
   if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) return output;
   const unsigned char* data = cairo_image_surface_get_data(image.get());

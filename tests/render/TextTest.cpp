@@ -12,16 +12,16 @@ namespace {
 
 // The height pango gives the whole text laid out at once, as TextContext sets it up.
 double WholeHeight(const report::View& view, const std::string& text) {
-  const UniqueSurface surface(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
-  const UniqueCairo cr(cairo_create(surface.get()));
-  const std::unique_ptr<PangoContext, GObjectDeleter> context(pango_cairo_create_context(cr.get()));
-  const UniqueFontOptions options(cairo_font_options_create());
+  const rtl::UniqueSurface surface(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+  const rtl::UniqueCairo cr(cairo_create(surface.get()));
+  const rtl::UniqueObject<PangoContext> context(pango_cairo_create_context(cr.get()));
+  const rtl::UniqueFontOptions options(cairo_font_options_create());
   cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
   cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
   pango_cairo_context_set_font_options(context.get(), options.get());
   pango_context_set_round_glyph_positions(context.get(), FALSE);
-  const UniqueLayout layout(pango_layout_new(context.get()));
-  const UniqueFontDescription desc(pango_font_description_from_string(view.font.name.c_str()));
+  const rtl::UniqueLayout layout(pango_layout_new(context.get()));
+  const rtl::UniqueFontDescription desc(pango_font_description_from_string(view.font.name.c_str()));
   pango_font_description_set_absolute_size(desc.get(), -view.font.height * PANGO_SCALE);
   pango_layout_set_font_description(layout.get(), desc.get());
   // Lines may run 5 % (at least a unit) past the box's inside.
@@ -30,7 +30,7 @@ double WholeHeight(const report::View& view, const std::string& text) {
                          static_cast<int>((inside + std::max(1.0, inside * 0.05)) * PANGO_SCALE));
   pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
   pango_layout_set_spacing(layout.get(), static_cast<int>(view.memo.lineSpacing * PANGO_SCALE));
-  const UniqueAttrList attrs(pango_attr_list_new());
+  const rtl::UniqueAttrList attrs(pango_attr_list_new());
   pango_attr_list_insert(attrs.get(), pango_attr_insert_hyphens_new(FALSE));
   pango_layout_set_attributes(layout.get(), attrs.get());
   pango_layout_set_text(layout.get(), text.c_str(), -1);
@@ -76,8 +76,8 @@ TEST_F(TextTest, LongTextMeasuresAsLaidOutWhole) {
   report::View view;
   view.font.name = "Arial";
   view.font.height = -13;
-  const UniqueSurface surface(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
-  const UniqueCairo cr(cairo_create(surface.get()));
+  const rtl::UniqueSurface surface(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+  const rtl::UniqueCairo cr(cairo_create(surface.get()));
   TextContext texts(cr.get());
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     view.width = rows[i].width;
@@ -90,8 +90,8 @@ TEST_F(TextTest, LongTextMeasuresAsLaidOutWhole) {
 TEST_F(TextTest, BytesThatAreNotUtf8) {
   report::View view;
   view.width = 30;
-  const UniqueSurface surface(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
-  const UniqueCairo cr(cairo_create(surface.get()));
+  const rtl::UniqueSurface surface(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+  const rtl::UniqueCairo cr(cairo_create(surface.get()));
   TextContext texts(cr.get());
   const std::string bad = Repeat("AB\xff" + std::string(1, '\0') + "CD\xC3", 300);
   const std::string replaced = Repeat("AB\uFFFDCD\uFFFD", 300);
