@@ -238,22 +238,33 @@ int main() {
       "lbl://127.0.0.1:" + std::to_string(server.Port()) + "/1001/study.fr3?userid=bench";
   const std::string pdf = std::string(folder) + "/label.pdf";
 
-  std::vector<double> job, render, peak;
+  const std::string barePdf = std::string(folder) + "/bare.pdf";
+  std::vector<double> job, render, bareRender, peak, renderPeak;
   for (int i = 0; i < 2 * kRuns + 1; ++i) {
     // Headless, the job ends at the print dialog with 2.
     const auto [jobSeconds, jobPeak] = RunToEnd({exe, "--", link}, 2);
-    const auto [renderSeconds, renderPeak] =
+    const auto [renderSeconds, renderMb] =
         RunToEnd({QUENLAP_RENDER_BIN, kTemplate, kRecord, "-o", pdf}, 0);
-    if (i == 0) continue;  // the first pair warms the file cache
+    const double bareSeconds =
+        RunToEnd({QUENLAP_BARE_RENDER_BIN, barePdf, QUENLAP_SOURCE_DIR "/layouts/logo.jpg"}, 0)
+            .first;
+    if (i == 0) continue;  // the first round warms the file cache
     job.push_back(jobSeconds);
     render.push_back(renderSeconds);
+    bareRender.push_back(bareSeconds);
     peak.push_back(jobPeak);
+    renderPeak.push_back(renderMb);
   }
   std::printf("headless job up to the print step: median %.1f ms, peak %.1f MB\n",
               Median(job) * 1e3, *std::max_element(peak.begin(), peak.end()));
-  std::printf("quenlap-render of the same template: median %.1f ms\n", Median(render) * 1e3);
+  std::printf("quenlap-render of the same template: median %.1f ms, peak %.1f MB\n",
+              Median(render) * 1e3, *std::max_element(renderPeak.begin(), renderPeak.end()));
   std::printf("ratio job / render: %.2f (target at most 1.2; peak target at most 30 MB)\n\n",
               Median(job) / Median(render));
+  std::printf("bare cairo and pango program drawing the same label: median %.1f ms\n",
+              Median(bareRender) * 1e3);
+  std::printf("ratio render / bare: %.2f (target at most 1.15; render peak at most 20 MB)\n\n",
+              Median(render) / Median(bareRender));
 
   XServer x;
   if (!x.Ok()) {
@@ -277,6 +288,7 @@ int main() {
   std::printf("bare GTK program, start to the same dialog: median %.1f ms\n", Median(bare) * 1e3);
   std::printf("ratio: %.2f (target at most 1.3)\n", Median(dialog) / Median(bare));
   std::remove(pdf.c_str());
+  std::remove(barePdf.c_str());
   std::remove((std::string(folder) + "/study.fr3").c_str());
   std::remove(exe.c_str());
   rmdir(folder);
