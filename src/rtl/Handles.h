@@ -95,6 +95,8 @@ using UniqueError = Unique<GError, g_error_free>;
 using UniqueChars = Unique<gchar, g_free>;  // a string GLib hands over
 using UniqueList = Unique<GList, g_list_free>;
 using UniqueMainLoop = Unique<GMainLoop, g_main_loop_unref>;
+using UniqueKeyFile = Unique<GKeyFile, g_key_file_free>;
+using UniqueStrings = Unique<gchar*, g_strfreev>;  // a NULL-ended array of strings
 
 // A GObject reference: adopted from a call that hands one over, or added to one borrowed.
 template <typename T>

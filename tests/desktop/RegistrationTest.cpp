@@ -1,4 +1,5 @@
 #include "desktop/Registration.h"
+#include "rtl/Handles.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -12,18 +13,17 @@ namespace {
 // The command line a launcher that follows the desktop entry rules (GLib, as browsers use it)
 // reads from the entry's Exec key: the key's string unescaped, then split as a shell would.
 std::vector<std::string> ExecReadBack(const std::string& entry) {
-  GKeyFile* keys = g_key_file_new();
+  const rtl::UniqueKeyFile keys(g_key_file_new());
   std::vector<std::string> words;
-  if (g_key_file_load_from_data(keys, entry.data(), entry.size(), G_KEY_FILE_NONE, nullptr)) {
-    gchar* exec = g_key_file_get_string(keys, "Desktop Entry", "Exec", nullptr);
+  if (g_key_file_load_from_data(keys.get(), entry.data(), entry.size(), G_KEY_FILE_NONE, nullptr)) {
+    const rtl::UniqueChars exec(
+        g_key_file_get_string(keys.get(), "Desktop Entry", "Exec", nullptr));
     gchar** argv = nullptr;
-    if (exec && g_shell_parse_argv(exec, nullptr, &argv, nullptr)) {
+    if (exec && g_shell_parse_argv(exec.get(), nullptr, &argv, nullptr)) {
+      const rtl::UniqueStrings owned(argv);
       for (gchar** a = argv; *a; ++a) words.emplace_back(*a);
-      g_strfreev(argv);
     }
-    g_free(exec);
   }
-  g_key_file_free(keys);
   return words;
 }
 

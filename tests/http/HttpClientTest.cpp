@@ -1,4 +1,5 @@
 #include "http/HttpClient.h"
+#include "rtl/Handles.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -49,15 +50,15 @@ class LoopbackServer {
   using Script = std::function<Answer(int index, const std::string& request)>;
 
   explicit LoopbackServer(Script script) : script_(std::move(script)) {
-    listener_ = BindLoopback(port_);
-    listen(listener_, 8);
+    listener_.reset(BindLoopback(port_));
+    listen(listener_.get(), 8);
     thread_ = std::thread([this] { Serve(); });
   }
   ~LoopbackServer() {
     stopping_ = true;
-    shutdown(listener_, SHUT_RDWR);
-    close(listener_);
+    shutdown(listener_.get(), SHUT_RDWR);
     thread_.join();
+    listener_.reset();
   }
 
   std::string Address(const std::string& target) const {
@@ -73,8 +74,9 @@ class LoopbackServer {
  private:
   void Serve() {
     for (;;) {
-      const int fd = accept(listener_, nullptr, nullptr);
-      if (fd < 0) return;
+      const rtl::UniqueFd connection(accept(listener_.get(), nullptr, nullptr));
+      if (!connection) return;
+      const int fd = connection.get();
       ++connections_;
       std::string pending;
       bool open = true;
@@ -113,12 +115,11 @@ class LoopbackServer {
         }
         open = open && !answer.close;
       }
-      close(fd);
     }
   }
 
   Script script_;
-  int listener_;
+  rtl::UniqueFd listener_;
   int port_;
   std::thread thread_;
   std::mutex mutex_;
@@ -362,7 +363,7 @@ TEST(HttpClientTest, AStatusLineBecomesAShowableMessage) {
 TEST(HttpClientTest, RefusedConnection) {
   // A port that was just free: nothing listens there.
   int port;
-  close(BindLoopback(port));
+  rtl::UniqueFd(BindLoopback(port)).reset();  // bound to take a free port, then closed
   HttpClient client;
   EXPECT_EQ(Failure([&] { client.Get("http://127.0.0.1:" + std::to_string(port) + "/x", kLimit); }),
             "Socket Error # 111\r\nConnection refused.");

@@ -1,5 +1,7 @@
 #include "render/HtmlTags.h"
 
+#include "rtl/Handles.h"
+
 #include <gtest/gtest.h>
 #include <pango/pango.h>
 
@@ -32,17 +34,17 @@ TEST(HtmlTagsTest, MarkupAlwaysParsesAndShowsNoTag) {
     const std::string markup = HtmlToMarkup(row.html, 13);
     ASSERT_TRUE(pango_parse_markup(markup.c_str(), -1, 0, nullptr, &plain, nullptr, nullptr))
         << row.why << ": " << markup;
-    EXPECT_EQ(std::string(plain), row.shown) << row.why;
-    g_free(plain);
+    EXPECT_EQ(std::string(rtl::UniqueChars(plain).get()), row.shown) << row.why;
   }
 }
 
 // A closing tag ends its own kind's span, not the innermost one: the colour holds "2" only.
 TEST(HtmlTagsTest, ClosingTagEndsItsOwnKind) {
-  PangoAttrList* attrs = nullptr;
+  PangoAttrList* parsed = nullptr;
   const std::string markup = HtmlToMarkup("<font color=red><sup>2</font>3</sup>", 13);
-  ASSERT_TRUE(pango_parse_markup(markup.c_str(), -1, 0, &attrs, nullptr, nullptr, nullptr));
-  GSList* list = pango_attr_list_get_attributes(attrs);
+  ASSERT_TRUE(pango_parse_markup(markup.c_str(), -1, 0, &parsed, nullptr, nullptr, nullptr));
+  const rtl::UniqueAttrList attrs(parsed);
+  GSList* list = pango_attr_list_get_attributes(attrs.get());
   int red = 0;
   for (GSList* item = list; item; item = item->next) {
     const auto* attr = static_cast<PangoAttribute*>(item->data);
@@ -54,7 +56,6 @@ TEST(HtmlTagsTest, ClosingTagEndsItsOwnKind) {
   }
   EXPECT_EQ(red, 1) << markup;
   g_slist_free_full(list, reinterpret_cast<GDestroyNotify>(pango_attribute_destroy));
-  pango_attr_list_unref(attrs);
 }
 
 }  // namespace
