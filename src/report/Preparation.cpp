@@ -1,6 +1,7 @@
 #include "report/Preparation.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "report/Expressions.h"
 #include "report/PreparationRun.h"
@@ -40,6 +41,7 @@ Preparation::Preparation(const Report& report, const ValueLookup& values, Report
       problems_(problems),
       overlay_(report) {
   run_.started = options.started;
+  CollectAggregates();
   if (script_) script_->Attach(this);
 }
 
@@ -221,12 +223,14 @@ void Preparation::StartPage() {
   const double height =
       (box_.page->paperHeight - box_.page->topMargin - box_.page->bottomMargin) * kUnitsPerMm;
   std::vector<PreparedObject> onPage;
+  const Band* const laying = std::exchange(laying_, nullptr);
   for (const View& view : box_.page->views)
     PrepareWithEvents(view, box_.area.width, height, onPage);
   for (const Subreport& sub : box_.page->subreports) {
     if (overlay_.Visible(sub)) PlaceSubreport(sub, onPage);
   }
   Emit(onPage, box_.area.left, box_.area.top);
+  laying_ = laying;
   if (const Band* overlay = FindBand(BandKind::Overlay)) {
     PlaceBand(*overlay, box_.area.left + overlay->left, box_.area.top, box_.area.width);
   }
@@ -360,6 +364,7 @@ void Preparation::PrintBand(const Band& band, int childDepth) {
                         "\" is taller than its page; what runs past the paper's foot is cut.");
   }
   Emit(objects, x, box_.cursor);
+  ResetAggregates(band);
   box_.cursor += height;
   box_.fresh = false;
   FireEvent(band.onAfterPrint, band.name);
@@ -377,6 +382,7 @@ double Preparation::PlaceBand(const Band& band, double x, double y, double width
     std::vector<PreparedObject> objects;
     const double own = LayoutBand(*b, width, objects);
     Emit(objects, x - band.left + b->left, y + height);
+    ResetAggregates(*b);
     FireEvent(b->onAfterPrint, b->name);
     height += own;
   }
@@ -411,6 +417,7 @@ double Preparation::LayoutBand(const Band& band, double width,
                                std::vector<PreparedObject>& objects) {
   const BandState state = overlay_.Read(band);
   if (!state.visible) return 0;
+  const Band* const outer = std::exchange(laying_, &band);
   double height = std::max(state.height, 0.0);
   const std::size_t first = objects.size();
   for (const View& view : band.views) PrepareWithEvents(view, width, height, objects);
@@ -427,6 +434,7 @@ double Preparation::LayoutBand(const Band& band, double width,
     background.view.height = height;
     objects.insert(objects.begin() + static_cast<std::ptrdiff_t>(first), std::move(background));
   }
+  laying_ = outer;
   return height;
 }
 

@@ -2,7 +2,11 @@
 #include "report/PreparationRun.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
+
+#include "report/Expressions.h"
+#include "rtl/StrUtils.h"
 
 namespace quenlap::report {
 
@@ -100,6 +104,8 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
       if (printed > 0) closeGroups(changed);
       for (std::size_t g = changed; g < groupCount; ++g) PrintBand(*node.groupHeaders[g]);
       PrintRow(band, lineHeight, printed);
+      // A row hidden by its handler, or left out of a full box, is not counted.
+      if (!stopped_ && !box_.full && overlay_.Visible(band)) CountRow(band);
       for (const std::size_t detail : node.details) {
         box_.cursor += std::exchange(lineHeight, 0.0);
         PrintData(tree, detail);
@@ -205,6 +211,109 @@ double Preparation::PlaceSubreport(const Subreport& sub, std::vector<PreparedObj
     objects.push_back(std::move(object));
   }
   return sub.printOnParent ? sub.top + height : 0;
+}
+
+}  // namespace quenlap::report
+
+namespace quenlap::report {
+
+namespace {
+
+constexpr std::string_view kAggregateNames[] = {"SUM", "COUNT", "AVG", "MIN", "MAX"};
+
+bool IsDataBand(const Band& band) {
+  return band.kind == BandKind::MasterData || band.kind == BandKind::DetailData ||
+         band.kind == BandKind::SubdetailData;
+}
+
+// The data band whose rows an aggregate of `holder` goes over when the call names none: the one
+// the holder is a header or footer of, else the page's only data band.
+const Band* DefaultDataBand(const BandTree& tree, const Band& holder) {
+  for (const DataNode& node : tree.nodes) {
+    const auto has = [&](const std::vector<const Band*>& bands) {
+      return std::find(bands.begin(), bands.end(), &holder) != bands.end();
+    };
+    if (node.band == &holder || node.header == &holder || node.footer == &holder ||
+        has(node.groupHeaders) || has(node.groupFooters)) {
+      return node.band;
+    }
+  }
+  return tree.nodes.size() == 1 ? tree.nodes.front().band : nullptr;
+}
+
+}  // namespace
+
+void Preparation::CollectAggregates() {
+  for (const Page& page : report_.pages) {
+    const BandTree tree = BuildBandTree(page);
+    for (const Band& band : page.bands) {
+      for (const View& view : band.views) {
+        if (view.kind != ViewKind::Memo && view.kind != ViewKind::SysMemo) continue;
+        std::vector<std::string> expressions;
+        ExpandExpressions(
+            view.memo,
+            [&](std::string_view e) {
+              expressions.emplace_back(e);
+              return Value::Null();
+            },
+            options_.settings);
+        for (std::string& expression : expressions) {
+          std::optional<AggregateCall> call = ParseAggregate(expression);
+          if (!call) continue;
+          const std::string what = "The text \"" + view.name + "\" shows " +
+                                   std::string(kAggregateNames[static_cast<int>(call->kind)]);
+          const Band* data = nullptr;
+          if (call->band.empty()) {
+            data = DefaultDataBand(tree, band);
+            if (!data) {
+              problems_.push_back(what + " without naming its data band, and its band \"" +
+                                  band.name + "\" belongs to none.");
+            }
+          } else {
+            for (const Band& b : page.bands) {
+              if (IsDataBand(b) && rtl::SameText(b.name, call->band)) data = &b;
+            }
+            if (!data) {
+              problems_.push_back(what + " over \"" + call->band +
+                                  "\", which is no data band of its page.");
+            }
+          }
+          if (!call->flags.empty() && call->flags != "0") {
+            problems_.push_back(
+                "The template uses what this report engine does not support; it is left out:\n" +
+                std::string("the flags argument of aggregates (") + call->flags + " in \"" +
+                view.name + "\")");
+          }
+          if (!data) continue;
+          const AggregateKind kind = call->kind;
+          aggregates_.push_back(
+              {&band, std::move(expression), std::move(*call), data, Aggregate(kind)});
+        }
+      }
+    }
+  }
+}
+
+Value Preparation::Calc(std::string_view expression) {
+  for (const AggregateEntry& entry : aggregates_) {
+    if (entry.holder == laying_ && entry.expression == expression) return entry.value.Result();
+  }
+  return values_.Calc(expression, run_, &problems_);
+}
+
+void Preparation::CountRow(const Band& band) {
+  for (AggregateEntry& entry : aggregates_) {
+    if (entry.dataBand != &band) continue;
+    entry.value.Add(entry.call.argument.empty()
+                        ? Value::Null()
+                        : values_.Calc(entry.call.argument, run_, &problems_));
+  }
+}
+
+void Preparation::ResetAggregates(const Band& band) {
+  for (AggregateEntry& entry : aggregates_) {
+    if (entry.holder == &band) entry.value.Reset();
+  }
 }
 
 }  // namespace quenlap::report

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "report/Aggregates.h"
 #include "report/BandTree.h"
 #include "report/ObjectOverlay.h"
 #include "report/Preparation.h"
@@ -93,7 +94,14 @@ class Preparation final : public RunningReport {
   void NextColumnOrPage();
   // Throws the script's run-time error naming `member` when no page is being made.
   void NeedPage(const char* member) const;
-  Value Calc(std::string_view expression) { return values_.Calc(expression, run_, &problems_); }
+  // An aggregate of the band being laid out, else the value lookup's answer.
+  Value Calc(std::string_view expression);
+  // Finds the aggregates that the texts of the template's bands show.
+  void CollectAggregates();
+  // A row of `band` printed: the aggregates over its rows take it in.
+  void CountRow(const Band& band);
+  // `band` printed: the aggregates it shows start again.
+  void ResetAggregates(const Band& band);
   void FireEvent(const std::string& handler, const std::string& sender);
 
   const Report& report_;
@@ -138,6 +146,16 @@ class Preparation final : public RunningReport {
   // When pages started to be made: the time limit is for making them; the script's main block
   // before them is held by the script's own limits.
   std::chrono::steady_clock::time_point started_;
+  // An aggregate shown by a text of `holder`, found by its expression as the text writes it.
+  struct AggregateEntry {
+    const Band* holder;
+    std::string expression;
+    AggregateCall call;
+    const Band* dataBand;
+    Aggregate value;
+  };
+  std::vector<AggregateEntry> aggregates_;
+  const Band* laying_ = nullptr;  // the band whose objects are being prepared
 };
 
 }  // namespace quenlap::report
