@@ -122,6 +122,11 @@ void Preparation::SetCurY(double y) {
   box_.cursor = box_.area.top + y;
 }
 
+double Preparation::FreeSpace() const {
+  NeedPage("Engine.FreeSpace");
+  return std::max(DataBottom() - box_.cursor, 0.0);
+}
+
 void Preparation::ShowBand(const Band& band) {
   NeedPage("Engine.ShowBand");
   if (scriptDepth_ >= kMaxScriptDepth) {

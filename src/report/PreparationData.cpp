@@ -51,16 +51,17 @@ bool SameValue(const Value& a, const Value& b) {
 void Preparation::PrintData(const BandTree& tree, std::size_t index) {
   const DataNode& node = tree.nodes[index];
   const Band& band = *node.band;
-  if (!overlay_.Visible(band)) return;
+  const BandState state = overlay_.Read(band);
+  if (!state.visible) return;
   DataSet* ds = nullptr;
   // A data set that a band around this one goes through (a detail or a subreport on the
   // master's data) gives its current row only, so the outer band keeps its place.
   bool current = false;
-  if (band.rowCount <= 0) {
-    ds = values_.FindDataSet(band.dataSetName);
+  if (state.rowCount <= 0) {
+    ds = values_.FindDataSet(state.dataSetName);
     if (!ds) {
       problems_.push_back("The data band \"" + band.name + "\" reads the data set \"" +
-                          band.dataSetName + "\", which is not in the report's data-set list.");
+                          state.dataSetName + "\", which is not in the report's data-set list.");
       return;
     }
     current = std::find(iterating_.begin(), iterating_.end(), ds) != iterating_.end();
@@ -86,7 +87,7 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
   double lineHeight = 0;  // of the current line of band columns: its tallest row
   int printed = 0;
   for (int row = 0; !stopped_ && !box_.full; ++row) {
-    if (band.rowCount > 0 ? row >= band.rowCount : current ? row >= 1 : ds->Eof()) break;
+    if (state.rowCount > 0 ? row >= state.rowCount : current ? row >= 1 : ds->Eof()) break;
     if (row >= kMaxRows) {
       problems_.push_back("The data band \"" + band.name + "\" stopped after " +
                           std::to_string(kMaxRows) + " rows.");
@@ -125,9 +126,10 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
 }
 
 bool Preparation::HasRows(const Band& band) {
-  if (!overlay_.Visible(band)) return false;
-  if (band.rowCount > 0) return true;
-  DataSet* ds = values_.FindDataSet(band.dataSetName);
+  const BandState state = overlay_.Read(band);
+  if (!state.visible) return false;
+  if (state.rowCount > 0) return true;
+  DataSet* ds = values_.FindDataSet(state.dataSetName);
   if (!ds) return true;  // the band says so when it is printed
   if (std::find(iterating_.begin(), iterating_.end(), ds) == iterating_.end()) ds->First();
   return !ds->Eof();

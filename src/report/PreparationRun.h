@@ -31,6 +31,7 @@ class Preparation final : public RunningReport {
   void SetCurY(double y) override;
   void ShowBand(const Band& band) override;
   void NewPage() override;
+  double FreeSpace() const override;
   int PageNo() const override { return run_.page; }
   int TotalPages() const override { return static_cast<int>(pages_.size()); }
   Value Lookup(std::string_view reference) override;

@@ -137,6 +137,7 @@ std::optional<ScriptValue> ReportScript::Get(const std::string& path, const Scri
     if (rest == "totalpages") return ScriptValue::Integer(running_ ? running_->TotalPages() : 0);
     if (rest == "finalpass") return ScriptValue::Boolean(true);
     if (rest == "cury") return ScriptValue::Float(Running("Engine.CurY").CurY());
+    if (rest == "freespace") return ScriptValue::Float(Running("Engine.FreeSpace").FreeSpace());
     return std::nullopt;
   }
   if (index) return std::nullopt;

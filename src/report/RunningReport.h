@@ -14,13 +14,15 @@ namespace quenlap::report {
 class RunningReport {
  public:
   // CurY is measured from the top of the page's printable area, as the designer's band
-  // positions are. Each of these four throws a script run-time error before pages are made,
+  // positions are. Each of these five throws a script run-time error before pages are made,
   // when no page is being made, or when bands and pages started from handlers nest too deep (a
   // band that shows itself from its own handler).
   virtual double CurY() const = 0;
   virtual void SetCurY(double y) = 0;
   virtual void ShowBand(const Band& band) = 0;
   virtual void NewPage() = 0;
+  // The height left for data on the page or subreport box being filled, above its footers.
+  virtual double FreeSpace() const = 0;
 
   virtual int PageNo() const = 0;
   virtual int TotalPages() const = 0;  // made so far
