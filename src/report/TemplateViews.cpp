@@ -25,33 +25,13 @@ View ElementReader::ReadView(const pugi::xml_node& node, ViewKind kind, const Fo
   }
   if (auto shift = a.Text("ShiftMode"))
     view.shifts = ParseEnum(ShiftNames(), *shift).value_or(true);
-  a.Ignore({"ShowHint",
-            "Hint",
-            "AllowVectorExport",
-            "Tag",
-            "Restrictions",
-            "Cursor",
-            "TagStr",
-            "URL",
-            "Printable",
-            "GroupIndex",
-            "AllowMirrorMode",
-            "Editable",
-            "FillType",
-            "DataSet",
-            "OnPreviewClick",
-            "OnPreviewDblClick",
-            "OnMouseEnter",
-            "OnMouseLeave",
-            "ProcessingStage",
-            "FillGap.Top",
-            "FillGap.Left",
-            "FillGap.Bottom",
-            "FillGap.Right",
-            "Description"});
+  IgnoreWithoutEffect(a, AttrHolder::Object);
+  a.Ignore({"Printable", "GroupIndex", "AllowMirrorMode", "FillType", "DataSet", "ProcessingStage",
+            "FillGap.Top", "FillGap.Left", "FillGap.Bottom", "FillGap.Right"});
   switch (kind) {
     case ViewKind::Memo:
     case ViewKind::SysMemo:
+      IgnoreWithoutEffect(a, AttrHolder::Text);
       ReadMemo(node, a, view.memo);
       break;
     case ViewKind::Line:
