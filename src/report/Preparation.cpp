@@ -103,6 +103,16 @@ struct Nested {
   int& depth;
 };
 
+// Makes `band` the one printing until the end of the scope.
+struct Holding {
+  Holding(const Band*& slot, const Band* band) : slot(slot), outer(std::exchange(slot, band)) {}
+  ~Holding() { slot = outer; }
+  Holding(const Holding&) = delete;
+  Holding& operator=(const Holding&) = delete;
+  const Band*& slot;
+  const Band* outer;
+};
+
 }  // namespace
 
 void Preparation::NeedPage(const char* member) const {
@@ -330,6 +340,8 @@ void Preparation::NextColumnOrPage() {
 
 void Preparation::PrintBand(const Band& band, int childDepth) {
   if (stopped_ || box_.full) return;
+  // The band's handlers run with it as the band printing; its child prints as a band of its own.
+  Holding holding{laying_, &band};
   // The handler may hide or show the band.
   FireEvent(band.onBeforePrint, band.name);
   if (!overlay_.Visible(band)) return;
@@ -373,6 +385,7 @@ void Preparation::PrintBand(const Band& band, int childDepth) {
   box_.cursor += height;
   box_.fresh = false;
   FireEvent(band.onAfterPrint, band.name);
+  laying_ = holding.outer;
   if (!band.child.empty() && static_cast<std::size_t>(childDepth) < kMaxChildBands) {
     if (const Band* child = FindBandNamed(band.child); child && child != &band) {
       PrintBand(*child, childDepth + 1);
@@ -383,6 +396,7 @@ void Preparation::PrintBand(const Band& band, int childDepth) {
 double Preparation::PlaceBand(const Band& band, double x, double y, double width) {
   double height = 0;
   for (const Band* b : WithChildren(*box_.page, band)) {
+    Holding holding{laying_, b};
     FireEvent(b->onBeforePrint, b->name);
     std::vector<PreparedObject> objects;
     const double own = LayoutBand(*b, width, objects);

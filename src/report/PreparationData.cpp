@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "report/Expressions.h"
+#include "report/ReportScript.h"
 #include "rtl/StrUtils.h"
 
 namespace quenlap::report {
@@ -289,16 +290,55 @@ void Preparation::CollectAggregates() {
           if (!data) continue;
           const AggregateKind kind = call->kind;
           aggregates_.push_back(
-              {&band, std::move(expression), std::move(*call), data, Aggregate(kind)});
+              {&band, std::move(expression), std::move(*call), data, report::Aggregate(kind)});
         }
+      }
+    }
+  }
+  if (script_) CollectScriptAggregates();
+}
+
+void Preparation::CollectScriptAggregates() {
+  for (const ReportScript::AggregateCall& c : script_->AggregateCalls()) {
+    for (const Page& page : report_.pages) {
+      const auto data = std::find_if(page.bands.begin(), page.bands.end(), [&](const Band& b) {
+        return IsDataBand(b) && rtl::SameText(b.name, c.band);
+      });
+      if (data == page.bands.end()) continue;
+      if (c.flags) {
+        problems_.push_back(
+            "The template uses what this report engine does not support; it is left out:\n"
+            "the flags argument of aggregates (in the script, line " +
+            std::to_string(c.call->line) + ")");
+      }
+      AggregateEntry entry{
+          nullptr, {},        {c.kind, {}, c.band, {}}, &*data, report::Aggregate(c.kind),
+          c.call,  c.argument};
+      aggregates_.push_back(entry);
+      for (const Band& holder : page.bands) {
+        if (&holder == &*data) continue;
+        entry.holder = &holder;
+        aggregates_.push_back(entry);
       }
     }
   }
 }
 
+std::optional<Value> Preparation::Aggregate(const script::Expr& call) {
+  const AggregateEntry* running = nullptr;  // gathered since the report started
+  for (const AggregateEntry& entry : aggregates_) {
+    if (entry.scriptCall != &call) continue;
+    if (entry.holder == laying_) return entry.value.Result();
+    if (!entry.holder) running = &entry;
+  }
+  return running ? std::optional(running->value.Result()) : std::nullopt;
+}
+
 Value Preparation::Calc(std::string_view expression) {
   for (const AggregateEntry& entry : aggregates_) {
-    if (entry.holder == laying_ && entry.expression == expression) return entry.value.Result();
+    if (entry.holder == laying_ && !entry.scriptCall && entry.expression == expression) {
+      return entry.value.Result();
+    }
   }
   return values_.Calc(expression, run_, &problems_);
 }
@@ -306,6 +346,12 @@ Value Preparation::Calc(std::string_view expression) {
 void Preparation::CountRow(const Band& band) {
   for (AggregateEntry& entry : aggregates_) {
     if (entry.dataBand != &band) continue;
+    if (entry.scriptCall) {
+      const std::optional<Value> v =
+          entry.scriptArgument ? script_->Evaluate(*entry.scriptArgument) : std::nullopt;
+      entry.value.Add(v.value_or(Value::Null()));
+      continue;
+    }
     entry.value.Add(entry.call.argument.empty()
                         ? Value::Null()
                         : values_.Calc(entry.call.argument, run_, &problems_));

@@ -36,6 +36,7 @@ class Preparation final : public RunningReport {
   int TotalPages() const override { return static_cast<int>(pages_.size()); }
   Value Lookup(std::string_view reference) override;
   ObjectOverlay& Objects() override { return overlay_; }
+  std::optional<Value> Aggregate(const script::Expr& call) override;
 
  private:
   // The bottom of a subreport's box or a page that grows with its content: never reached.
@@ -147,16 +148,22 @@ class Preparation final : public RunningReport {
   // When pages started to be made: the time limit is for making them; the script's main block
   // before them is held by the script's own limits.
   std::chrono::steady_clock::time_point started_;
-  // An aggregate shown by a text of `holder`, found by its expression as the text writes it.
+  // An aggregate shown by a text of `holder`, found by its expression as the text writes it, or
+  // one the script calls while `holder` prints (null: while no band prints), found by its call.
   struct AggregateEntry {
     const Band* holder;
     std::string expression;
     AggregateCall call;
     const Band* dataBand;
-    Aggregate value;
+    report::Aggregate value;
+    const script::Expr* scriptCall = nullptr;
+    const script::Expr* scriptArgument = nullptr;
   };
+  // The script's calls, gathered for every band of their data band's page.
+  void CollectScriptAggregates();
   std::vector<AggregateEntry> aggregates_;
-  const Band* laying_ = nullptr;  // the band whose objects are being prepared
+  const Band* laying_ =
+      nullptr;  // the band being printed, its handlers run or its objects laid out
 };
 
 }  // namespace quenlap::report

@@ -3,6 +3,7 @@
 // with the changes the script made to them. Nothing else of the preparation is in reach.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "report/Model.h"
@@ -10,6 +11,10 @@
 #include "report/Value.h"
 
 namespace quenlap::report {
+
+namespace script {
+struct Expr;
+}
 
 class RunningReport {
  public:
@@ -28,6 +33,10 @@ class RunningReport {
   virtual int TotalPages() const = 0;  // made so far
   virtual Value Lookup(std::string_view reference) = 0;
   virtual ObjectOverlay& Objects() = 0;
+  // What the report gathered for the script's aggregate call `call` (the script's own tree),
+  // over the rows printed since the band now printing last printed; nullopt when it gathers
+  // nothing for that call.
+  virtual std::optional<Value> Aggregate(const script::Expr& call) = 0;
 
  protected:
   ~RunningReport() = default;

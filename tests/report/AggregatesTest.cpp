@@ -193,6 +193,47 @@ TEST(AggregatesTest, GatherTheRowsTheirDataBandPrintsSinceTheirOwnBandLastPrinte
   }
 }
 
+std::string Script(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    out += c == '<'    ? "&lt;"
+           : c == '>'  ? "&gt;"
+           : c == '"'  ? "&quot;"
+           : c == '\n' ? "&#13;&#10;"
+                       : std::string(1, c);
+  }
+  return "ScriptText.Text=\"" + out + "\"";
+}
+
+// The script's calls gather as texts do, for the band whose handler calls them.
+TEST(AggregatesTest, ScriptsGatherForTheBandPrinting) {
+  const std::string bands = Band("GroupHeader", "G", 0, "[Sales.&quot;Kind&quot;]", kByKind) +
+                            Band("MasterData", "M", 20, "[" + kAmount + "]", kRowsBand) +
+                            Band("GroupFooter", "GF", 40, "", R"(OnBeforePrint="GFBefore")") +
+                            Band("Footer", "F", 60, "", R"(OnBeforePrint="FBefore")");
+  const std::string script =
+      "procedure GFBefore(Sender: TfrxComponent);\nbegin\n"
+      "  GFText.Text := 'g' + FloatToStr(SUM(<Sales.\"Amount\">, M)) + '/' + "
+      "FloatToStr(COUNT(M)) + '/' + FloatToStr(MAX(<Sales.\"Amount\">, M)) + '/' + "
+      "IntToStr(Max(1, 2));\nend;\n"
+      "procedure FBefore(Sender: TfrxComponent);\nbegin\n"
+      "  FText.Text := 'f' + FloatToStr(AVG(<Sales.\"Amount\"> * 2, M))\nend;\n"
+      "begin\nend.";
+  const Prepared p = PrepareSales(bands, kTallPage, Script(script));
+  EXPECT_TRUE(p.messages.empty()) << p.messages.at(0);
+  EXPECT_EQ(Joined(p.texts), "A 10 5 g15/2/10/2 B 7 g7/1/7/2 C 1 2 5 g8/3/5/2 f10");
+
+  const Prepared wrong =
+      PrepareSales(bands, kTallPage,
+                   Script("procedure FBefore(Sender: TfrxComponent);\nbegin\n"
+                          "  FText.Text := SUM(<Sales.\"Amount\">, GF)\nend;\nbegin\nend."));
+  ASSERT_EQ(wrong.messages.size(), 1u);
+  EXPECT_NE(
+      wrong.messages[0].find("line 3: SUM names no data band of the report as its second argument"),
+      std::string::npos)
+      << wrong.messages[0];
+}
+
 TEST(AggregatesTest, CallsThatCannotBeGatheredAreTold) {
   const std::string rows = Band("MasterData", "M", 20, "[" + kAmount + "]", kRowsBand);
   struct Case {
