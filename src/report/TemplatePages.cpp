@@ -27,7 +27,9 @@ void ElementReader::ReadReport(const pugi::xml_node& root) {
   a.Set("EngineOptions.DoublePass", report_.doublePass);
   if (auto prop = a.Text("PropData")) ReadPropData(*prop);
   IgnoreWithoutEffect(a, AttrHolder::Report);
-  a.Ignore({"DotMatrixReport", "PrintOptions.PrintOnSheet", "PrintOptions.Duplex", "OnStopReport",
+  // What changes the label is told unless it holds the value that changes nothing.
+  a.IgnoreAt("DotMatrixReport", {"False", "false"});
+  a.Ignore({"PrintOptions.PrintOnSheet", "PrintOptions.Duplex", "OnStopReport",
             "OnAfterPrintReport", "OnBeginDoc", "OnEndDoc", "OnPrintPage", "OnGetValue",
             "OnUserFunction", "OnClickObject", "OnPreview", "OnProgress", "OnProgressStart",
             "OnProgressStop", "PrintOptions.ShowDialog"});
@@ -159,9 +161,10 @@ Page ElementReader::ReadPage(const pugi::xml_node& node) {
   a.Set("PrintOnPreviousPage", page.printOnPreviousPage);
   a.Set("OnBeforePrint", page.onBeforePrint);
   IgnoreWithoutEffect(a, AttrHolder::Page);
-  a.Ignore({"MirrorMode", "ResetPageNumbers", "Bin", "BinOtherPages", "Duplex", "DataSet",
-            "DataSetName", "OnAfterPrint", "OnManualBuild", "ParentFont", "BackPictureVisible",
-            "BackPicturePrintable"});
+  a.IgnoreAt("MirrorMode", {"0", ""});
+  a.IgnoreAt("ResetPageNumbers", {"False", "false"});
+  a.Ignore({"Bin", "BinOtherPages", "Duplex", "DataSet", "DataSetName", "OnAfterPrint",
+            "OnManualBuild", "ParentFont", "BackPictureVisible", "BackPicturePrintable"});
   a.Set("EndlessHeight", page.endlessHeight);
   a.IgnoreAt("EndlessWidth", {"False", "false"});
   a.IgnoreAt("BackPicture.PropData", {""});
@@ -205,9 +208,15 @@ Band ElementReader::ReadBand(const pugi::xml_node& node, BandKind kind, const Fo
   a.Set("OnBeforePrint", band.onBeforePrint);
   a.Set("OnAfterPrint", band.onAfterPrint);
   IgnoreWithoutEffect(a, AttrHolder::Band);
-  a.Ignore({"DataSet", "FillType", "FillGap.Top", "FillGap.Left", "FillGap.Bottom", "FillGap.Right",
-            "AllowSplit", "KeepTogether", "KeepChild", "KeepHeader", "KeepFooter",
-            "PrintChildIfInvisible", "OnAfterCalcHeight", "OnAfterData", "ReprintOnNewPage"});
+  a.Ignore(
+      {"DataSet", "FillType", "FillGap.Top", "FillGap.Left", "FillGap.Bottom", "FillGap.Right"});
+  // A band is never split and keeps nothing together; a header prints once.
+  for (const char* name : {"AllowSplit", "KeepTogether", "KeepChild", "KeepHeader", "KeepFooter",
+                           "PrintChildIfInvisible", "ReprintOnNewPage"}) {
+    a.IgnoreAt(name, {"False", "false"});
+  }
+  a.IgnoreAt("OnAfterCalcHeight", {""});
+  a.IgnoreAt("OnAfterData", {""});
   a.IgnoreAt("Filter", {""});
   a.IgnoreAt("ToNRows", {"0"});
   a.IgnoreAt("ToNRowsMode", {"rmCount"});

@@ -19,6 +19,60 @@ std::string Joined(const LoadResult& result) {
   return text;
 }
 
+// Attributes that would change the label: silent at the value that changes nothing, told at any
+// other; "Printable" is done.
+TEST(TemplateReaderTest, AttributesWithAnEffectAreToldUnlessTheyChangeNothing) {
+  struct Case {
+    std::string report, page, band, memo;
+    const char* told;  // the properties line, empty when none
+  } cases[] = {
+      {R"(DotMatrixReport="False")", R"(MirrorMode="0" ResetPageNumbers="False")",
+       R"(AllowSplit="False" KeepTogether="False" KeepChild="False" KeepHeader="False" )"
+       R"(KeepFooter="False" PrintChildIfInvisible="False" ReprintOnNewPage="False" )"
+       R"(OnAfterCalcHeight="" OnAfterData="")",
+       R"(RTLReading="False" SuppressRepeated="False" Duplicates="dmShow" FlowTo="" )"
+       R"(Printable="True")",
+       ""},
+      {R"(DotMatrixReport="True")", R"(MirrorMode="1" ResetPageNumbers="True")", "", "",
+       "properties: TfrxReport.DotMatrixReport, TfrxReportPage.MirrorMode, "
+       "TfrxReportPage.ResetPageNumbers"},
+      {"", "",
+       R"(AllowSplit="True" KeepTogether="True" KeepChild="True" KeepHeader="True" )"
+       R"(KeepFooter="True" PrintChildIfInvisible="True" ReprintOnNewPage="True" )"
+       R"(OnAfterCalcHeight="DAfter" OnAfterData="DData")",
+       "",
+       "properties: TfrxMasterData.AllowSplit, TfrxMasterData.KeepChild, "
+       "TfrxMasterData.KeepFooter, TfrxMasterData.KeepHeader, TfrxMasterData.KeepTogether, "
+       "TfrxMasterData.OnAfterCalcHeight, TfrxMasterData.OnAfterData, "
+       "TfrxMasterData.PrintChildIfInvisible, TfrxMasterData.ReprintOnNewPage"},
+      {"", "", "",
+       R"(RTLReading="True" SuppressRepeated="True" Duplicates="dmHide" FlowTo="Memo2" )"
+       R"(Printable="False")",
+       "properties: TfrxMemoView.Duplicates, TfrxMemoView.FlowTo, TfrxMemoView.RTLReading, "
+       "TfrxMemoView.SuppressRepeated"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.told);
+    Report report;
+    const LoadResult result =
+        Load(Template(R"(<TfrxMasterData Name="D" RowCount="1" )" + c.band +
+                          R"(><TfrxMemoView Name="M" Text="m" )" + c.memo + "/></TfrxMasterData>",
+                      R"(PaperWidth="50" PaperHeight="25" )" + c.page, c.report),
+             report);
+    if (*c.told) {
+      ASSERT_EQ(result.problems.size(), 1u) << Joined(result);
+      EXPECT_EQ(result.problems[0],
+                std::string("The template uses what this report engine does not support; it is "
+                            "left out:\n") +
+                    c.told);
+    } else {
+      EXPECT_TRUE(result.problems.empty()) << Joined(result);
+    }
+    const bool printable = c.memo.find(R"(Printable="False")") == std::string::npos;
+    EXPECT_EQ(report.pages.at(0).bands.at(0).views.at(0).visible, printable);
+  }
+}
+
 // Every attribute the table of those without effect lists, on the elements it lists them for:
 // none is told. One it does not list is, and so is a text's attribute on an object of another kind.
 TEST(TemplateReaderTest, AttributesWithoutEffectAreDroppedSilently) {
