@@ -61,26 +61,28 @@ std::optional<double> NumberOf(const Value& v) {
 
 }  // namespace
 
-std::optional<AggregateCall> ParseAggregate(std::string_view expression) {
+std::optional<AggregateKind> AggregateKindOf(std::string_view name) {
   static const std::pair<std::string_view, AggregateKind> kNames[] = {
       {"SUM", AggregateKind::Sum},
       {"COUNT", AggregateKind::Count},
       {"AVG", AggregateKind::Avg},
       {"MIN", AggregateKind::Min},
       {"MAX", AggregateKind::Max}};
+  for (const auto& [n, kind] : kNames) {
+    if (rtl::SameText(name, n)) return kind;
+  }
+  return std::nullopt;
+}
+
+std::optional<AggregateCall> ParseAggregate(std::string_view expression) {
   expression = rtl::TrimBlanks(expression);
   const std::size_t open = expression.find('(');
   if (open == std::string_view::npos || expression.back() != ')') return std::nullopt;
-  const std::string_view name = rtl::TrimBlanks(expression.substr(0, open));
+  const std::optional<AggregateKind> kind =
+      AggregateKindOf(rtl::TrimBlanks(expression.substr(0, open)));
+  if (!kind) return std::nullopt;
   AggregateCall call;
-  bool known = false;
-  for (const auto& [n, kind] : kNames) {
-    if (rtl::SameText(name, n)) {
-      call.kind = kind;
-      known = true;
-    }
-  }
-  if (!known) return std::nullopt;
+  call.kind = *kind;
   auto args = SplitArguments(expression.substr(open + 1, expression.size() - open - 2));
   if (!args || args->front().empty()) return std::nullopt;
   // COUNT takes no expression: its first argument is the band.

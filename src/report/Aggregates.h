@@ -21,6 +21,9 @@ struct AggregateCall {
   std::string flags;     // the third argument as written; empty when not given
 };
 
+// The function a name calls, without regard to case; nullopt for any other name.
+std::optional<AggregateKind> AggregateKindOf(std::string_view name);
+
 // The call `expression` makes, nullopt when it is none of the five or its arguments do not fit.
 std::optional<AggregateCall> ParseAggregate(std::string_view expression);
 

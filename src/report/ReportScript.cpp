@@ -83,13 +83,14 @@ void FindAggregateCalls(const script::Expr& e, const script::Program& program,
     const bool own =
         std::any_of(program.routines.begin(), program.routines.end(),
                     [&](const script::Routine& r) { return rtl::SameText(r.name, name); });
-    const std::optional<AggregateCall> text = ParseAggregate(name + "(x, y)");
+    const std::optional<AggregateKind> kind = AggregateKindOf(name);
     const std::size_t n = e.args.size() - 1;
-    const bool count = text && text->kind == AggregateKind::Count;
+    // The band is COUNT's first argument and the others' second.
+    const bool count = kind == AggregateKind::Count;
     const std::size_t bandAt = count ? 1 : 2;
-    if (text && !own && n >= bandAt && e.args[bandAt]->kind == K::Name) {
+    if (kind && !own && n >= bandAt && e.args[bandAt]->kind == K::Name) {
       out.push_back(
-          {&e, text->kind, count ? nullptr : e.args[1].get(), e.args[bandAt]->name, n > bandAt});
+          {&e, *kind, count ? nullptr : e.args[1].get(), e.args[bandAt]->name, n > bandAt});
     }
   }
   for (const script::ExprPtr& a : e.args) {
