@@ -244,29 +244,42 @@ const Band* DefaultDataBand(const BandTree& tree, const Band& holder) {
   return tree.nodes.size() == 1 ? tree.nodes.front().band : nullptr;
 }
 
+// The aggregates of the text `view`, as the text writes them.
+std::vector<std::pair<std::string, AggregateCall>> AggregatesOf(const View& view,
+                                                                const FormatSettings& fs) {
+  std::vector<std::pair<std::string, AggregateCall>> found;
+  if (view.kind != ViewKind::Memo && view.kind != ViewKind::SysMemo) return found;
+  ExpandExpressions(
+      view.memo,
+      [&](std::string_view e) {
+        if (auto call = ParseAggregate(e)) found.emplace_back(std::string(e), std::move(*call));
+        return Value::Null();
+      },
+      fs);
+  return found;
+}
+
 }  // namespace
 
 void Preparation::CollectAggregates() {
   for (const Page& page : report_.pages) {
+    // A text on no band has no rows to gather.
+    for (const View& view : page.views) {
+      for (const auto& [expression, call] : AggregatesOf(view, options_.settings)) {
+        problems_.push_back(
+            "The template uses what this report engine does not support; it is left out:\n"
+            "aggregates in texts on no band (" +
+            expression + " in \"" + view.name + "\")");
+      }
+    }
     const BandTree tree = BuildBandTree(page);
     for (const Band& band : page.bands) {
       for (const View& view : band.views) {
-        if (view.kind != ViewKind::Memo && view.kind != ViewKind::SysMemo) continue;
-        std::vector<std::string> expressions;
-        ExpandExpressions(
-            view.memo,
-            [&](std::string_view e) {
-              expressions.emplace_back(e);
-              return Value::Null();
-            },
-            options_.settings);
-        for (std::string& expression : expressions) {
-          std::optional<AggregateCall> call = ParseAggregate(expression);
-          if (!call) continue;
+        for (auto& [expression, call] : AggregatesOf(view, options_.settings)) {
           const std::string what = "The text \"" + view.name + "\" shows " +
-                                   std::string(kAggregateNames[static_cast<int>(call->kind)]);
+                                   std::string(kAggregateNames[static_cast<int>(call.kind)]);
           const Band* data = nullptr;
-          if (call->band.empty()) {
+          if (call.band.empty()) {
             data = DefaultDataBand(tree, band);
             if (!data) {
               problems_.push_back(what + " without naming its data band, and its band \"" +
@@ -274,23 +287,23 @@ void Preparation::CollectAggregates() {
             }
           } else {
             for (const Band& b : page.bands) {
-              if (IsDataBand(b) && rtl::SameText(b.name, call->band)) data = &b;
+              if (IsDataBand(b) && rtl::SameText(b.name, call.band)) data = &b;
             }
             if (!data) {
-              problems_.push_back(what + " over \"" + call->band +
+              problems_.push_back(what + " over \"" + call.band +
                                   "\", which is no data band of its page.");
             }
           }
-          if (!call->flags.empty() && call->flags != "0") {
+          if (!call.flags.empty() && call.flags != "0") {
             problems_.push_back(
                 "The template uses what this report engine does not support; it is left out:\n" +
-                std::string("the flags argument of aggregates (") + call->flags + " in \"" +
+                std::string("the flags argument of aggregates (") + call.flags + " in \"" +
                 view.name + "\")");
           }
           if (!data) continue;
-          const AggregateKind kind = call->kind;
+          const AggregateKind kind = call.kind;
           aggregates_.push_back(
-              {&band, std::move(expression), std::move(*call), data, report::Aggregate(kind)});
+              {&band, std::move(expression), std::move(call), data, report::Aggregate(kind)});
         }
       }
     }

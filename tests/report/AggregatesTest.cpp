@@ -250,6 +250,8 @@ TEST(AggregatesTest, CallsThatCannotBeGatheredAreTold) {
        "none."},
       {rows + Band("Footer", "F", 60, "[SUM(" + kAmount + ", M, 2)]"),
        "the flags argument of aggregates (2 in \"FText\")"},
+      {rows + Memo("OnPage", "[COUNT(M)]"),
+       "aggregates in texts on no band (COUNT(M) in \"OnPage\")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
