@@ -40,11 +40,13 @@ BandState ObjectOverlay::Read(const Band& band) const {
   if (!bands_.empty()) {
     if (const auto it = bands_.find(&band); it != bands_.end()) return it->second;
   }
-  return {band.visible, band.height};
+  return {band.visible, band.height, band.rowCount, band.dataSetName};
 }
 
 BandState& ObjectOverlay::Edit(const Band& band) {
-  return bands_.try_emplace(&band, BandState{band.visible, band.height}).first->second;
+  return bands_
+      .try_emplace(&band, BandState{band.visible, band.height, band.rowCount, band.dataSetName})
+      .first->second;
 }
 
 bool ObjectOverlay::Visible(const Subreport& subreport) const {

@@ -11,10 +11,12 @@
 
 namespace quenlap::report {
 
-// What the script can change of a band.
+// What the script can change of a band; a data band's rows take effect when it starts printing.
 struct BandState {
   bool visible = true;
   double height = 0;
+  int rowCount = 0;
+  std::string dataSetName;
 };
 
 class ObjectOverlay {

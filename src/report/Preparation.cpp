@@ -1,6 +1,7 @@
 #include "report/Preparation.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "report/Expressions.h"
 #include "report/PreparationRun.h"
@@ -40,6 +41,7 @@ Preparation::Preparation(const Report& report, const ValueLookup& values, Report
       problems_(problems),
       overlay_(report) {
   run_.started = options.started;
+  CollectAggregates();
   if (script_) script_->Attach(this);
 }
 
@@ -101,6 +103,16 @@ struct Nested {
   int& depth;
 };
 
+// Makes `band` the one printing until the end of the scope.
+struct Holding {
+  Holding(const Band*& slot, const Band* band) : slot(slot), outer(std::exchange(slot, band)) {}
+  ~Holding() { slot = outer; }
+  Holding(const Holding&) = delete;
+  Holding& operator=(const Holding&) = delete;
+  const Band*& slot;
+  const Band* outer;
+};
+
 }  // namespace
 
 void Preparation::NeedPage(const char* member) const {
@@ -118,6 +130,11 @@ double Preparation::CurY() const {
 void Preparation::SetCurY(double y) {
   NeedPage("Engine.CurY");
   box_.cursor = box_.area.top + y;
+}
+
+double Preparation::FreeSpace() const {
+  NeedPage("Engine.FreeSpace");
+  return std::max(DataBottom() - box_.cursor, 0.0);
 }
 
 void Preparation::ShowBand(const Band& band) {
@@ -221,12 +238,14 @@ void Preparation::StartPage() {
   const double height =
       (box_.page->paperHeight - box_.page->topMargin - box_.page->bottomMargin) * kUnitsPerMm;
   std::vector<PreparedObject> onPage;
+  const Band* const laying = std::exchange(laying_, nullptr);
   for (const View& view : box_.page->views)
     PrepareWithEvents(view, box_.area.width, height, onPage);
   for (const Subreport& sub : box_.page->subreports) {
     if (overlay_.Visible(sub)) PlaceSubreport(sub, onPage);
   }
   Emit(onPage, box_.area.left, box_.area.top);
+  laying_ = laying;
   if (const Band* overlay = FindBand(BandKind::Overlay)) {
     PlaceBand(*overlay, box_.area.left + overlay->left, box_.area.top, box_.area.width);
   }
@@ -321,6 +340,8 @@ void Preparation::NextColumnOrPage() {
 
 void Preparation::PrintBand(const Band& band, int childDepth) {
   if (stopped_ || box_.full) return;
+  // The band's handlers run with it as the band printing; its child prints as a band of its own.
+  Holding holding{laying_, &band};
   // The handler may hide or show the band.
   FireEvent(band.onBeforePrint, band.name);
   if (!overlay_.Visible(band)) return;
@@ -360,9 +381,11 @@ void Preparation::PrintBand(const Band& band, int childDepth) {
                         "\" is taller than its page; what runs past the paper's foot is cut.");
   }
   Emit(objects, x, box_.cursor);
+  ResetAggregates(band);
   box_.cursor += height;
   box_.fresh = false;
   FireEvent(band.onAfterPrint, band.name);
+  laying_ = holding.outer;
   if (!band.child.empty() && static_cast<std::size_t>(childDepth) < kMaxChildBands) {
     if (const Band* child = FindBandNamed(band.child); child && child != &band) {
       PrintBand(*child, childDepth + 1);
@@ -373,10 +396,12 @@ void Preparation::PrintBand(const Band& band, int childDepth) {
 double Preparation::PlaceBand(const Band& band, double x, double y, double width) {
   double height = 0;
   for (const Band* b : WithChildren(*box_.page, band)) {
+    Holding holding{laying_, b};
     FireEvent(b->onBeforePrint, b->name);
     std::vector<PreparedObject> objects;
     const double own = LayoutBand(*b, width, objects);
     Emit(objects, x - band.left + b->left, y + height);
+    ResetAggregates(*b);
     FireEvent(b->onAfterPrint, b->name);
     height += own;
   }
@@ -411,6 +436,7 @@ double Preparation::LayoutBand(const Band& band, double width,
                                std::vector<PreparedObject>& objects) {
   const BandState state = overlay_.Read(band);
   if (!state.visible) return 0;
+  const Band* const outer = std::exchange(laying_, &band);
   double height = std::max(state.height, 0.0);
   const std::size_t first = objects.size();
   for (const View& view : band.views) PrepareWithEvents(view, width, height, objects);
@@ -427,6 +453,7 @@ double Preparation::LayoutBand(const Band& band, double width,
     background.view.height = height;
     objects.insert(objects.begin() + static_cast<std::ptrdiff_t>(first), std::move(background));
   }
+  laying_ = outer;
   return height;
 }
 

@@ -2,7 +2,12 @@
 #include "report/PreparationRun.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
+
+#include "report/Expressions.h"
+#include "report/ReportScript.h"
+#include "rtl/StrUtils.h"
 
 namespace quenlap::report {
 
@@ -47,16 +52,17 @@ bool SameValue(const Value& a, const Value& b) {
 void Preparation::PrintData(const BandTree& tree, std::size_t index) {
   const DataNode& node = tree.nodes[index];
   const Band& band = *node.band;
-  if (!overlay_.Visible(band)) return;
+  const BandState state = overlay_.Read(band);
+  if (!state.visible) return;
   DataSet* ds = nullptr;
   // A data set that a band around this one goes through (a detail or a subreport on the
   // master's data) gives its current row only, so the outer band keeps its place.
   bool current = false;
-  if (band.rowCount <= 0) {
-    ds = values_.FindDataSet(band.dataSetName);
+  if (state.rowCount <= 0) {
+    ds = values_.FindDataSet(state.dataSetName);
     if (!ds) {
       problems_.push_back("The data band \"" + band.name + "\" reads the data set \"" +
-                          band.dataSetName + "\", which is not in the report's data-set list.");
+                          state.dataSetName + "\", which is not in the report's data-set list.");
       return;
     }
     current = std::find(iterating_.begin(), iterating_.end(), ds) != iterating_.end();
@@ -82,7 +88,7 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
   double lineHeight = 0;  // of the current line of band columns: its tallest row
   int printed = 0;
   for (int row = 0; !stopped_ && !box_.full; ++row) {
-    if (band.rowCount > 0 ? row >= band.rowCount : current ? row >= 1 : ds->Eof()) break;
+    if (state.rowCount > 0 ? row >= state.rowCount : current ? row >= 1 : ds->Eof()) break;
     if (row >= kMaxRows) {
       problems_.push_back("The data band \"" + band.name + "\" stopped after " +
                           std::to_string(kMaxRows) + " rows.");
@@ -100,6 +106,8 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
       if (printed > 0) closeGroups(changed);
       for (std::size_t g = changed; g < groupCount; ++g) PrintBand(*node.groupHeaders[g]);
       PrintRow(band, lineHeight, printed);
+      // A row hidden by its handler, or left out of a full box, is not counted.
+      if (!stopped_ && !box_.full && overlay_.Visible(band)) CountRow(band);
       for (const std::size_t detail : node.details) {
         box_.cursor += std::exchange(lineHeight, 0.0);
         PrintData(tree, detail);
@@ -119,9 +127,10 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
 }
 
 bool Preparation::HasRows(const Band& band) {
-  if (!overlay_.Visible(band)) return false;
-  if (band.rowCount > 0) return true;
-  DataSet* ds = values_.FindDataSet(band.dataSetName);
+  const BandState state = overlay_.Read(band);
+  if (!state.visible) return false;
+  if (state.rowCount > 0) return true;
+  DataSet* ds = values_.FindDataSet(state.dataSetName);
   if (!ds) return true;  // the band says so when it is printed
   if (std::find(iterating_.begin(), iterating_.end(), ds) == iterating_.end()) ds->First();
   return !ds->Eof();
@@ -205,6 +214,167 @@ double Preparation::PlaceSubreport(const Subreport& sub, std::vector<PreparedObj
     objects.push_back(std::move(object));
   }
   return sub.printOnParent ? sub.top + height : 0;
+}
+
+}  // namespace quenlap::report
+
+namespace quenlap::report {
+
+namespace {
+
+constexpr std::string_view kAggregateNames[] = {"SUM", "COUNT", "AVG", "MIN", "MAX"};
+
+bool IsDataBand(const Band& band) {
+  return band.kind == BandKind::MasterData || band.kind == BandKind::DetailData ||
+         band.kind == BandKind::SubdetailData;
+}
+
+// The data band whose rows an aggregate of `holder` goes over when the call names none: the one
+// the holder is a header or footer of, else the page's only data band.
+const Band* DefaultDataBand(const BandTree& tree, const Band& holder) {
+  for (const DataNode& node : tree.nodes) {
+    const auto has = [&](const std::vector<const Band*>& bands) {
+      return std::find(bands.begin(), bands.end(), &holder) != bands.end();
+    };
+    if (node.band == &holder || node.header == &holder || node.footer == &holder ||
+        has(node.groupHeaders) || has(node.groupFooters)) {
+      return node.band;
+    }
+  }
+  return tree.nodes.size() == 1 ? tree.nodes.front().band : nullptr;
+}
+
+// The aggregates of the text `view`, as the text writes them.
+std::vector<std::pair<std::string, AggregateCall>> AggregatesOf(const View& view,
+                                                                const FormatSettings& fs) {
+  std::vector<std::pair<std::string, AggregateCall>> found;
+  if (view.kind != ViewKind::Memo && view.kind != ViewKind::SysMemo) return found;
+  ExpandExpressions(
+      view.memo,
+      [&](std::string_view e) {
+        if (auto call = ParseAggregate(e)) found.emplace_back(std::string(e), std::move(*call));
+        return Value::Null();
+      },
+      fs);
+  return found;
+}
+
+}  // namespace
+
+void Preparation::CollectAggregates() {
+  for (const Page& page : report_.pages) {
+    // A text on no band has no rows to gather.
+    for (const View& view : page.views) {
+      for (const auto& [expression, call] : AggregatesOf(view, options_.settings)) {
+        problems_.push_back(
+            "The template uses what this report engine does not support; it is left out:\n"
+            "aggregates in texts on no band (" +
+            expression + " in \"" + view.name + "\")");
+      }
+    }
+    const BandTree tree = BuildBandTree(page);
+    for (const Band& band : page.bands) {
+      for (const View& view : band.views) {
+        for (auto& [expression, call] : AggregatesOf(view, options_.settings)) {
+          const std::string what = "The text \"" + view.name + "\" shows " +
+                                   std::string(kAggregateNames[static_cast<int>(call.kind)]);
+          const Band* data = nullptr;
+          if (call.band.empty()) {
+            data = DefaultDataBand(tree, band);
+            if (!data) {
+              problems_.push_back(what + " without naming its data band, and its band \"" +
+                                  band.name + "\" belongs to none.");
+            }
+          } else {
+            for (const Band& b : page.bands) {
+              if (IsDataBand(b) && rtl::SameText(b.name, call.band)) data = &b;
+            }
+            if (!data) {
+              problems_.push_back(what + " over \"" + call.band +
+                                  "\", which is no data band of its page.");
+            }
+          }
+          if (!call.flags.empty() && call.flags != "0") {
+            problems_.push_back(
+                "The template uses what this report engine does not support; it is left out:\n" +
+                std::string("the flags argument of aggregates (") + call.flags + " in \"" +
+                view.name + "\")");
+          }
+          if (!data) continue;
+          const AggregateKind kind = call.kind;
+          aggregates_.push_back(
+              {&band, std::move(expression), std::move(call), data, report::Aggregate(kind)});
+        }
+      }
+    }
+  }
+  if (script_) CollectScriptAggregates();
+}
+
+void Preparation::CollectScriptAggregates() {
+  for (const ReportScript::AggregateCall& c : script_->AggregateCalls()) {
+    for (const Page& page : report_.pages) {
+      const auto data = std::find_if(page.bands.begin(), page.bands.end(), [&](const Band& b) {
+        return IsDataBand(b) && rtl::SameText(b.name, c.band);
+      });
+      if (data == page.bands.end()) continue;
+      if (c.flags) {
+        problems_.push_back(
+            "The template uses what this report engine does not support; it is left out:\n"
+            "the flags argument of aggregates (in the script, line " +
+            std::to_string(c.call->line) + ")");
+      }
+      AggregateEntry entry{
+          nullptr, {},        {c.kind, {}, c.band, {}}, &*data, report::Aggregate(c.kind),
+          c.call,  c.argument};
+      aggregates_.push_back(entry);
+      for (const Band& holder : page.bands) {
+        if (&holder == &*data) continue;
+        entry.holder = &holder;
+        aggregates_.push_back(entry);
+      }
+    }
+  }
+}
+
+std::optional<Value> Preparation::Aggregate(const script::Expr& call) {
+  const AggregateEntry* running = nullptr;  // gathered since the report started
+  for (const AggregateEntry& entry : aggregates_) {
+    if (entry.scriptCall != &call) continue;
+    if (entry.holder == laying_) return entry.value.Result();
+    if (!entry.holder) running = &entry;
+  }
+  return running ? std::optional(running->value.Result()) : std::nullopt;
+}
+
+Value Preparation::Calc(std::string_view expression) {
+  for (const AggregateEntry& entry : aggregates_) {
+    if (entry.holder == laying_ && !entry.scriptCall && entry.expression == expression) {
+      return entry.value.Result();
+    }
+  }
+  return values_.Calc(expression, run_, &problems_);
+}
+
+void Preparation::CountRow(const Band& band) {
+  for (AggregateEntry& entry : aggregates_) {
+    if (entry.dataBand != &band) continue;
+    if (entry.scriptCall) {
+      const std::optional<Value> v =
+          entry.scriptArgument ? script_->Evaluate(*entry.scriptArgument) : std::nullopt;
+      entry.value.Add(v.value_or(Value::Null()));
+      continue;
+    }
+    entry.value.Add(entry.call.argument.empty()
+                        ? Value::Null()
+                        : values_.Calc(entry.call.argument, run_, &problems_));
+  }
+}
+
+void Preparation::ResetAggregates(const Band& band) {
+  for (AggregateEntry& entry : aggregates_) {
+    if (entry.holder == &band) entry.value.Reset();
+  }
 }
 
 }  // namespace quenlap::report

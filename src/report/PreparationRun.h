@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "report/Aggregates.h"
 #include "report/BandTree.h"
 #include "report/ObjectOverlay.h"
 #include "report/Preparation.h"
@@ -30,10 +31,12 @@ class Preparation final : public RunningReport {
   void SetCurY(double y) override;
   void ShowBand(const Band& band) override;
   void NewPage() override;
+  double FreeSpace() const override;
   int PageNo() const override { return run_.page; }
   int TotalPages() const override { return static_cast<int>(pages_.size()); }
   Value Lookup(std::string_view reference) override;
   ObjectOverlay& Objects() override { return overlay_; }
+  std::optional<Value> Aggregate(const script::Expr& call) override;
 
  private:
   // The bottom of a subreport's box or a page that grows with its content: never reached.
@@ -93,7 +96,14 @@ class Preparation final : public RunningReport {
   void NextColumnOrPage();
   // Throws the script's run-time error naming `member` when no page is being made.
   void NeedPage(const char* member) const;
-  Value Calc(std::string_view expression) { return values_.Calc(expression, run_, &problems_); }
+  // An aggregate of the band being laid out, else the value lookup's answer.
+  Value Calc(std::string_view expression);
+  // Finds the aggregates that the texts of the template's bands show.
+  void CollectAggregates();
+  // A row of `band` printed: the aggregates over its rows take it in.
+  void CountRow(const Band& band);
+  // `band` printed: the aggregates it shows start again.
+  void ResetAggregates(const Band& band);
   void FireEvent(const std::string& handler, const std::string& sender);
 
   const Report& report_;
@@ -138,6 +148,22 @@ class Preparation final : public RunningReport {
   // When pages started to be made: the time limit is for making them; the script's main block
   // before them is held by the script's own limits.
   std::chrono::steady_clock::time_point started_;
+  // An aggregate shown by a text of `holder`, found by its expression as the text writes it, or
+  // one the script calls while `holder` prints (null: while no band prints), found by its call.
+  struct AggregateEntry {
+    const Band* holder;
+    std::string expression;
+    AggregateCall call;
+    const Band* dataBand;
+    report::Aggregate value;
+    const script::Expr* scriptCall = nullptr;
+    const script::Expr* scriptArgument = nullptr;
+  };
+  // The script's calls, gathered for every band of their data band's page.
+  void CollectScriptAggregates();
+  std::vector<AggregateEntry> aggregates_;
+  const Band* laying_ =
+      nullptr;  // the band being printed, its handlers run or its objects laid out
 };
 
 }  // namespace quenlap::report

@@ -73,6 +73,49 @@ ReportScript::ReportScript(const Report& report, const FormatSettings& settings,
 
 ReportScript::~ReportScript() = default;
 
+namespace {
+
+void FindAggregateCalls(const script::Expr& e, const script::Program& program,
+                        std::vector<ReportScript::AggregateCall>& out) {
+  using K = script::Expr::Kind;
+  if (e.kind == K::Call && e.args[0]->kind == K::Name) {
+    const std::string name = rtl::LowerAscii(e.args[0]->name);
+    const bool own =
+        std::any_of(program.routines.begin(), program.routines.end(),
+                    [&](const script::Routine& r) { return rtl::SameText(r.name, name); });
+    const std::optional<AggregateKind> kind = AggregateKindOf(name);
+    const std::size_t n = e.args.size() - 1;
+    // The band is COUNT's first argument and the others' second.
+    const bool count = kind == AggregateKind::Count;
+    const std::size_t bandAt = count ? 1 : 2;
+    if (kind && !own && n >= bandAt && e.args[bandAt]->kind == K::Name) {
+      out.push_back(
+          {&e, *kind, count ? nullptr : e.args[1].get(), e.args[bandAt]->name, n > bandAt});
+    }
+  }
+  for (const script::ExprPtr& a : e.args) {
+    if (a) FindAggregateCalls(*a, program, out);
+  }
+}
+
+void FindAggregateCalls(const script::Stmt& s, const script::Program& program,
+                        std::vector<ReportScript::AggregateCall>& out) {
+  for (const script::ExprPtr& e : s.exprs) {
+    if (e) FindAggregateCalls(*e, program, out);
+  }
+  for (const script::StmtPtr& b : s.body) {
+    if (b) FindAggregateCalls(*b, program, out);
+  }
+  for (const script::CaseArm& arm : s.arms) {
+    for (const script::ExprPtr& e : arm.labels) {
+      if (e) FindAggregateCalls(*e, program, out);
+    }
+    if (arm.body) FindAggregateCalls(*arm.body, program, out);
+  }
+}
+
+}  // namespace
+
 bool ReportScript::Compile() {
   const Report& report = report_;
   if (rtl::TrimBlanks(rtl::ReplaceAll(rtl::ReplaceAll(report.scriptText, "\r", ""), "\n", ""))
@@ -92,7 +135,24 @@ bool ReportScript::Compile() {
     return false;
   }
   interpreter_ = std::make_unique<script::Interpreter>(program_, *this, settings_, limits_);
+  for (const script::Routine& r : program_.routines) {
+    if (r.body) FindAggregateCalls(*r.body, program_, aggregateCalls_);
+  }
+  if (program_.main) FindAggregateCalls(*program_.main, program_, aggregateCalls_);
   return true;
+}
+
+std::optional<script::ScriptValue> ReportScript::Aggregate(const script::Expr& call) {
+  if (!running_) return std::nullopt;
+  const std::optional<Value> v = running_->Aggregate(call);
+  return v ? std::optional(ToScriptValue(*v)) : std::nullopt;
+}
+
+std::optional<Value> ReportScript::Evaluate(const script::Expr& e) {
+  if (!interpreter_) return std::nullopt;
+  const std::optional<ScriptValue> v = interpreter_->Evaluate(e);
+  TakeProblems();
+  return v ? std::optional(ToReportValue(*v, settings_)) : std::nullopt;
 }
 
 void ReportScript::TakeProblems() {
@@ -137,6 +197,7 @@ std::optional<ScriptValue> ReportScript::Get(const std::string& path, const Scri
     if (rest == "totalpages") return ScriptValue::Integer(running_ ? running_->TotalPages() : 0);
     if (rest == "finalpass") return ScriptValue::Boolean(true);
     if (rest == "cury") return ScriptValue::Float(Running("Engine.CurY").CurY());
+    if (rest == "freespace") return ScriptValue::Float(Running("Engine.FreeSpace").FreeSpace());
     return std::nullopt;
   }
   if (index) return std::nullopt;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "report/Aggregates.h"
 #include "report/EngineUi.h"
 #include "report/Formats.h"
 #include "report/Model.h"
@@ -56,6 +57,20 @@ class ReportScript final : public script::ScriptHost {
   script::ScriptValue Lookup(const std::string& reference) override;
   void ShowMessage(const std::string& text) override;
   double Now() override;
+  std::optional<script::ScriptValue> Aggregate(const script::Expr& call) override;
+
+  // An aggregate call written in the script: SUM(<DS."F">, MasterData1), COUNT(MasterData1), and
+  // MIN or MAX of two arguments, which gather only when the second names a data band.
+  struct AggregateCall {
+    const script::Expr* call;
+    AggregateKind kind;
+    const script::Expr* argument;  // null for COUNT
+    std::string band;
+    bool flags;  // a flags argument is given
+  };
+  const std::vector<AggregateCall>& AggregateCalls() const { return aggregateCalls_; }
+  // The value of `e`, an expression of the script's tree, now; nullopt when it fails (a problem).
+  std::optional<Value> Evaluate(const script::Expr& e);
 
  private:
   // The preparation, for `what` the script uses; a run-time error when there is none.
@@ -74,6 +89,7 @@ class ReportScript final : public script::ScriptHost {
   std::vector<std::pair<std::string, script::ScriptValue>> variables_;  // Report.Variables
   std::map<std::string, script::ExprPtr> conditions_;  // parsed; null: does not compile
   const Value* objectValue_ = nullptr;                 // what <Value> reads, while a condition runs
+  std::vector<AggregateCall> aggregateCalls_;
 };
 
 }  // namespace quenlap::report

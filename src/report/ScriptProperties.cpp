@@ -61,6 +61,18 @@ void SetMemoText(View& v, S x, F fs) {
   v.memo.text = script::ToText(x, fs);
 }
 
+// The lines of the text as the template or the script wrote them, not as they wrap: a break at
+// the end starts no line.
+ScriptValue LineCount(V v) {
+  const std::string& t = v.memo.text;
+  std::int64_t lines = 0;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == '\n' || (t[i] == '\r' && (i + 1 == t.size() || t[i + 1] != '\n'))) ++lines;
+  }
+  if (!t.empty() && t.back() != '\n' && t.back() != '\r') ++lines;
+  return ScriptValue::Integer(lines);
+}
+
 const ScriptProperty<View> kViewProperties[] = {
     // Parts on the way to a value.
     {"font", nullptr, nullptr, nullptr},
@@ -116,6 +128,10 @@ const ScriptProperty<View> kViewProperties[] = {
     {"text", IsMemo, MemoText, SetMemoText},
     {"memo.text", IsMemo, MemoText, SetMemoText},
     {"lines.text", IsMemo, MemoText, SetMemoText},
+    {"lines.count", IsMemo, LineCount, nullptr},
+    {"memo.count", IsMemo, LineCount, nullptr},
+    {"wordwrap", IsMemo, [](V v) { return ScriptValue::Boolean(v.memo.wordWrap); },
+     [](View& v, S x, F) { v.memo.wordWrap = script::ToBoolean(x); }},
     {"halign", IsMemo, [](V v) { return ScriptValue::Integer(static_cast<int>(v.memo.hAlign)); },
      [](View& v, S x, F fs) {
        v.memo.hAlign =
@@ -137,6 +153,11 @@ const ScriptProperty<View> kViewProperties[] = {
 
 using B = const ScriptBand&;
 
+bool IsData(B b) {
+  return b.band->kind == BandKind::MasterData || b.band->kind == BandKind::DetailData ||
+         b.band->kind == BandKind::SubdetailData;
+}
+
 const ScriptProperty<ScriptBand> kBandProperties[] = {
     {"visible", nullptr, [](B b) { return ScriptValue::Boolean(b.state.visible); },
      [](ScriptBand& b, S x, F) { b.state.visible = script::ToBoolean(x); }},
@@ -145,6 +166,21 @@ const ScriptProperty<ScriptBand> kBandProperties[] = {
     {"top", nullptr, [](B b) { return ScriptValue::Float(b.band->top); }, nullptr},
     {"left", nullptr, [](B b) { return ScriptValue::Float(b.band->left); }, nullptr},
     {"width", nullptr, [](B b) { return ScriptValue::Float(b.band->width); }, nullptr},
+    // Data bands: what they print rows of, read when the band starts its rows.
+    {"rowcount", IsData, [](B b) { return ScriptValue::Integer(b.state.rowCount); },
+     [](ScriptBand& b, S x, F fs) {
+       b.state.rowCount = static_cast<int>(std::max<std::int64_t>(script::ToInteger(x, fs), 0));
+     }},
+    {"datasetname", IsData, [](B b) { return ScriptValue::String(b.state.dataSetName); },
+     [](ScriptBand& b, S x, F fs) { b.state.dataSetName = script::ToText(x, fs); }},
+    // The data set as an object: assigned from another band's or by its name.
+    {"dataset", IsData, [](B b) { return ScriptValue::Object(b.state.dataSetName); },
+     [](ScriptBand& b, S x, F fs) {
+       b.state.dataSetName = x.Is(T::Object) ? x.text : script::ToText(x, fs);
+     }},
+    // The band printed after this one, as an object; changing the chain is not supported.
+    {"child", [](B b) { return !b.band->child.empty(); },
+     [](B b) { return ScriptValue::Object(b.band->child); }, nullptr},
 };
 
 const ScriptProperty<ScriptSubreport> kSubreportProperties[] = {

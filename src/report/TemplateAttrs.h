@@ -96,6 +96,14 @@ class Attrs {
   bool argb_;
 };
 
+// The elements whose attributes the table of attributes without effect lists.
+enum class AttrHolder { Report, Page, Band, Object, Text, Subreport };
+
+// Drops the attributes of `holder` that cannot change the printed label.
+void IgnoreWithoutEffect(Attrs& a, AttrHolder holder);
+// Their names as the table lists them; a name ending in "." stands for all that start so.
+std::vector<std::string_view> NamesWithoutEffect(AttrHolder holder);
+
 void ReadFont(Attrs& a, const std::string& prefix, Font& font);
 void ReadFrame(Attrs& a, Frame& frame, const std::string& prefix = "");
 

@@ -26,33 +26,13 @@ void ElementReader::ReadReport(const pugi::xml_node& root) {
   a.Set("OnStartReport", report_.onStartReport);
   a.Set("EngineOptions.DoublePass", report_.doublePass);
   if (auto prop = a.Text("PropData")) ReadPropData(*prop);
-  a.Ignore({"DotMatrixReport",
-            "IniFile",
-            "StoreInDFM",
-            "Tag",
-            "Left",
-            "Top",
-            "Name",
-            "PrintOptions.PrintOnSheet",
-            "PrintOptions.Duplex",
-            "OnStopReport",
-            "OnAfterPrintReport",
-            "OnBeginDoc",
-            "OnEndDoc",
-            "OnPrintPage",
-            "OnGetValue",
-            "OnUserFunction",
-            "OnClickObject",
-            "OnPreview",
-            "OnProgress",
-            "OnProgressStart",
-            "OnProgressStop",
-            "OldStyleProgress",
-            "ShowProgress",
-            "Restrictions",
-            "PrintOptions.ShowDialog"});
-  a.IgnorePrefix("PreviewOptions.");
-  a.IgnorePrefix("ReportOptions.");
+  IgnoreWithoutEffect(a, AttrHolder::Report);
+  // What changes the label is told unless it holds the value that changes nothing.
+  a.IgnoreAt("DotMatrixReport", {"False", "false"});
+  a.Ignore({"PrintOptions.PrintOnSheet", "PrintOptions.Duplex", "OnStopReport",
+            "OnAfterPrintReport", "OnBeginDoc", "OnEndDoc", "OnPrintPage", "OnGetValue",
+            "OnUserFunction", "OnClickObject", "OnPreview", "OnProgress", "OnProgressStart",
+            "OnProgressStop", "PrintOptions.ShowDialog"});
   a.IgnorePrefix("EngineOptions.");
   a.IgnorePrefix("PrintOptions.");
   Leftover(a, "TfrxReport");
@@ -180,27 +160,11 @@ Page ElementReader::ReadPage(const pugi::xml_node& node) {
   a.Set("PrintIfEmpty", page.printIfEmpty);
   a.Set("PrintOnPreviousPage", page.printOnPreviousPage);
   a.Set("OnBeforePrint", page.onBeforePrint);
-  a.Ignore({"HGuides.Text",
-            "VGuides.Text",
-            "MirrorMode",
-            "Left",
-            "Top",
-            "Width",
-            "Height",
-            "LargeDesignHeight",
-            "ResetPageNumbers",
-            "Bin",
-            "BinOtherPages",
-            "Duplex",
-            "DataSet",
-            "DataSetName",
-            "OnAfterPrint",
-            "OnManualBuild",
-            "ParentFont",
-            "BackPictureVisible",
-            "BackPicturePrintable",
-            "Tag",
-            "ShowHint"});
+  IgnoreWithoutEffect(a, AttrHolder::Page);
+  a.IgnoreAt("MirrorMode", {"0", ""});
+  a.IgnoreAt("ResetPageNumbers", {"False", "false"});
+  a.Ignore({"Bin", "BinOtherPages", "Duplex", "DataSet", "DataSetName", "OnAfterPrint",
+            "OnManualBuild", "ParentFont", "BackPictureVisible", "BackPicturePrintable"});
   a.Set("EndlessHeight", page.endlessHeight);
   a.IgnoreAt("EndlessWidth", {"False", "false"});
   a.IgnoreAt("BackPicture.PropData", {""});
@@ -243,14 +207,16 @@ Band ElementReader::ReadBand(const pugi::xml_node& node, BandKind kind, const Fo
   a.Set("PrintIfDetailEmpty", band.printIfDetailEmpty);
   a.Set("OnBeforePrint", band.onBeforePrint);
   a.Set("OnAfterPrint", band.onAfterPrint);
-  a.Ignore({"DataSet",          "FillType",          "FillGap.Top",
-            "FillGap.Left",     "FillGap.Bottom",    "FillGap.Right",
-            "AllowSplit",       "KeepTogether",      "KeepChild",
-            "KeepHeader",       "KeepFooter",        "PrintChildIfInvisible",
-            "OutlineText",      "ShowHint",          "Tag",
-            "Restrictions",     "OnAfterCalcHeight", "OnAfterData",
-            "ReprintOnNewPage", "AllowVectorExport", "Hint",
-            "Editable"});
+  IgnoreWithoutEffect(a, AttrHolder::Band);
+  a.Ignore(
+      {"DataSet", "FillType", "FillGap.Top", "FillGap.Left", "FillGap.Bottom", "FillGap.Right"});
+  // A band is never split and keeps nothing together; a header prints once.
+  for (const char* name : {"AllowSplit", "KeepTogether", "KeepChild", "KeepHeader", "KeepFooter",
+                           "PrintChildIfInvisible", "ReprintOnNewPage"}) {
+    a.IgnoreAt(name, {"False", "false"});
+  }
+  a.IgnoreAt("OnAfterCalcHeight", {""});
+  a.IgnoreAt("OnAfterData", {""});
   a.IgnoreAt("Filter", {""});
   a.IgnoreAt("ToNRows", {"0"});
   a.IgnoreAt("ToNRowsMode", {"rmCount"});
@@ -283,8 +249,8 @@ Subreport ElementReader::ReadSubreport(const pugi::xml_node& node) {
   a.Set("Visible", sub.visible);
   a.Set("Page", sub.page);
   a.Set("PrintOnParent", sub.printOnParent);
-  a.Ignore(
-      {"ShowHint", "Hint", "Tag", "Restrictions", "AllowVectorExport", "Frame.Typ", "Description"});
+  IgnoreWithoutEffect(a, AttrHolder::Subreport);
+  a.Ignore({"Frame.Typ"});
   Leftover(a, node.name());
   return sub;
 }

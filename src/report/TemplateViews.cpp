@@ -25,33 +25,15 @@ View ElementReader::ReadView(const pugi::xml_node& node, ViewKind kind, const Fo
   }
   if (auto shift = a.Text("ShiftMode"))
     view.shifts = ParseEnum(ShiftNames(), *shift).value_or(true);
-  a.Ignore({"ShowHint",
-            "Hint",
-            "AllowVectorExport",
-            "Tag",
-            "Restrictions",
-            "Cursor",
-            "TagStr",
-            "URL",
-            "Printable",
-            "GroupIndex",
-            "AllowMirrorMode",
-            "Editable",
-            "FillType",
-            "DataSet",
-            "OnPreviewClick",
-            "OnPreviewDblClick",
-            "OnMouseEnter",
-            "OnMouseLeave",
-            "ProcessingStage",
-            "FillGap.Top",
-            "FillGap.Left",
-            "FillGap.Bottom",
-            "FillGap.Right",
-            "Description"});
+  IgnoreWithoutEffect(a, AttrHolder::Object);
+  // What is shown but not printed is, on a label, not shown.
+  if (auto printable = a.Bool("Printable"); printable && !*printable) view.visible = false;
+  a.Ignore({"GroupIndex", "AllowMirrorMode", "FillType", "DataSet", "ProcessingStage",
+            "FillGap.Top", "FillGap.Left", "FillGap.Bottom", "FillGap.Right"});
   switch (kind) {
     case ViewKind::Memo:
     case ViewKind::SysMemo:
+      IgnoreWithoutEffect(a, AttrHolder::Text);
       ReadMemo(node, a, view.memo);
       break;
     case ViewKind::Line:
@@ -127,9 +109,13 @@ void ElementReader::ReadMemo(const pugi::xml_node& node, Attrs& a, MemoProps& me
   a.Set("DataField", memo.dataField);
   a.Set("WordBreak", memo.wordBreak);
   a.Set("Underlines", memo.underlines);
-  a.Ignore({"CanShrink", "CanGrow", "RTLReading", "UseDefaultCharset", "FirstParaBreak",
-            "LastParaBreak", "Wysiwyg", "UnderlinesTextMode", "SuppressRepeated", "Duplicates",
-            "HideIfZero", "DisplayFormat.ThousandSeparator", "FlowTo", "MaxHeight", "AnsiText"});
+  a.Ignore({"CanShrink", "CanGrow", "UseDefaultCharset", "FirstParaBreak", "LastParaBreak",
+            "Wysiwyg", "UnderlinesTextMode", "HideIfZero", "DisplayFormat.ThousandSeparator",
+            "MaxHeight", "AnsiText"});
+  a.IgnoreAt("RTLReading", {"False", "false"});
+  a.IgnoreAt("SuppressRepeated", {"False", "false"});
+  a.IgnoreAt("Duplicates", {"dmShow"});
+  a.IgnoreAt("FlowTo", {""});
   // A highlight without a condition never shows.
   if (Highlight h = ReadHighlight(a, "Highlight."); !h.condition.empty()) {
     memo.highlights.push_back(std::move(h));

@@ -63,6 +63,39 @@ class BandsTest(RenderCase):
         for before, after in zip(tops, tops[1:]):
             self.assertAlmostEqual(after - before, 20, delta=0.5)
 
+    def test_aggregates_gather_the_rows_their_data_band_printed(self):
+        # Rows 1 to 5, three to a page at most: the page footer sums each page's rows, the
+        # footer and the summary all of them, and the record's age is gathered once.
+        bands = "".join([
+            band("PageFooter", "Foot", 300, "PAGE[SUM(Line#, Rows)]/[COUNT(Rows)]"),
+            band("ReportSummary", "Summary", 200, "AVG[AVG(Line#,Rows)]MAX[MAX(Line#, Rows)]",
+                 height=10),
+            band("Footer", "Total", 100,
+                 "SUM[SUM(Line#)]AGE[SUM(&#60;FR1.&#34;age&#34;&#62;,Ages)]", height=10),
+            band("MasterData", "Rows", 50, "ROW[Line#]", 'RowCount="5"', height=10),
+            band("MasterData", "Ages", 20, "AGES", 'DataSet="FR1" DataSetName="FR1"', height=10),
+        ])
+        data = report('<TfrxReportPage Name="Page1" PaperWidth="100" PaperHeight="15" '
+                      'LeftMargin="0" RightMargin="0" TopMargin="0" BottomMargin="0">%s'
+                      '</TfrxReportPage>' % bands)
+        pages = self.pages(data)
+        self.assertEqual([[w[0] for w in words] for words in pages],
+                         [["AGES", "ROW1", "ROW2", "PAGE3/2"], ["ROW3", "ROW4", "ROW5", "PAGE12/3"],
+                          ["SUM15AGE45", "AVG3MAX5", "PAGE0/0"]])
+
+    def test_a_scripts_aggregate_gathers_for_the_band_that_calls_it(self):
+        script = ("procedure TotalBefore(Sender: TfrxComponent);&#13;&#10;begin&#13;&#10;"
+                  "  TotalText.Text := 'TOTAL' + FloatToStr(SUM(&#60;Line#&#62;, Rows)) + 'N' + "
+                  "FloatToStr(COUNT(Rows))&#13;&#10;end;&#13;&#10;begin&#13;&#10;end.")
+        data = ('<?xml version="1.0" encoding="utf-8"?>\n<TfrxReport Version="6.9.12" '
+                'ScriptLanguage="PascalScript" ScriptText.Text="%s"><TfrxDataPage Name="Data"/>%s'
+                '</TfrxReport>' % (script, page("Page1", "".join([
+                    band("Footer", "Total", 100, "", 'OnBeforePrint="TotalBefore"'),
+                    band("MasterData", "Rows", 50, "ROW[Line#]", 'RowCount="4"'),
+                ])))).encode("utf-8")
+        pages = self.pages(data)
+        self.assertEqual([w[0] for w in pages[0]], ["ROW1", "ROW2", "ROW3", "ROW4", "TOTAL10N4"])
+
     def test_a_subreports_page_prints_in_its_box_only(self):
         strips = band("MasterData", "Strip", 0, "STRIP[Line#]", 'RowCount="4"', height=10)
         for on_parent, shown in ((False, 2), (True, 4)):

@@ -49,6 +49,22 @@ class RenderTest(RenderCase):
         self.assertEqual(code, 0, err)
         return pdf_words(self.folder / "out.pdf")
 
+    def test_attributes_that_cannot_change_the_label_are_not_told(self):
+        # A link's target, an index entry and a description print nothing; an attribute the
+        # engine does not know is still named.
+        data = template([
+            memo("Link", "LINKED", 10, 10, 300, 20,
+                 'Hyperlink.Kind="hkURL" Hyperlink.Value="http://example.org" IndexTag="2" '
+                 'Description="seen"'),
+            memo("Other", "BLINK", 10, 40, 300, 20, 'Blink="True"'),
+        ])
+        code, err = self.render(data, "out.pdf")
+        self.assertEqual(code, 0, err)
+        self.assertEqual([w[0] for w in pdf_words(self.folder / "out.pdf")], ["LINKED", "BLINK"])
+        self.assertIn("properties: TfrxMemoView.Blink\n", err)
+        self.assertNotIn("Hyperlink", err)
+        self.assertNotIn("IndexTag", err)
+
     def test_texts_sit_where_their_objects_say(self):
         words = self.words(template([
             memo("L", "[FR1.&#34;FNAME&#34;]", 10, 20, 150, 30),

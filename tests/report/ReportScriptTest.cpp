@@ -118,6 +118,27 @@ TEST(ReportScriptTest, ScriptsChangeWhatPrints) {
        "The script calls LoadFromFile (line 2): a template may not use files, processes or the "
        "network; the call was refused."},
       {"begin\n  ShowMessage('Hola')\nend.", "title", "1|2|3", "HC-7", "Hola"},
+      // A text's lines as written, and its word wrap.
+      {"begin\n  Title.Lines.Add('second');\n  Title.Text := IntToStr(Title.Lines.Count) + "
+       "IntToStr(Title.Memo.Count)\nend.",
+       "22", "1|2|3", "HC-7", ""},
+      {"begin\n  if Title.WordWrap then Title.WordWrap := False;\n"
+       "  if not Title.WordWrap then Title.Text := 'one line'\nend.",
+       "one line", "1|2|3", "HC-7", ""},
+      // A data band's rows, changed before it starts printing them.
+      {"begin\n  Rows.RowCount := Rows.RowCount + 2\nend.", "title", "1|2|3|4|5", "HC-7", ""},
+      {"begin\n  Rows.DataSetName := 'FR1';\n  Rows.RowCount := 0;\n"
+       "  Title.Text := Rows.DataSetName\nend.",
+       "FR1", "1", "HC-7", ""},
+      {"begin\n  Rows.DataSet := 'Missing';\n  Rows.RowCount := 0\nend.", "title", "", "HC-7",
+       "The data band \"Rows\" reads the data set \"Missing\", which is not in the report's "
+       "data-set list."},
+      // The room left under each row's top on a page of 302 units without footers.
+      {"procedure RowBefore(Sender: TfrxComponent);\nbegin\n  Row.Text := "
+       "IntToStr(Round(Engine.FreeSpace))\nend;\nbegin end.",
+       "title", "302|282|262", "HC-7", ""},
+      {"begin\n  Title.Text := FloatToStr(Engine.FreeSpace)\nend.", "title", "1|2|3", "HC-7",
+       "Script error in line 2: Engine.FreeSpace is used before pages are made"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.script);

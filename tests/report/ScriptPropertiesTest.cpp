@@ -33,6 +33,7 @@ View Changed(ViewKind kind) {
   v.memo.text = "changed";
   v.memo.hAlign = HAlign::Right;
   v.memo.vAlign = VAlign::Center;
+  v.memo.wordWrap = false;
   v.barcode.text = "4711";
   v.checkBox.checked = false;
   return v;
@@ -65,9 +66,13 @@ TEST(ScriptPropertiesTest, EveryViewPropertySetsWhatItGets) {
       SCOPED_TRACE(testing::Message() << p.name << " of kind " << static_cast<int>(kind));
       walked.insert(p.name);
       if (!p.get) continue;
-      ASSERT_TRUE(p.set) << "every value of a view can be set";
       View plain;
       plain.kind = kind;
+      if (!p.set) {
+        // Read only: what it reads follows the object.
+        EXPECT_FALSE(Same(p.get(plain), p.get(changed)));
+        continue;
+      }
       const ScriptValue wanted = p.get(changed);
       EXPECT_FALSE(Same(p.get(plain), wanted)) << "the changed view must differ here";
       p.set(plain, wanted, fs);
@@ -83,14 +88,17 @@ TEST(ScriptPropertiesTest, BandsSetVisibilityAndHeightAndReadTheirPlace) {
   ExpectNamesUniqueAndLowerCase(BandProperties());
   Band template_;
   template_.top = 7, template_.left = 1, template_.width = 90, template_.height = 12;
+  template_.child = "Child1";
   const FormatSettings fs;
   for (const ScriptProperty<ScriptBand>& p : BandProperties()) {
     SCOPED_TRACE(std::string(p.name));
     ASSERT_TRUE(p.get);
-    ScriptBand band{&template_, {true, 12}};
-    const ScriptBand changed{&template_, {false, 30}};
+    ASSERT_TRUE(!p.has || p.has(ScriptBand{&template_, {}})) << "a master data band has it";
+    ScriptBand band{&template_, {true, 12, 0, ""}};
+    const ScriptBand changed{&template_, {false, 30, 3, "Sales"}};
     if (!p.set) {
-      EXPECT_NE(p.get(band).number, 0) << "reads the template's place";
+      EXPECT_TRUE(p.get(band).number != 0 || !p.get(band).text.empty())
+          << "reads the template's place or chain";
       continue;
     }
     p.set(band, p.get(changed), fs);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
+#include "report/TemplateAttrs.h"
 #include "report/TemplateValues.h"
 
 namespace quenlap::report::test {
@@ -16,6 +17,94 @@ std::string Joined(const LoadResult& result) {
   std::string text;
   for (const std::string& p : result.problems) text += p + "\n";
   return text;
+}
+
+// Attributes that would change the label: silent at the value that changes nothing, told at any
+// other; "Printable" is done.
+TEST(TemplateReaderTest, AttributesWithAnEffectAreToldUnlessTheyChangeNothing) {
+  struct Case {
+    std::string report, page, band, memo;
+    const char* told;  // the properties line, empty when none
+  } cases[] = {
+      {R"(DotMatrixReport="False")", R"(MirrorMode="0" ResetPageNumbers="False")",
+       R"(AllowSplit="False" KeepTogether="False" KeepChild="False" KeepHeader="False" )"
+       R"(KeepFooter="False" PrintChildIfInvisible="False" ReprintOnNewPage="False" )"
+       R"(OnAfterCalcHeight="" OnAfterData="")",
+       R"(RTLReading="False" SuppressRepeated="False" Duplicates="dmShow" FlowTo="" )"
+       R"(Printable="True")",
+       ""},
+      {R"(DotMatrixReport="True")", R"(MirrorMode="1" ResetPageNumbers="True")", "", "",
+       "properties: TfrxReport.DotMatrixReport, TfrxReportPage.MirrorMode, "
+       "TfrxReportPage.ResetPageNumbers"},
+      {"", "",
+       R"(AllowSplit="True" KeepTogether="True" KeepChild="True" KeepHeader="True" )"
+       R"(KeepFooter="True" PrintChildIfInvisible="True" ReprintOnNewPage="True" )"
+       R"(OnAfterCalcHeight="DAfter" OnAfterData="DData")",
+       "",
+       "properties: TfrxMasterData.AllowSplit, TfrxMasterData.KeepChild, "
+       "TfrxMasterData.KeepFooter, TfrxMasterData.KeepHeader, TfrxMasterData.KeepTogether, "
+       "TfrxMasterData.OnAfterCalcHeight, TfrxMasterData.OnAfterData, "
+       "TfrxMasterData.PrintChildIfInvisible, TfrxMasterData.ReprintOnNewPage"},
+      {"", "", "",
+       R"(RTLReading="True" SuppressRepeated="True" Duplicates="dmHide" FlowTo="Memo2" )"
+       R"(Printable="False")",
+       "properties: TfrxMemoView.Duplicates, TfrxMemoView.FlowTo, TfrxMemoView.RTLReading, "
+       "TfrxMemoView.SuppressRepeated"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.told);
+    Report report;
+    const LoadResult result =
+        Load(Template(R"(<TfrxMasterData Name="D" RowCount="1" )" + c.band +
+                          R"(><TfrxMemoView Name="M" Text="m" )" + c.memo + "/></TfrxMasterData>",
+                      R"(PaperWidth="50" PaperHeight="25" )" + c.page, c.report),
+             report);
+    if (*c.told) {
+      ASSERT_EQ(result.problems.size(), 1u) << Joined(result);
+      EXPECT_EQ(result.problems[0],
+                std::string("The template uses what this report engine does not support; it is "
+                            "left out:\n") +
+                    c.told);
+    } else {
+      EXPECT_TRUE(result.problems.empty()) << Joined(result);
+    }
+    const bool printable = c.memo.find(R"(Printable="False")") == std::string::npos;
+    EXPECT_EQ(report.pages.at(0).bands.at(0).views.at(0).visible, printable);
+  }
+}
+
+// Every attribute the table of those without effect lists, on the elements it lists them for:
+// none is told. One it does not list is, and so is a text's attribute on an object of another kind.
+TEST(TemplateReaderTest, AttributesWithoutEffectAreDroppedSilently) {
+  using detail::AttrHolder;
+  const auto listed = [](AttrHolder holder, bool unknown = true) {
+    std::string out;
+    for (const std::string_view name : detail::NamesWithoutEffect(holder)) {
+      out += " " + std::string(name) + (name.ends_with('.') ? "Kind" : "") + "=\"1\"";
+    }
+    EXPECT_FALSE(out.empty());
+    return unknown ? out + " Frobnicate=\"1\"" : out;
+  };
+  Report report;
+  const LoadResult result =
+      Load(Template("<TfrxMasterData Name=\"D\" RowCount=\"1\"" + listed(AttrHolder::Band) + ">" +
+                        "<TfrxMemoView Name=\"M\" Text=\"kept\"" + listed(AttrHolder::Object) +
+                        listed(AttrHolder::Text, false) + "/>" + "<TfrxShapeView Name=\"S\"" +
+                        listed(AttrHolder::Object) + R"( IndexTag="1"/>)" +
+                        R"(<TfrxSubreport Name="Sub" Page="Page1")" +
+                        listed(AttrHolder::Subreport) + "/></TfrxMasterData>",
+                    R"(PaperWidth="50" PaperHeight="25")" + listed(AttrHolder::Page),
+                    listed(AttrHolder::Report)),
+           report);
+  EXPECT_TRUE(result.loaded);
+  ASSERT_EQ(result.problems.size(), 1u) << Joined(result);
+  EXPECT_EQ(
+      result.problems[0],
+      "The template uses what this report engine does not support; it is left out:\n"
+      "properties: TfrxMasterData.Frobnicate, TfrxMemoView.Frobnicate, TfrxReport.Frobnicate, "
+      "TfrxReportPage.Frobnicate, TfrxShapeView.Frobnicate, TfrxShapeView.IndexTag, "
+      "TfrxSubreport.Frobnicate");
+  EXPECT_EQ(report.pages.at(0).bands.at(0).views.at(0).memo.text, "kept");
 }
 
 TEST(TemplateReaderTest, ReadsWhatTheDesignerReallyWrites) {

@@ -334,7 +334,18 @@ ScriptValue QuotedStr(const BuiltinCall& c) {
   return Str("'" + rtl::ReplaceAll(c.Text(0), "'", "''") + "'");
 }
 
+// SUM, COUNT and AVG over a data band's rows: what the report gathered for this call.
+ScriptValue AggregateFunction(const BuiltinCall& c) {
+  if (auto v = c.in.host_.Aggregate(c.call)) return *v;
+  std::string name = c.name;
+  for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  throw RuntimeError(name + " names no data band of the report as its " +
+                     (c.name == "count" ? "argument" : "second argument"));
+}
+
+// Of two values, or, when the second names a data band, over its rows as the report gathered.
 ScriptValue MinMax(const BuiltinCall& c) {
+  if (auto v = c.in.host_.Aggregate(c.call)) return *v;
   const ScriptValue a = c.Arg(0), b = c.Arg(1);
   const bool less = ToBoolean(ApplyBinary("<", a, b, c.in.fs_));
   return (c.name == "max") == less ? b : a;
@@ -466,6 +477,9 @@ constexpr Builtin kBuiltins[] = {
     {"comparetext", 2, 2, CompareText},
     {"sametext", 2, 2, CompareText},
     {"quotedstr", 1, 1, QuotedStr},
+    {"sum", 2, 3, AggregateFunction},
+    {"count", 1, 2, AggregateFunction},
+    {"avg", 2, 3, AggregateFunction},
     {"max", 2, 2, MinMax},
     {"min", 2, 2, MinMax},
     {"format", 2, 2, Format},

@@ -31,6 +31,12 @@ class ScriptHost {
   virtual void ShowMessage(const std::string& text) = 0;
   // The current date and time as a day number.
   virtual double Now() = 0;
+  // What the report gathered for an aggregate call of the script (SUM(<DS."F">, MasterData1));
+  // nullopt when it gathers nothing for that call.
+  virtual std::optional<ScriptValue> Aggregate(const Expr& call) {
+    (void)call;
+    return std::nullopt;
+  }
 };
 
 class Interpreter {

@@ -32,6 +32,13 @@ class VariablesHost final : public ScriptHost {
   ScriptValue Lookup(const std::string&) override { return ScriptValue::String("0000"); }
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
   double Now() override { return 45063.75; }  // 17 May 2023, 18:00
+  // A report that gathers the rows of its band "Rows" only: an aggregate over it reads as the
+  // function's name, so that each row shows the call reached the report.
+  std::optional<ScriptValue> Aggregate(const Expr& call) override {
+    const Expr& band = *call.args.back();
+    if (band.kind != Expr::Kind::Name || !rtl::SameText(band.name, "Rows")) return std::nullopt;
+    return ScriptValue::String(call.args[0]->name + " of Rows");
+  }
 
   std::map<std::string, ScriptValue> variables;
   std::vector<std::string> messages;
@@ -111,8 +118,11 @@ TEST(BuiltinsTest, EveryFunctionOfTheTableDoesItsWork) {
        "-10"},
       {"sametext", "r := SameText('abc', 'ABC')", "True"},
       {"quotedstr", "r := QuotedStr('it''s')", "'it''s'"},
-      {"max", "r := Max(2, 5)", "5"},
-      {"min", "r := Min(2, 5)", "2"},
+      {"max", "r := IntToStr(Max(2, 5)) + Max(1, Rows)", "5Max of Rows"},
+      {"min", "r := IntToStr(Min(2, 5)) + MIN(1, Rows)", "2MIN of Rows"},
+      {"sum", "r := SUM(2, Rows)", "SUM of Rows"},
+      {"count", "r := Count(Rows)", "Count of Rows"},
+      {"avg", "r := AVG(i * 2, Rows)", "AVG of Rows"},
       {"format", "r := Format('%s=%3d|%x%%', ['n', 4, 255])", "n=  4|FF%"},
       {"set", "Set('v', 7); r := Get('v') + 1", "8"},
       {"get", "r := VarToStr(Get('none')) + '|'", "|"},
