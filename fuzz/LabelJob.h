@@ -15,8 +15,8 @@
 #include "app/Application.h"
 #include "app/Ui.h"
 #include "print/PrintUi.h"
-#include "render/Handles.h"
 #include "render/Renderer.h"
+#include "rtl/Handles.h"
 #include "rtl/Utf8.h"
 
 namespace quenlap::fuzz {
@@ -82,8 +82,8 @@ struct LabelJob {
   }
 
   static void Render(const std::vector<report::PreparedPage>& pages, const std::string& copyName) {
-    render::UniqueSurface pdf(cairo_pdf_surface_create_for_stream(Discard, nullptr, 100, 100));
-    render::UniqueCairo cr(cairo_create(pdf.get()));
+    rtl::UniqueSurface pdf(cairo_pdf_surface_create_for_stream(Discard, nullptr, 100, 100));
+    rtl::UniqueCairo cr(cairo_create(pdf.get()));
     render::PictureCache pictures;
     render::RenderOptions shared;
     shared.copyName = copyName;
@@ -99,7 +99,7 @@ struct LabelJob {
     cr.reset();
     cairo_surface_finish(pdf.get());
 
-    render::UniqueSurface png(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 64, 64));
+    rtl::UniqueSurface png(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 64, 64));
     cr.reset(cairo_create(png.get()));
     cairo_scale(cr.get(), 0.25, 0.25);
     render::RenderOptions options;
