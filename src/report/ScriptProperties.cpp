@@ -15,7 +15,7 @@ using script::ScriptValue;
 using T = ScriptValue::Type;
 
 // Colours as scripts write them: 0x00BBGGRR, clNone for none.
-std::int64_t DelphiColor(const Color& c) {
+std::int64_t DesignerColor(const Color& c) {
   if (c.none) return 0x1FFFFFFF;
   return ((c.rgb & 0xFF) << 16) | (c.rgb & 0xFF00) | ((c.rgb >> 16) & 0xFF);
 }
@@ -92,7 +92,7 @@ const ScriptProperty<View> kViewProperties[] = {
      [](View& v, S x, F fs) { v.width = script::ToFloat(x, fs); }},
     {"height", nullptr, [](V v) { return ScriptValue::Float(v.height); },
      [](View& v, S x, F fs) { v.height = script::ToFloat(x, fs); }},
-    {"font.color", nullptr, [](V v) { return ScriptValue::Integer(DelphiColor(v.font.color)); },
+    {"font.color", nullptr, [](V v) { return ScriptValue::Integer(DesignerColor(v.font.color)); },
      [](View& v, S x, F fs) { v.font.color = ColorOf(x, fs); }},
     {"font.style", nullptr, [](V v) { return SetOf(v.font.style); },
      [](View& v, S x, F fs) { v.font.style = BitsOf(x, fs); }},
@@ -104,15 +104,15 @@ const ScriptProperty<View> kViewProperties[] = {
     {"font.size", nullptr,
      [](V v) { return ScriptValue::Integer(std::lround(-v.font.height * 72 / 96)); },
      [](View& v, S x, F fs) { v.font.height = -script::ToFloat(x, fs) * 96 / 72; }},
-    {"color", nullptr, [](V v) { return ScriptValue::Integer(DelphiColor(v.fill)); },
+    {"color", nullptr, [](V v) { return ScriptValue::Integer(DesignerColor(v.fill)); },
      [](View& v, S x, F fs) { v.fill = ColorOf(x, fs); }},
-    {"fill.backcolor", nullptr, [](V v) { return ScriptValue::Integer(DelphiColor(v.fill)); },
+    {"fill.backcolor", nullptr, [](V v) { return ScriptValue::Integer(DesignerColor(v.fill)); },
      [](View& v, S x, F fs) { v.fill = ColorOf(x, fs); }},
     {"frame.typ", nullptr, [](V v) { return SetOf(v.frame.typ); },
      [](View& v, S x, F fs) { v.frame.typ = BitsOf(x, fs); }},
     // One colour and width for the four sides, read from the left one.
     {"frame.color", nullptr,
-     [](V v) { return ScriptValue::Integer(DelphiColor(v.frame.left.color)); },
+     [](V v) { return ScriptValue::Integer(DesignerColor(v.frame.left.color)); },
      [](View& v, S x, F fs) {
        v.frame.left.color = v.frame.right.color = v.frame.top.color = v.frame.bottom.color =
            ColorOf(x, fs);

@@ -17,13 +17,13 @@ struct NoEffect {
 using H = AttrHolder;
 
 constexpr std::string_view kDesigner = "the designer's own setting; nothing prints from it";
-constexpr std::string_view kForm = "the report component on the Delphi form that owned it";
+constexpr std::string_view kForm = "the report component on the form of the program that owned it";
 constexpr std::string_view kPreview = "acts in an on-screen preview; paper has none";
 constexpr std::string_view kExport = "read by file exports only";
 
 constexpr NoEffect kNoEffect[] = {
     {H::Report, "IniFile", "where the designer keeps its settings"},
-    {H::Report, "StoreInDFM", "whether Delphi keeps the template in its form"},
+    {H::Report, "StoreInDFM", "whether the owning program keeps the template in its form"},
     {H::Report, "Name", kForm},
     {H::Report, "Left", kForm},
     {H::Report, "Top", kForm},

@@ -199,7 +199,7 @@ std::string DecodeUtf16Hex(std::string_view hex) {
 
 namespace {
 
-// A reader of Delphi's binary property streams, only as deep as version 4 templates use them.
+// A reader of the designer's binary property streams, only as deep as version 4 templates use them.
 class PropReader {
  public:
   explicit PropReader(std::string_view b) : b_(b) {}

@@ -15,7 +15,7 @@ namespace quenlap::report::detail {
 // infinities and magnitudes beyond what any page can hold read as absent.
 std::optional<double> ParseNumber(std::string_view text);
 std::optional<bool> ParseBool(std::string_view text);
-// A Delphi colour: 0x00BBGGRR, clNone, or a system colour (high byte set).
+// A designer colour: 0x00BBGGRR, clNone, or a system colour (high byte set).
 std::optional<Color> ParseColor(std::string_view text);
 // A colour of the cross-platform designer: 0xAARRGGBB, as a signed or unsigned 32-bit number;
 // alpha 0 is no colour, any other alpha the colour itself.

@@ -24,7 +24,7 @@ def rich(rtf, left, top, width, height, more=""):
 
 
 def gradient(style, left, top, width, height, begin=255, end=16711680):
-    """Red (Delphi 255) to blue (Delphi 0xFF0000) unless told otherwise."""
+    """Red (designer colour 255) to blue (0xFF0000) unless told otherwise."""
     return ('<TfrxGradientView Name="G" Left="%s" Top="%s" Width="%s" Height="%s" '
             'BeginColor="%s" EndColor="%s" Style="%s"/>' % (left, top, width, height, begin, end,
                                                             style))
