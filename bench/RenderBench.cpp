@@ -41,8 +41,9 @@ void BM_LabelWarm(benchmark::State& state) {
       state.SkipWithError("the template did not load");
       break;
     }
-    const std::string error = quenlap::render::WritePdf(form.frxReport1.PreparedPages(), out);
-    if (!error.empty()) state.SkipWithError(error.c_str());
+    const quenlap::rtl::Status written =
+        quenlap::render::WritePdf(form.frxReport1.PreparedPages(), out);
+    if (!written) state.SkipWithError(written.Why().c_str());
   }
   unlink(out.c_str());
 }

@@ -84,8 +84,8 @@ TEST_F(BuiltInLayoutsTest, SmallLayoutIsThePrintingReportsFromCreation) {
   EXPECT_TRUE(ui.shown.empty()) << ui.shown.front();
   ASSERT_EQ(form.frxReport1.PreparedPages().size(), 1u);
   const report::PreparedPage& page = form.frxReport1.PreparedPages()[0];
-  EXPECT_EQ(page.paperWidth, 50.8);
-  EXPECT_EQ(page.paperHeight, 25.4);
+  EXPECT_DOUBLE_EQ(page.paperWidth.InMm(), 50.8);
+  EXPECT_DOUBLE_EQ(page.paperHeight.InMm(), 25.4);
   EXPECT_EQ(form.frxReport1.Options().printer, "CITIZEN CT-S310II (redirected 2)");
   std::string date;
   for (const auto& o : page.objects) {
@@ -124,7 +124,7 @@ TEST_F(BuiltInLayoutsTest, LargeLayoutIsTheSecondReports) {
   EXPECT_TRUE(ui.shown.empty()) << ui.shown.front();
   ASSERT_EQ(form.frxReport1_OLD.PreparedPages().size(), 1u);
   const report::PreparedPage& page = form.frxReport1_OLD.PreparedPages()[0];
-  EXPECT_EQ(page.paperWidth, 105);
+  EXPECT_DOUBLE_EQ(page.paperWidth.InMm(), 105);
   EXPECT_EQ(form.frxReport1_OLD.Options().printer, "Monarch9416");
   const auto& fs = form.frxReport1_OLD.Settings();
   std::string separator;

@@ -113,13 +113,13 @@ int Run(int argc, char** argv) {
   if (pages.empty()) return Fail(2, "the template prepared no page");
   // The preview shows the first printed copy.
   const std::string copyName = form.frxReport1.CopyName(1);
-  std::string error;
+  quenlap::rtl::Status written = quenlap::rtl::Status::Done();
   std::vector<std::string> problems;  // what the drawing left out
   if (EndsWith(outPath, ".pdf")) {
-    error = quenlap::render::WritePdf(pages, outPath, copyName, &problems);
+    written = quenlap::render::WritePdf(pages, outPath, copyName, &problems);
   } else {
-    for (std::size_t i = 0; i < pages.size() && error.empty(); ++i) {
-      error =
+    for (std::size_t i = 0; i < pages.size() && written; ++i) {
+      written =
           EndsWith(outPath, ".png")
               ? quenlap::render::WritePng(pages[i], PagePath(outPath, i), dpi, copyName, &problems)
               : quenlap::render::WriteSvg(pages[i], PagePath(outPath, i), copyName, &problems);
@@ -127,7 +127,7 @@ int Run(int argc, char** argv) {
   }
   for (const std::string& problem : problems)
     std::fprintf(stderr, "quenlap-render: %s\n", problem.c_str());
-  if (!error.empty()) return Fail(2, "cannot write " + outPath + ": " + error);
+  if (!written) return Fail(2, "cannot write " + outPath + ": " + written.Why());
   return 0;
 }
 

@@ -73,7 +73,7 @@ std::optional<CustomRange> CupsCustomSizes(const std::string& printer) {
   if (const rtl::UniqueDestInfo info{cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)}) {
     // IPP lists the range as two media names, "custom_min_…" and "custom_max_…". Their sizes
     // are read at once: libcups keeps a parsed custom name in one buffer per thread.
-    std::optional<std::pair<double, double>> min, max;
+    std::optional<std::pair<rtl::Length, rtl::Length>> min, max;
     ipp_attribute_t* media = cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest, info.get(), "media");
     for (int i = 0; media && i < ippGetCount(media); ++i) {
       const char* name = ippGetString(media, i, nullptr);
@@ -81,7 +81,9 @@ std::optional<CustomRange> CupsCustomSizes(const std::string& printer) {
       const bool isMin = text.starts_with("custom_min_"), isMax = text.starts_with("custom_max_");
       if (!isMin && !isMax) continue;
       if (const pwg_media_t* size = pwgMediaForPWG(name)) {
-        (isMin ? min : max) = std::pair(size->width / 100.0, size->length / 100.0);
+        // PWG sizes are in hundredths of a millimetre.
+        (isMin ? min : max) =
+            std::pair(rtl::Length::Mm(size->width / 100.0), rtl::Length::Mm(size->length / 100.0));
       }
     }
     if (min && max) range = CustomRange{min->first, min->second, max->first, max->second};

@@ -21,8 +21,7 @@ namespace quenlap::print {
 
 namespace {
 
-using rtl::kPointsPerMm;
-using rtl::kUnitsPerMm;
+using rtl::Length;
 constexpr int kMaxCopies = 1000;
 
 // The user's documents folder, else the home folder.
@@ -150,7 +149,7 @@ class LabelTab {
   // (96 dpi times a whole number) so that bars stay sharp, smaller only for a page too large.
   void Draw(GtkWidget* widget, cairo_t* cr) {
     const report::PreparedPage& page = pages_[shown_];
-    const double width = page.paperWidth * kUnitsPerMm, height = page.paperHeight * kUnitsPerMm;
+    const double width = page.paperWidth.InUnits(), height = page.paperHeight.InUnits();
     const double room = gtk_widget_get_allocated_width(widget) - 2;
     const double tall = gtk_widget_get_allocated_height(widget) - 2;
     const double fit = std::min(room / width, tall / height);
@@ -290,12 +289,12 @@ PrinterStock ListStock(GtkPrinter* printer) {
       list.defaultIndex = list.stock.size();
     }
     list.stock.push_back({gtk_paper_size_get_name(paper),
-                          gtk_paper_size_get_width(paper, GTK_UNIT_MM),
-                          gtk_paper_size_get_height(paper, GTK_UNIT_MM),
-                          gtk_page_setup_get_left_margin(setup.get(), GTK_UNIT_MM),
-                          gtk_page_setup_get_top_margin(setup.get(), GTK_UNIT_MM),
-                          gtk_page_setup_get_right_margin(setup.get(), GTK_UNIT_MM),
-                          gtk_page_setup_get_bottom_margin(setup.get(), GTK_UNIT_MM)});
+                          Length::Mm(gtk_paper_size_get_width(paper, GTK_UNIT_MM)),
+                          Length::Mm(gtk_paper_size_get_height(paper, GTK_UNIT_MM)),
+                          Length::Mm(gtk_page_setup_get_left_margin(setup.get(), GTK_UNIT_MM)),
+                          Length::Mm(gtk_page_setup_get_top_margin(setup.get(), GTK_UNIT_MM)),
+                          Length::Mm(gtk_page_setup_get_right_margin(setup.get(), GTK_UNIT_MM)),
+                          Length::Mm(gtk_page_setup_get_bottom_margin(setup.get(), GTK_UNIT_MM))});
     list.setups.push_back(std::move(setup));
   }
   return list;
@@ -366,9 +365,10 @@ std::optional<Choice> GtkPrintUi::ShowDialog(const DialogRequest& request, std::
 
   // The paper is the label's, without margins, so nothing is scaled or moved.
   rtl::UniqueObject<GtkPageSetup> pageSetup(gtk_page_setup_new());
-  if (request.paperWidth > 0 && request.paperHeight > 0) {
-    const rtl::UniquePaperSize paper(gtk_paper_size_new_custom(
-        "quenlap-label", app::Tr("Label"), request.paperWidth, request.paperHeight, GTK_UNIT_MM));
+  if (request.paperWidth > Length() && request.paperHeight > Length()) {
+    const rtl::UniquePaperSize paper(
+        gtk_paper_size_new_custom("quenlap-label", app::Tr("Label"), request.paperWidth.InMm(),
+                                  request.paperHeight.InMm(), GTK_UNIT_MM));
     gtk_page_setup_set_paper_size(pageSetup.get(), paper.get());
   }
   for (auto set : {gtk_page_setup_set_top_margin, gtk_page_setup_set_bottom_margin,
@@ -454,17 +454,16 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
                         stock.defaultIndex);
   GtkPageSetup* jobSetup = paper.stock ? stock.setups[*paper.stock].get() : pageSetup_.get();
   // The driver's dots start at the corner of the area the printer can print on.
-  double dotsLeft = 0, dotsTop = 0;
+  Length dotsLeft, dotsTop;
   if (paper.stock) {
     dotsLeft = stock.stock[*paper.stock].left;
     dotsTop = stock.stock[*paper.stock].top;
   } else {
-    double bottom = 0, right = 0;
-    if (!gtk_printer_get_hard_margins(printer_.get(), &dotsTop, &bottom, &dotsLeft, &right)) {
-      dotsTop = dotsLeft = 0;
+    double top = 0, bottom = 0, left = 0, right = 0;
+    if (gtk_printer_get_hard_margins(printer_.get(), &top, &bottom, &left, &right)) {
+      dotsTop = Length::Points(top);
+      dotsLeft = Length::Points(left);
     }
-    dotsTop /= kPointsPerMm;  // GTK gives them in points
-    dotsLeft /= kPointsPerMm;
   }
   // A CUPS queue gets a PDF of our own, without the page groups that make its driver shade and
   // halftone, handed to CUPS at once; a file (or another back end) gets what GTK makes for it.
@@ -485,7 +484,7 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
       return SendResult::Failed;
     }
   } else {
-    own = render::CreatePdfSurface(pdf, 1, 1);
+    own = render::CreatePdfSurface(pdf, Length::Points(1), Length::Points(1));
     surface = own.get();
   }
   {
@@ -502,13 +501,12 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
       const Stock* on = paper.stock ? &stock.stock[*paper.stock] : nullptr;
       sheet.emplace();
       sheet->page = &page;
-      sheet->widthPt = (on ? on->width : page.paperWidth) * kPointsPerMm;
-      sheet->heightPt = (on ? on->height : page.paperHeight) * kPointsPerMm;
-      sheet->leftMm = paper.left;
-      sheet->topMm = paper.top;
+      sheet->width = on ? on->width : page.paperWidth;
+      sheet->height = on ? on->height : page.paperHeight;
+      sheet->left = paper.left;
+      sheet->top = paper.top;
       sheet->turned = paper.turned;
-      sheet->options = {choice.pixelsPerUnit, dotsLeft * kPointsPerMm, dotsTop * kPointsPerMm,
-                        sheets[i].copyName, &pictures};
+      sheet->options = {choice.pixelsPerUnit, dotsLeft, dotsTop, sheets[i].copyName, &pictures};
       return sheet;
     });
     if (!drawn) return SendResult::Cancelled;

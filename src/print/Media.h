@@ -7,18 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "rtl/Units.h"
+
 namespace quenlap::print {
 
-// A paper a printer lists, in millimetres, with the margins it cannot print on.
+using rtl::Length;
+
+// A paper a printer lists, with the margins it cannot print on.
 struct Stock {
   std::string name;
-  double width = 0, height = 0;
-  double left = 0, top = 0, right = 0, bottom = 0;
+  Length width{}, height{};
+  Length left{}, top{}, right{}, bottom{};
 };
 
-// The sizes a printer takes besides its list, in millimetres.
+// The sizes a printer takes besides its list.
 struct CustomRange {
-  double minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+  Length minWidth{}, minHeight{}, maxWidth{}, maxHeight{};
 };
 
 struct PaperChoice {
@@ -27,24 +31,24 @@ struct PaperChoice {
   // The label is turned a quarter counter-clockwise onto the stock (its top along the stock's
   // left edge), as landscape printing turns a page.
   bool turned = false;
-  // Where the label's top-left corner goes on the paper, in millimetres (after turning: the
-  // corner of the turned label's box).
-  double left = 0, top = 0;
+  // Where the label's top-left corner goes on the paper (after turning: the corner of the turned
+  // label's box).
+  Length left{}, top{};
 };
 
-// Two sizes are one when they differ by no more than this, in millimetres.
-inline constexpr double kSameSizeMm = 0.5;
+// Two sizes are one when they differ by no more than this.
+inline constexpr Length kSameSize = Length::Mm(0.5);
 
 // A stock of the label's size, else of its size turned; none when the printer lists neither.
-std::optional<PaperChoice> StockOfSize(double width, double height,
+std::optional<PaperChoice> StockOfSize(Length width, Length height,
                                        const std::vector<Stock>& stock);
 
-// The paper for a label of `width` by `height` mm: a stock of the label's size, else of its size
+// The paper for a label of `width` by `height`: a stock of the label's size, else of its size
 // turned; else the label's own size when the printer lists no stock or takes it as a custom size;
 // else the printer's default stock (`fallback`) when its printable area holds the label, else the
 // smallest stock whose printable area does (unturned first), else the default stock anyway; the
 // label at the printable area's top-left corner.
-PaperChoice ChoosePaper(double width, double height, const std::vector<Stock>& stock,
+PaperChoice ChoosePaper(Length width, Length height, const std::vector<Stock>& stock,
                         const std::optional<CustomRange>& custom, std::size_t fallback);
 
 }  // namespace quenlap::print

@@ -16,8 +16,8 @@ struct DialogRequest {
   std::string printer;  // the print options' printer name; "Default" or unknown: the default
   int copies = 1;       // already within 1..1000
   bool collate = true;
-  std::string pageNumbers;                 // "1,3-5"; empty: all pages
-  double paperWidth = 0, paperHeight = 0;  // millimetres, the first page's paper
+  std::string pageNumbers;              // "1,3-5"; empty: all pages
+  rtl::Length paperWidth, paperHeight;  // the first page's paper
   bool landscape = false;
   std::string fileName;  // Print to File's default name
   // The prepared pages, shown in the dialog so the person sees which label they print, as its

@@ -26,7 +26,9 @@ double ShiftToWholePixel(cairo_t* cr, const RenderOptions& options, double x, do
   cairo_user_to_device(cr, &x, &y);
   // The device axis the user axis runs along, and pixels per user unit along it (signed).
   const bool deviceX = std::fabs(ax) >= std::fabs(ay);
-  const double at = (deviceX ? x - options.dotsLeft : y - options.dotsTop) * pixelsPerSurfaceUnit;
+  // Vector devices (a printer's PDF) count in points; a raster's dots start at the paper's corner.
+  const double at = (deviceX ? x - options.dotsLeft.InPoints() : y - options.dotsTop.InPoints()) *
+                    pixelsPerSurfaceUnit;
   const double step = (deviceX ? ax : ay) * pixelsPerSurfaceUnit;
   return (std::round(at) - at) / step;
 }

@@ -31,7 +31,6 @@ using report::PreparedObject;
 using report::View;
 
 using rtl::kPointsPerUnit;
-using rtl::kUnitsPerMm;
 constexpr double kPi = 3.14159265358979323846;
 
 void SetLine(cairo_t* cr, const FrameLine& line) {
@@ -367,23 +366,22 @@ void DrawPage(cairo_t* cr, const report::PreparedPage& page, const RenderOptions
 
 namespace {
 
-std::string Finish(cairo_surface_t* surface) {
+rtl::Status Finish(cairo_surface_t* surface) {
   cairo_surface_finish(surface);
   const cairo_status_t status = cairo_surface_status(surface);
-  return status == CAIRO_STATUS_SUCCESS ? "" : cairo_status_to_string(status);
+  return status == CAIRO_STATUS_SUCCESS ? rtl::Status::Done()
+                                        : rtl::Status::Failed(cairo_status_to_string(status));
 }
 
-double PointsOf(double mm) {
-  return mm * rtl::kPointsPerMm;
-}
-
-std::string WriteFile(const std::string& path, const std::string& bytes) {
+rtl::Status WriteFile(const std::string& path, const std::string& bytes) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return std::strerror(errno);
+  if (!file) return rtl::Status::Failed(std::strerror(errno));
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   const int error = errno;
-  if (std::fclose(file) != 0 || !written) return std::strerror(written ? errno : error);
-  return "";
+  if (std::fclose(file) != 0 || !written) {
+    return rtl::Status::Failed(std::strerror(written ? errno : error));
+  }
+  return rtl::Status::Done();
 }
 
 void TakeProblems(const PictureCache& pictures, std::vector<std::string>* problems) {
@@ -405,13 +403,13 @@ void DropPageGroups(std::string& pdf) {
   }
 }
 
-rtl::UniqueSurface CreatePdfSurface(std::string& pdf, double widthPt, double heightPt) {
+rtl::UniqueSurface CreatePdfSurface(std::string& pdf, rtl::Length width, rtl::Length height) {
   return rtl::UniqueSurface(cairo_pdf_surface_create_for_stream(
       +[](void* out, const unsigned char* data, unsigned int length) {
         static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(data), length);
         return CAIRO_STATUS_SUCCESS;
       },
-      &pdf, widthPt, heightPt));
+      &pdf, width.InPoints(), height.InPoints()));
 }
 
 bool DrawDocument(cairo_t* cr, std::size_t count,
@@ -422,19 +420,19 @@ bool DrawDocument(cairo_t* cr, std::size_t count,
     if (!sheet) return false;
     switch (cairo_surface_get_type(surface)) {
       case CAIRO_SURFACE_TYPE_PDF:
-        cairo_pdf_surface_set_size(surface, sheet->widthPt, sheet->heightPt);
+        cairo_pdf_surface_set_size(surface, sheet->width.InPoints(), sheet->height.InPoints());
         break;
       case CAIRO_SURFACE_TYPE_PS:
-        cairo_ps_surface_set_size(surface, sheet->widthPt, sheet->heightPt);
+        cairo_ps_surface_set_size(surface, sheet->width.InPoints(), sheet->height.InPoints());
         break;
       default:  // SVG and the like keep the size they were made with
         break;
     }
     cairo_save(cr);
     cairo_scale(cr, kPointsPerUnit, kPointsPerUnit);
-    cairo_translate(cr, sheet->leftMm * kUnitsPerMm, sheet->topMm * kUnitsPerMm);
+    cairo_translate(cr, sheet->left.InUnits(), sheet->top.InUnits());
     if (sheet->turned) {
-      cairo_translate(cr, 0, sheet->page->paperWidth * kUnitsPerMm);
+      cairo_translate(cr, 0, sheet->page->paperWidth.InUnits());
       cairo_rotate(cr, -kPi / 2);
     }
     DrawPage(cr, *sheet->page, sheet->options);
@@ -444,12 +442,12 @@ bool DrawDocument(cairo_t* cr, std::size_t count,
   return true;
 }
 
-std::string WritePdf(const std::vector<report::PreparedPage>& pages, const std::string& path,
+rtl::Status WritePdf(const std::vector<report::PreparedPage>& pages, const std::string& path,
                      const std::string& copyName, std::vector<std::string>* problems) {
-  const double w = pages.empty() ? 1 : PointsOf(pages[0].paperWidth);
-  const double h = pages.empty() ? 1 : PointsOf(pages[0].paperHeight);
+  const rtl::Length point = rtl::Length::Points(1);  // no page: an empty document
   std::string pdf;
-  rtl::UniqueSurface surface = CreatePdfSurface(pdf, w, h);
+  rtl::UniqueSurface surface = CreatePdfSurface(pdf, pages.empty() ? point : pages[0].paperWidth,
+                                                pages.empty() ? point : pages[0].paperHeight);
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "Quenlap");
   rtl::UniqueCairo cr(cairo_create(surface.get()));
   PictureCache pictures;
@@ -457,21 +455,20 @@ std::string WritePdf(const std::vector<report::PreparedPage>& pages, const std::
   options.copyName = copyName;
   options.pictures = &pictures;
   DrawDocument(cr.get(), pages.size(), [&](std::size_t i) {
-    return DocumentPage{
-        &pages[i], PointsOf(pages[i].paperWidth), PointsOf(pages[i].paperHeight), 0, 0, false,
-        options};
+    return DocumentPage{&pages[i], pages[i].paperWidth, pages[i].paperHeight, {}, {}, false,
+                        options};
   });
   cr.reset();
   TakeProblems(pictures, problems);
-  if (std::string error = Finish(surface.get()); !error.empty()) return error;
+  if (rtl::Status finished = Finish(surface.get()); !finished) return finished;
   DropPageGroups(pdf);
   return WriteFile(path, pdf);
 }
 
-std::string WriteSvg(const report::PreparedPage& page, const std::string& path,
+rtl::Status WriteSvg(const report::PreparedPage& page, const std::string& path,
                      const std::string& copyName, std::vector<std::string>* problems) {
-  rtl::UniqueSurface surface(cairo_svg_surface_create(path.c_str(), PointsOf(page.paperWidth),
-                                                      PointsOf(page.paperHeight)));
+  rtl::UniqueSurface surface(cairo_svg_surface_create(path.c_str(), page.paperWidth.InPoints(),
+                                                      page.paperHeight.InPoints()));
   rtl::UniqueCairo cr(cairo_create(surface.get()));
   cairo_scale(cr.get(), kPointsPerUnit, kPointsPerUnit);
   PictureCache pictures;
@@ -484,17 +481,18 @@ std::string WriteSvg(const report::PreparedPage& page, const std::string& path,
   return Finish(surface.get());
 }
 
-std::string WritePng(const report::PreparedPage& page, const std::string& path, double dpi,
+rtl::Status WritePng(const report::PreparedPage& page, const std::string& path, double dpi,
                      const std::string& copyName, std::vector<std::string>* problems) {
   const double ppu = rtl::DotsPerUnit(dpi);
   // The paper comes from the template: a few bytes can ask for a page metres wide.
-  const double width = std::round(rtl::MmToDots(page.paperWidth, dpi));
-  const double height = std::round(rtl::MmToDots(page.paperHeight, dpi));
+  const double width = std::round(page.paperWidth.InDots(dpi));
+  const double height = std::round(page.paperHeight.InDots(dpi));
   if (!(std::max(width, 1.0) * std::max(height, 1.0) <= kMaxPngPixels)) {
-    return "the page would be " + std::to_string(std::lround(std::min(width, 1e15))) + " by " +
-           std::to_string(std::lround(std::min(height, 1e15))) + " pixels at " +
-           std::to_string(std::lround(dpi)) + " dpi; at most " +
-           std::to_string(std::lround(kMaxPngPixels / 1e6)) + " megapixels are written";
+    return rtl::Status::Failed(
+        "the page would be " + std::to_string(std::lround(std::min(width, 1e15))) + " by " +
+        std::to_string(std::lround(std::min(height, 1e15))) + " pixels at " +
+        std::to_string(std::lround(dpi)) + " dpi; at most " +
+        std::to_string(std::lround(kMaxPngPixels / 1e6)) + " megapixels are written");
   }
   const int w = width >= 1 ? static_cast<int>(width) : 1;
   const int h = height >= 1 ? static_cast<int>(height) : 1;
@@ -512,7 +510,8 @@ std::string WritePng(const report::PreparedPage& page, const std::string& path, 
   cr.reset();
   TakeProblems(pictures, problems);
   const cairo_status_t status = cairo_surface_write_to_png(surface.get(), path.c_str());
-  return status == CAIRO_STATUS_SUCCESS ? "" : cairo_status_to_string(status);
+  return status == CAIRO_STATUS_SUCCESS ? rtl::Status::Done()
+                                        : rtl::Status::Failed(cairo_status_to_string(status));
 }
 
 }  // namespace quenlap::render

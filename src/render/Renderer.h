@@ -11,6 +11,8 @@
 #include "render/PictureCache.h"
 #include "report/PreparedPage.h"
 #include "rtl/Handles.h"
+#include "rtl/Status.h"
+#include "rtl/Units.h"
 
 namespace quenlap::render {
 
@@ -18,9 +20,9 @@ struct RenderOptions {
   // Device pixels per report unit on a raster device (a PNG, a label printer): barcode modules
   // then start and end on whole pixels, so narrow and wide elements keep their ratio. 0: vector.
   double pixelsPerUnit = 0;
-  // Where the device's first dot starts, in the surface's own units from its top-left corner: a
-  // printer's dots start at the corner of the area it can print, not of the paper.
-  double dotsLeft = 0, dotsTop = 0;
+  // Where the device's first dot lies from the paper's top-left corner: a printer's dots start at
+  // the corner of the area it can print, not of the paper.
+  rtl::Length dotsLeft, dotsTop;
   // What texts print for the copy name on this copy.
   std::string copyName;
   // Pictures decoded for the whole page set; null: decoded for this page alone.
@@ -37,16 +39,16 @@ void DrawPage(cairo_t* cr, const report::PreparedPage& page, const RenderOptions
 // marks are blanked out, by spaces of the same length so that the cross-reference table holds.
 void DropPageGroups(std::string& pdf);
 
-// A PDF surface of `widthPt` by `heightPt` points that writes into `pdf`.
-rtl::UniqueSurface CreatePdfSurface(std::string& pdf, double widthPt, double heightPt);
+// A PDF surface of `width` by `height` that writes into `pdf`.
+rtl::UniqueSurface CreatePdfSurface(std::string& pdf, rtl::Length width, rtl::Length height);
 
 // One page of a vector document (PDF, PostScript): the label's page, where it lies on the document
 // page, and how it is drawn.
 struct DocumentPage {
   const report::PreparedPage* page = nullptr;
-  double widthPt = 0, heightPt = 0;  // the document page
-  double leftMm = 0, topMm = 0;      // the label's top-left corner on it
-  bool turned = false;               // the label's top along the document page's left edge
+  rtl::Length width, height;  // the document page
+  rtl::Length left, top;      // the label's top-left corner on it
+  bool turned = false;        // the label's top along the document page's left edge
   RenderOptions options;
 };
 
@@ -55,17 +57,17 @@ struct DocumentPage {
 bool DrawDocument(cairo_t* cr, std::size_t count,
                   const std::function<std::optional<DocumentPage>(std::size_t)>& next);
 
-// Output files, as copy `copyName` of the label. Each returns an empty text on success, else what
-// went wrong; what was left out of the drawing (a picture too large) goes to `problems` when given.
-std::string WritePdf(const std::vector<report::PreparedPage>& pages, const std::string& path,
+// Output files, as copy `copyName` of the label. What was left out of the drawing (a picture too
+// large) goes to `problems` when given.
+rtl::Status WritePdf(const std::vector<report::PreparedPage>& pages, const std::string& path,
                      const std::string& copyName = "",
                      std::vector<std::string>* problems = nullptr);
-std::string WriteSvg(const report::PreparedPage& page, const std::string& path,
+rtl::Status WriteSvg(const report::PreparedPage& page, const std::string& path,
                      const std::string& copyName = "",
                      std::vector<std::string>* problems = nullptr);
 // Refuses a page of more than kMaxPngPixels at `dpi`.
 inline constexpr double kMaxPngPixels = 100e6;
-std::string WritePng(const report::PreparedPage& page, const std::string& path, double dpi,
+rtl::Status WritePng(const report::PreparedPage& page, const std::string& path, double dpi,
                      const std::string& copyName = "",
                      std::vector<std::string>* problems = nullptr);
 

@@ -206,8 +206,8 @@ void Preparation::StartPage() {
   const bool firstOfTemplatePage = pageOfTemplate_ != box_.page;
   pageOfTemplate_ = box_.page;
   PreparedPage prepared;
-  prepared.paperWidth = box_.page->paperWidth;
-  prepared.paperHeight = box_.page->paperHeight;
+  prepared.paperWidth = rtl::Length::Mm(box_.page->paperWidth);
+  prepared.paperHeight = rtl::Length::Mm(box_.page->paperHeight);
   prepared.landscape = box_.page->landscape;
   pages_.push_back(std::move(prepared));
   run_.page = static_cast<int>(pages_.size());
@@ -292,7 +292,8 @@ void Preparation::FinishPage() {
       if (const Band* footer = FindBand(kind)) bottom += HeightWithChildren(*footer);
     }
     box_.area.bottom = bottom;
-    pages_.back().paperHeight = bottom / kUnitsPerMm + box_.page->bottomMargin;
+    pages_.back().paperHeight =
+        rtl::Length::Units(bottom) + rtl::Length::Mm(box_.page->bottomMargin);
     FramePage();
   }
   if (const Band* footer = FindBand(BandKind::PageFooter)) {

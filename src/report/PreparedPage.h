@@ -9,6 +9,7 @@
 
 #include "report/Barcode.h"
 #include "report/Model.h"
+#include "rtl/Units.h"
 
 namespace quenlap::report {
 
@@ -22,7 +23,7 @@ struct PreparedObject {
 };
 
 struct PreparedPage {
-  double paperWidth = 0, paperHeight = 0;  // millimetres
+  rtl::Length paperWidth, paperHeight;
   bool landscape = false;
   std::vector<PreparedObject> objects;  // in drawing order
 };

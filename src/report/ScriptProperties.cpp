@@ -6,6 +6,7 @@
 
 #include "report/TemplateValues.h"
 #include "report/script/Operations.h"
+#include "rtl/Units.h"
 
 namespace quenlap::report {
 
@@ -102,8 +103,8 @@ const ScriptProperty<View> kViewProperties[] = {
      [](View& v, S x, F fs) { v.font.height = script::ToFloat(x, fs); }},
     // Points; the font keeps its height in pixels at 96 per inch.
     {"font.size", nullptr,
-     [](V v) { return ScriptValue::Integer(std::lround(-v.font.height * 72 / 96)); },
-     [](View& v, S x, F fs) { v.font.height = -script::ToFloat(x, fs) * 96 / 72; }},
+     [](V v) { return ScriptValue::Integer(std::lround(-v.font.height * rtl::kPointsPerUnit)); },
+     [](View& v, S x, F fs) { v.font.height = -script::ToFloat(x, fs) / rtl::kPointsPerUnit; }},
     {"color", nullptr, [](V v) { return ScriptValue::Integer(DesignerColor(v.fill)); },
      [](View& v, S x, F fs) { v.fill = ColorOf(x, fs); }},
     {"fill.backcolor", nullptr, [](V v) { return ScriptValue::Integer(DesignerColor(v.fill)); },

@@ -108,8 +108,8 @@ TEST_F(PrintTest, DialogStartsFromThePrintOptionsAndTheLabelsPaper) {
   EXPECT_EQ(r.copies, 1);
   EXPECT_FALSE(r.collate);
   EXPECT_EQ(r.pageNumbers, "2");
-  EXPECT_DOUBLE_EQ(r.paperWidth, 50.8);
-  EXPECT_DOUBLE_EQ(r.paperHeight, 25.4);
+  EXPECT_DOUBLE_EQ(r.paperWidth.InMm(), 50.8);
+  EXPECT_DOUBLE_EQ(r.paperHeight.InMm(), 25.4);
   EXPECT_EQ(r.fileName, "label-77.pdf");
   EXPECT_EQ(ui.pageCounts[0], 2u);
 }

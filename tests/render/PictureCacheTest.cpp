@@ -83,13 +83,13 @@ struct Output {
 // One page, 96 dpi: the picture under test at the left, a small red one at the right.
 Output DrawToPng(const report::PreparedObject& picture) {
   report::PreparedPage page;
-  page.paperWidth = 50;
-  page.paperHeight = 20;
+  page.paperWidth = rtl::Length::Mm(50);
+  page.paperHeight = rtl::Length::Mm(20);
   page.objects.push_back(picture);
   page.objects.push_back(Picture("Red", Png(4, 4, std::string("\xff\0\0", 3)), 100));
   const std::string path = testing::TempDir() + "picture-" + std::to_string(getpid()) + ".png";
   Output output;
-  output.error = WritePng(page, path, 96, "", &output.problems);
+  output.error = WritePng(page, path, 96, "", &output.problems).Why();
   rtl::UniqueSurface image(cairo_image_surface_create_from_png(path.c_str()));
   std::filesystem::remove(path);
   if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) return output;
@@ -180,23 +180,23 @@ TEST_F(PictureCacheTest, DecodesEachPictureOncePerPageSetWithinOneBudget) {
   // The same bytes on every page of a page set: decoded, or refused, once.
   std::vector<report::PreparedPage> pages(3);
   for (report::PreparedPage& page : pages) {
-    page.paperWidth = page.paperHeight = 20;
+    page.paperWidth = page.paperHeight = rtl::Length::Mm(20);
     page.objects.push_back(Picture("Bomb", Png(9000, 9000), 0));
     page.objects.push_back(Picture("Bomb", Png(9000, 9000), 40));
   }
   const std::string path = testing::TempDir() + "pictures-" + std::to_string(getpid()) + ".pdf";
   std::vector<std::string> problems;
-  EXPECT_EQ(WritePdf(pages, path, "", &problems), "");
+  EXPECT_EQ(WritePdf(pages, path, "", &problems).Why(), "");
   EXPECT_EQ(problems.size(), 1u);
 
   // A template may hold thousands of different pictures that cannot be shown: one short message.
   report::PreparedPage many;
-  many.paperWidth = many.paperHeight = 20;
+  many.paperWidth = many.paperHeight = rtl::Length::Mm(20);
   for (int i = 0; i < 30; ++i) {
     many.objects.push_back(Picture("X" + std::to_string(i), "no picture " + std::to_string(i), 0));
   }
   problems.clear();
-  EXPECT_EQ(WritePdf({many}, path, "", &problems), "");
+  EXPECT_EQ(WritePdf({many}, path, "", &problems).Why(), "");
   std::filesystem::remove(path);
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(problems[0].substr(0, problems[0].find('\n')),
@@ -222,16 +222,18 @@ TEST_F(PictureCacheTest, DecodesEachPictureOncePerPageSetWithinOneBudget) {
 
 TEST_F(PictureCacheTest, PngPagesAreBoundedByTheirPixels) {
   report::PreparedPage page;
-  page.paperWidth = page.paperHeight = 2600;  // 2.6 m square: 3.7 GB at 600 dpi
+  page.paperWidth = page.paperHeight = rtl::Length::Mm(2600);  // 2.6 m square: 3.7 GB at 600 dpi
   const std::string path = testing::TempDir() + "huge-" + std::to_string(getpid()) + ".png";
-  EXPECT_EQ(WritePng(page, path, 600),
+  const rtl::Status tooLarge = WritePng(page, path, 600);
+  EXPECT_FALSE(tooLarge);
+  EXPECT_EQ(tooLarge.Why(),
             "the page would be 61417 by 61417 pixels at 600 dpi; at most 100 megapixels are "
             "written");
   EXPECT_FALSE(std::filesystem::exists(path));
-  page.paperWidth = 1e300;
-  EXPECT_NE(WritePng(page, path, 96).find("at most 100 megapixels"), std::string::npos);
-  page.paperWidth = -1e300;  // no page at all: one pixel wide
-  EXPECT_EQ(WritePng(page, path, 96), "");
+  page.paperWidth = rtl::Length::Mm(1e300);
+  EXPECT_NE(WritePng(page, path, 96).Why().find("at most 100 megapixels"), std::string::npos);
+  page.paperWidth = rtl::Length::Mm(-1e300);  // no page at all: one pixel wide
+  EXPECT_TRUE(WritePng(page, path, 96));
   std::filesystem::remove(path);
 }
 

@@ -42,7 +42,7 @@ TEST(PreparationTest, BandsFlowOverPages) {
   std::vector<std::string> rows;
   for (std::size_t p = 0; p < pages.size(); ++p) {
     SCOPED_TRACE(testing::Message() << "page " << p + 1);
-    EXPECT_EQ(pages[p].paperWidth, 100);
+    EXPECT_DOUBLE_EQ(pages[p].paperWidth.InMm(), 100);
     // The title opens the first page only; the header heads every page, under the title.
     EXPECT_EQ(Named(pages[p], "TitleText").size(), p == 0 ? 1u : 0u);
     const auto header = Named(pages[p], "HeaderText");
@@ -440,7 +440,7 @@ TEST(PreparationTest, AnEndlessPageIsAsLongAsItsContent) {
     ASSERT_EQ(f.engine.PreparedPages().size(), 1u);
     const PreparedPage& page = f.engine.PreparedPages()[0];
     const double content = 20 + 10.0 * count;
-    EXPECT_NEAR(page.paperHeight, 10 + (content + 30) / k + 5, 1e-6);
+    EXPECT_NEAR(page.paperHeight.InMm(), 10 + (content + 30) / k + 5, 1e-6);
     EXPECT_NEAR(f.Object("FootText").view.top, 10 * k + content, 1e-6) << "under the rows";
     EXPECT_EQ(Named(page, "RText").size(), static_cast<std::size_t>(count));
     const PreparedObject& frame = page.objects.at(0);
