@@ -24,6 +24,22 @@ std::string EscapeStrayAmpersands(std::string_view text, std::vector<std::size_t
 // An attribute value as UTF-8: older designers wrote some attributes in the Windows code page.
 std::string TextOf(const char* value);
 
+// Attribute names are the designer's property names, which its language reads in any case
+// ("Memo.text" is "Memo.Text").
+struct NameLess {
+  using is_transparent = void;
+  static char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+  static bool StartsWith(std::string_view name, std::string_view prefix) {
+    return name.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), name.begin(),
+                      [](char x, char y) { return Lower(x) == Lower(y); });
+  }
+  bool operator()(std::string_view a, std::string_view b) const {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) { return Lower(x) < Lower(y); });
+  }
+};
+
 // An element's attributes, taken one by one; what is not taken is unknown.
 class Attrs {
  public:
@@ -75,7 +91,7 @@ class Attrs {
     for (const std::string_view n : names) values_.erase(std::string(n));
   }
   void IgnorePrefix(std::string_view prefix) {
-    std::erase_if(values_, [&](const auto& kv) { return kv.first.starts_with(prefix); });
+    std::erase_if(values_, [&](const auto& kv) { return NameLess::StartsWith(kv.first, prefix); });
   }
   // Drops an attribute we do not support when its value is one that changes nothing.
   void IgnoreAt(const std::string& name, std::initializer_list<std::string_view> harmless) {
@@ -92,7 +108,7 @@ class Attrs {
   }
 
  private:
-  std::map<std::string, std::string> values_;
+  std::map<std::string, std::string, NameLess> values_;
   bool argb_;
 };
 

@@ -109,15 +109,16 @@ TEST(TemplateReaderTest, AttributesWithoutEffectAreDroppedSilently) {
 
 TEST(TemplateReaderTest, ReadsWhatTheDesignerReallyWrites) {
   // Version 4 habits: decimal commas, lower-case booleans, the printer in the Windows code page,
-  // an unescaped "&", designer settings around the report element, an exponent.
+  // an unescaped "&", designer settings around the report element, an exponent, property names
+  // in another case.
   const std::string bytes =
       "[Designer]\r\nZoom=1\r\n<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
       "<TfrxReport Version=\"4.7.157\" PrintOptions.Printer=\"Padr\xE3o\">"
-      "<TfrxReportPage Name=\"Page1\" PaperWidth=\"64,3\" PaperHeight=\"2,54E1\" "
+      "<TfrxReportPage Name=\"Page1\" PaperWidth=\"64,3\" paperheight=\"2,54E1\" "
       "Orientation=\"poLandscape\" MirrorMargins=\"true\">"
       "<TfrxMemoView Name=\"M\" Left=\"1,5\" Top=\"-2,8421709430404E-14\" Width=\"10\" "
-      "Height=\"5\" Visible=\"false\" Text=\"\xC3\x93tica & Relojoaria &amp; [A]\" "
-      "Font.Name=\"Arial\" Font.Style=\"[fsBold,fsUnderline]\" Frame.Typ=\"[ftLeft,ftBottom]\"/>"
+      "Height=\"5\" Visible=\"false\" Memo.text=\"\xC3\x93tica & Relojoaria &amp; [A]\" "
+      "Font.Name=\"Arial\" font.style=\"[fsBold,fsUnderline]\" Frame.Typ=\"[ftLeft,ftBottom]\"/>"
       "</TfrxReportPage></TfrxReport>\r\n[After]\r\nx=1";
   Report report;
   const LoadResult result = Load(bytes, report);
