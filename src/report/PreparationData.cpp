@@ -59,6 +59,8 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
   // master's data) gives its current row only, so the outer band keeps its place.
   bool current = false;
   if (state.rowCount <= 0) {
+    // Left unbound in the designer, a band has no rows: nothing to tell.
+    if (state.dataSetName.empty()) return;
     ds = values_.FindDataSet(state.dataSetName);
     if (!ds) {
       problems_.push_back("The data band \"" + band.name + "\" reads the data set \"" +

@@ -142,7 +142,9 @@ TEST(PreparationTest, BandColumnsAndMissingDataSets) {
                R"(ColumnWidth="40" ColumnGap="5">)" +
                    Memo("Cell", "[Line#]") + R"(</TfrxMasterData>)" +
                    R"(<TfrxMasterData Name="Other" Height="20" Top="50" DataSetName="Clientes">)" +
-                   Memo("Client", "x") + "</TfrxMasterData>",
+                   Memo("Client", "x") + "</TfrxMasterData>" +
+                   R"(<TfrxMasterData Name="Unbound" Height="20" Top="80" DataSet="">)" +
+                   Memo("Loose", "y") + "</TfrxMasterData>",
                R"(PaperWidth="200" PaperHeight="100" LeftMargin="0" RightMargin="0" TopMargin="0" )"
                R"(BottomMargin="0")"));
   const auto cells = Named(f.engine.PreparedPages().at(0), "Cell");
@@ -154,8 +156,10 @@ TEST(PreparationTest, BandColumnsAndMissingDataSets) {
     EXPECT_NEAR(cells[i]->view.top, y[i], 1e-6) << i;
   }
   EXPECT_THROW(f.Object("Client"), std::out_of_range);
+  EXPECT_THROW(f.Object("Loose"), std::out_of_range) << "a band bound to nothing prints nothing";
   ASSERT_EQ(f.ui.messages.size(), 1u);
   EXPECT_NE(f.ui.messages[0].find("\"Other\" reads the data set \"Clientes\""), std::string::npos);
+  EXPECT_EQ(f.ui.messages[0].find("Unbound"), std::string::npos) << "and says nothing";
 }
 
 TEST(PreparationTest, EachPreparationStartsAfresh) {
