@@ -303,6 +303,10 @@ std::optional<ScriptValue> ReportScript::Call(const std::string& path,
   }
   ObjectOverlay& objects = Running("the report's objects").Objects();
   const ObjectOverlay::Target t = objects.Find(path.substr(0, dot));
+  if (t.view && t.view->kind == ViewKind::Picture && rest == "picture.assign" && args.size() == 1) {
+    AssignPicture(objects, *t.view, args[0]);
+    return ScriptValue{};
+  }
   if (!t.view || (t.view->kind != ViewKind::Memo && t.view->kind != ViewKind::SysMemo)) {
     return std::nullopt;
   }
@@ -317,6 +321,20 @@ std::optional<ScriptValue> ReportScript::Call(const std::string& path,
     return ScriptValue{};
   }
   return std::nullopt;
+}
+
+void ReportScript::AssignPicture(ObjectOverlay& objects, const View& to, const ScriptValue& from) {
+  // Another picture object's image (Logo2.Picture.Assign(Logo1.Picture)); nil empties it.
+  std::string image;
+  if (!from.IsNull()) {
+    const std::string name = from.Is(T::Object) ? from.text.substr(0, from.text.find('.')) : "";
+    const ObjectOverlay::Target source = objects.Find(name);
+    if (!source.view || source.view->kind != ViewKind::Picture) {
+      throw script::RuntimeError("Picture.Assign takes the picture of a picture object");
+    }
+    image = objects.Read(*source.view).picture.image;
+  }
+  objects.Edit(to).picture.image = std::move(image);
 }
 
 RunningReport& ReportScript::Running(const char* what) {

@@ -76,6 +76,7 @@ class ReportScript final : public script::ScriptHost {
   // The preparation, for `what` the script uses; a run-time error when there is none.
   RunningReport& Running(const char* what);
   void TakeProblems();
+  void AssignPicture(ObjectOverlay& objects, const View& to, const script::ScriptValue& from);
 
   const Report& report_;
   const FormatSettings& settings_;

@@ -198,6 +198,29 @@ class FileLinkTest(RenderCase):
         _, _, px = read_png(self.folder / "p.png")
         self.assertTrue(all(p == (255, 255, 255) for row in px for p in row))
 
+    def test_a_script_gives_one_picture_anothers_image(self):
+        def picture(name, left, rgb=None):
+            prop = ""
+            if rgb:
+                graphic = b"\x09TPngImage" + write_png(self.folder / (name + ".png"), 20, 20, rgb)
+                data = b"\x04Data\x0a" + len(graphic).to_bytes(4, "little") + graphic
+                prop = 'Picture.PropData="%s"' % data.hex().upper()
+            return ('<TfrxPictureView Name="%s" Left="%d" Top="10" Width="40" Height="40" %s/>'
+                    % (name, left, prop))
+        script = ("begin&#13;&#10;  Logo2.Picture.Assign(Logo1.Picture);&#13;&#10;"
+                  "  Logo3.Picture.Assign(nil);&#13;&#10;end.")
+        data = template([picture("Logo1", 10, (255, 0, 0)), picture("Logo2", 60),
+                         picture("Logo3", 110, (0, 255, 0))], 50, 20)
+        data = data.replace(b'<TfrxReport Version="6.9.12">',
+                            b'<TfrxReport Version="6.9.12" ScriptText.Text="%s">' % script.encode())
+        code, err = self.render(data, "p.png", "--dpi", "96")
+        self.assertEqual(code, 0, err)
+        self.assertNotIn("not supported", err)
+        _, _, px = read_png(self.folder / "p.png")
+        self.assertEqual(px[30][30], (255, 0, 0), "the first keeps its own")
+        self.assertEqual(px[30][80], (255, 0, 0), "the second shows the first's image")
+        self.assertEqual(px[30][130], (255, 255, 255), "nil empties the third")
+
 
 if __name__ == "__main__":
     unittest.main()
