@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Compatibility survey: renders every template under the folders once with quenlap-render and
-counts, per feature the engine says it does not support, how many templates use it.
+counts, per feature the engine says it does not support, how many templates use it and in how
+many of the folders right under a surveyed one (a survey set keeps one folder a repository).
   bench/survey.py [--jobs 2] [--json OUT.json] FOLDER...
   bench/survey.py --compare BEFORE.json AFTER.json
 quenlap-render only has the label record table (FR1, one row): a template whose data-set list
 names other data sets prepares no page. So each template is rendered from a copy in which every
-data set it names is FR1; its fields are then missing and show empty. --as-written renders the
-templates unchanged. Refusals (a template reading local files or running programs) are counted
+data set it names is FR1 (and FR1 is listed where the template lists none); its fields are then
+missing, which the engine says and shows as 0. --as-written renders the templates unchanged. Refusals (a template reading local files or running programs) are counted
 apart. Crashes (a signal, or exit 4) and renders of 1 s or more are listed with the command that
 repeats them. Ends with 1 when a render crashed.
 """
@@ -69,8 +70,16 @@ def point_at_table(data):
             at = m.end()
         return b'PropData="' + (out + blob[at:]).hex().upper().encode() + b'"'
 
+    listed = b"<Datasets" in data or any(
+        any(True for _ in streamed_items(bytes.fromhex(p.group(1).decode())))
+        for p in PROP_DATA.finditer(data))
     data = PROP_DATA.sub(restream, data)
     data = DATASET_ATTR.sub(lambda m: m.group(1) + b'="' + table + b'"', data)
+    if not listed:
+        # Bands name data sets that the report does not list: list the table for them.
+        data = re.sub(rb"(<TfrxReport\b[^>]*?)(/?)>", lambda m: m.group(0) if m.group(2) else
+                      m.group(1) + b'><Datasets><item DataSet="' + table + b'" DataSetName="' +
+                      table + b'"/></Datasets>', data, count=1)
     alias = b"|".join(re.escape(n) for n in sorted(names, key=len, reverse=True))
     # References in texts and scripts: Name."Field", with the quote as written in XML.
     data = re.sub(rb'(?<![\w.])(?:' + alias + rb')(\s*\.\s*(?:&quot;|&#34;|"))',
@@ -95,8 +104,27 @@ def shape(text):
     return re.sub(r"\d+", "N", re.sub(r'"[^"]*"', '"…"', text))[:110]
 
 
-def classify(stderr):
+OBJECT_NAME = re.compile(rb'<(\w+)\s[^>]*?\bName="([^"]+)"')
+
+
+def kinds_of(data):
+    """The template's objects by lower-case name, with their kinds."""
+    kinds = {m.group(2).decode(errors="replace").lower(): m.group(1).decode()
+             for m in OBJECT_NAME.finditer(data)}
+    kinds[TABLE.lower()] = "(data set)"
+    return kinds
+
+
+def script_name(name, kinds):
+    """A name the script uses, its first part named by the kind of object it is."""
+    head, dot, rest = name.partition(".")
+    kind = kinds.get(head.lower())
+    return (kind + dot + rest) if kind else name
+
+
+def classify(stderr, kinds=None):
     """(unsupported features, refusals, other problems) named by one render's messages."""
+    kinds = kinds or {}
     unsupported, refused, other = set(), set(), set()
     for lines in messages(stderr):
         i = 0
@@ -122,7 +150,7 @@ def classify(stderr):
                     i += 1
                 continue
             if m := re.match(r"The script uses (.+?) \(line \d+\), which is not supported", line):
-                unsupported.add("script: " + m.group(1))
+                unsupported.add("script: " + script_name(m.group(1), kinds))
             elif m := re.match(r"Scripts in (.+) are not supported", line):
                 unsupported.add("script language " + m.group(1))
             elif m := re.search(r"the barcode kind (\S+) is not supported", line):
@@ -136,8 +164,8 @@ def classify(stderr):
             elif "a template may not read local files" in line:
                 refused.add("local file: picture")
             elif m := re.search(r"The script calls (.+?) \(line \d+\): a template may not", line):
-                refused.add("script call " + m.group(1))
-            elif line.startswith("While ") or not line:
+                refused.add("script call " + script_name(m.group(1), kinds))
+            elif line.startswith("While ") or not line or re.fullmatch(r"and \d+ more\.", line):
                 continue
             else:
                 other.add(shape(line))
@@ -150,7 +178,7 @@ def render(render_bin, template, number, record, scratch, as_written):
     path = template
     if not as_written:
         rewritten, pointed = point_at_table(data)
-        if pointed:
+        if rewritten != data:
             path = scratch / ("%d.fr3" % number)
             path.write_bytes(rewritten)
     out = scratch / ("%d.pdf" % number)
@@ -165,7 +193,7 @@ def render(render_bin, template, number, record, scratch, as_written):
     for f in (out, path):
         if f != template and f.exists():
             f.unlink()
-    unsupported, refused, other = classify(stderr)
+    unsupported, refused, other = classify(stderr, kinds_of(data))
     return {"exit": code, "seconds": round(seconds, 3), "data_sets_pointed": pointed,
             "unsupported": unsupported, "refused": refused, "other": other,
             "crashed": code is not None and (code < 0 or code == 4), "timed_out": code is None}
@@ -174,10 +202,11 @@ def render(render_bin, template, number, record, scratch, as_written):
 def repeat_command(render_bin, template, result, keep, record):
     """A command that repeats the render; the rewritten copy is kept in `keep`."""
     path = template
-    if result["data_sets_pointed"]:
+    rewritten = point_at_table(template.read_bytes())[0]
+    if rewritten != template.read_bytes():
         keep.mkdir(parents=True, exist_ok=True)
         path = keep / (template.parent.name + "--" + template.name)
-        path.write_bytes(point_at_table(template.read_bytes())[0])
+        path.write_bytes(rewritten)
     kept_record = keep / "record.json"
     if not kept_record.exists():
         keep.mkdir(parents=True, exist_ok=True)
@@ -186,9 +215,20 @@ def repeat_command(render_bin, template, result, keep, record):
                     [render_bin, path, kept_record, "-o", "/tmp/survey-out.pdf"])
 
 
+def source_folder(template, folders):
+    """The folder right under a surveyed one that holds the template (its source, for a survey
+    set laid out one folder a repository)."""
+    for f in folders:
+        root = pathlib.Path(f).resolve()
+        if root in template.parents:
+            parts = template.relative_to(root).parts
+            return parts[0] if len(parts) > 1 else "."
+    return "."
+
+
 def survey(args):
     templates = sorted({p.resolve() for f in args.folders for p in pathlib.Path(f).rglob("*")
-                        if p.suffix.lower() == ".fr3" and p.is_file()})
+                        if p.name.lower().endswith(".fr3") and p.is_file()})
     if not templates:
         sys.exit("survey: no .fr3 under " + " ".join(args.folders))
     results = {}
@@ -201,6 +241,7 @@ def survey(args):
                     for n, t in enumerate(templates)}
             for done, job in enumerate(concurrent.futures.as_completed(jobs), 1):
                 results[str(jobs[job])] = job.result()
+                results[str(jobs[job])]["folder"] = source_folder(jobs[job], args.folders)
                 if sys.stderr.isatty():
                     print("\r%d/%d" % (done, len(templates)), end="", file=sys.stderr)
         if sys.stderr.isatty():
@@ -218,10 +259,10 @@ def survey(args):
     return 1 if any(r["crashed"] for r in results.values()) else 0
 
 
-def table(title, counter, total, top):
-    print("\n%s (templates, of %d)" % (title, total))
+def table(title, counter, folders, total, top):
+    print("\n%s (templates of %d, their share, the folders they are in)" % (title, total))
     for name, n in counter.most_common(top):
-        print("%6d  %5.1f%%  %s" % (n, 100.0 * n / total, name))
+        print("%6d  %5.1f%%  %4d  %s" % (n, 100.0 * n / total, len(folders[name]), name))
     if len(counter) > top:
         print("   ... %d more" % (len(counter) - top))
 
@@ -229,14 +270,20 @@ def table(title, counter, total, top):
 def report(results, top):
     total = len(results)
     features, refusals, others = (collections.Counter() for _ in range(3))
+    spelling = {}  # names in any case count together: the script's language ignores case
+    folders = collections.defaultdict(set)
     for r in results.values():
-        features.update(r["unsupported"])
-        refusals.update(r["refused"])
-        others.update(r["other"])
-    table("Not supported", features, total, top)
+        for counter, key in ((features, "unsupported"), (refusals, "refused"), (others, "other")):
+            for name in r[key]:
+                spelling.setdefault(name.lower(), name)
+            names = {spelling[n.lower()] for n in r[key]}
+            counter.update(names)
+            for name in names:
+                folders[name].add(r.get("folder", "."))
+    table("Not supported", features, folders, total, top)
     if refusals:
-        table("Refused (local files, programs)", refusals, total, top)
-    table("Other problems the engine named", others, total, 15)
+        table("Refused (local files, programs)", refusals, folders, total, top)
+    table("Other problems the engine named", others, folders, total, 15)
     crashed = {n: r for n, r in results.items() if r["crashed"] or r["timed_out"]}
     slow = {n: r for n, r in results.items() if r["seconds"] >= SLOW and n not in crashed}
     print("\nCrashed: %d" % len(crashed))
