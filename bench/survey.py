@@ -7,15 +7,15 @@ many of the folders right under a surveyed one (a survey set keeps one folder a 
 quenlap-render only has the label record table (FR1, one row): a template whose data-set list
 names other data sets prepares no page. So each template is rendered from a copy in which every
 data set it names is FR1 (and FR1 is listed where the template lists none); its fields are then
-missing, which the engine says and shows as 0. --as-written renders the templates unchanged. Refusals (a template reading local files or running programs) are counted
-apart. Crashes (a signal, or exit 4) and renders of 1 s or more are listed with the command that
-repeats them. Ends with 1 when a render crashed.
+missing, which the engine says and shows as 0. --as-written renders the templates unchanged.
+Refusals (a template reading local files or running programs) are counted apart. Crashes (a
+signal, or exit 4) and renders of 1 s or more are listed with the command that repeats them.
+Ends with 1 when a render crashed.
 """
 import argparse
 import collections
 import concurrent.futures
 import json
-import os
 import pathlib
 import re
 import shlex
@@ -34,14 +34,13 @@ LEFT_OUT = "does not support; it is left out:"
 SLOW = 1.0
 TIMEOUT = 120
 DATASET_ATTR = re.compile(rb'\b(DataSet(?:Name)?)="([^"]+)"')
-
-
 PROP_DATA = re.compile(rb'\bPropData="([0-9A-Fa-f]+)"')
 # A data-set list item as older designers stream it into PropData: a string of attributes.
 STREAMED_ITEM = re.compile(rb'(\x06.|\x0c.{4})((?: DataSet(?:Name)?="[^"]*")+)', re.DOTALL)
 
 
 def streamed_items(blob):
+    """The data-set list items streamed in a PropData blob, their length prefix checked."""
     for m in STREAMED_ITEM.finditer(blob):
         size = m.group(1)[1] if m.group(1)[0] == 6 else int.from_bytes(m.group(1)[1:], "little")
         if size == len(m.group(2)):
@@ -159,8 +158,7 @@ def classify(stderr, kinds=None):
                 unsupported.add("inherited templates")
             elif m := re.match(r"The report's script does not compile: line \d+, column \d+: "
                                r"(.*is not supported.*?)\.?$", line):
-                unsupported.add("script: " + re.sub(r"'[^']*' is", "'…' is", m.group(1))
-                                if "type" in m.group(1) else "script: " + m.group(1))
+                unsupported.add("script: " + m.group(1))
             elif "a template may not read local files" in line:
                 refused.add("local file: picture")
             elif m := re.search(r"The script calls (.+?) \(line \d+\): a template may not", line):
@@ -199,11 +197,12 @@ def render(render_bin, template, number, record, scratch, as_written):
             "crashed": code is not None and (code < 0 or code == 4), "timed_out": code is None}
 
 
-def repeat_command(render_bin, template, result, keep, record):
+def repeat_command(render_bin, template, as_written, keep, record):
     """A command that repeats the render; the rewritten copy is kept in `keep`."""
     path = template
-    rewritten = point_at_table(template.read_bytes())[0]
-    if rewritten != template.read_bytes():
+    data = template.read_bytes()
+    rewritten = data if as_written else point_at_table(data)[0]
+    if rewritten != data:
         keep.mkdir(parents=True, exist_ok=True)
         path = keep / (template.parent.name + "--" + template.name)
         path.write_bytes(rewritten)
@@ -249,7 +248,8 @@ def survey(args):
         keep = pathlib.Path(tempfile.gettempdir()) / "survey-repeat"
         for name, r in results.items():
             if r["crashed"] or r["timed_out"] or r["seconds"] >= SLOW:
-                r["repeat"] = repeat_command(args.render, pathlib.Path(name), r, keep, record)
+                r["repeat"] = repeat_command(args.render, pathlib.Path(name),
+                                             args.as_written, keep, record)
 
     report(results, args.top)
     if args.json:
