@@ -14,6 +14,8 @@
 
 namespace quenlap::report::detail {
 
+struct TableGrid;
+
 class ElementReader {
  public:
   ElementReader(Report& report, LoadResult& result) : report_(report), result_(result) {}
@@ -51,6 +53,8 @@ class ElementReader {
   bool ReadTableOrDotMatrix(const pugi::xml_node& node, const Font& parentFont,
                             std::vector<View>& views);
   void ReadTable(const pugi::xml_node& node, const Font& parentFont, std::vector<View>& views);
+  TableGrid ReadTableGrid(const pugi::xml_node& node);
+  View ReadCell(const pugi::xml_node& cell, const Font& parentFont);
   // A cell's own objects, placed in the cell's box.
   void ReadCellObjects(const pugi::xml_node& cell, const View& box, std::vector<View>& views);
 
@@ -65,8 +69,9 @@ class ElementReader {
   LoadResult& result_;
   std::set<std::string> unknownKinds_;
   std::set<std::string> unknownProperties_;
-  bool argb_ = false;       // a template of the cross-platform designer
-  int dotMatrixStyle_ = 0;  // the FontStyle of the dot-matrix page being read
+  bool argb_ = false;  // a template of the cross-platform designer
+  // The FontStyle of the dot-matrix page being read.
+  int dotMatrixStyle_ = 0;
 };
 
 }  // namespace quenlap::report::detail

@@ -81,6 +81,72 @@ bool ElementReader::ReadTableOrDotMatrix(const pugi::xml_node& node, const Font&
   return true;
 }
 
+// A table's columns (their left edges from the table's, and its right edge last) and its rows.
+struct TableGrid {
+  std::vector<double> columnLeft{0};
+  std::vector<double> rowTop{0};
+  std::vector<pugi::xml_node> rows;
+  bool cut = false;  // columns or rows past the caps
+  int Columns() const { return static_cast<int>(columnLeft.size()) - 1; }
+  int Rows() const { return static_cast<int>(rowTop.size()) - 1; }
+};
+
+TableGrid ElementReader::ReadTableGrid(const pugi::xml_node& node) {
+  TableGrid grid;
+  for (const pugi::xml_node& child : node.children()) {
+    if (Named(child, "TfrxTableColumn")) {
+      if (grid.Columns() >= kMaxColumns) {
+        grid.cut = true;
+        continue;
+      }
+      Attrs c(child, argb_);
+      double width = 0;  // the designer writes every width but 0
+      c.Set("Width", width);
+      grid.columnLeft.push_back(grid.columnLeft.back() + std::max(0.0, width));
+      c.Ignore({"Name", "MinWidth", "MaxWidth"});
+      c.IgnoreAt("AutoSize", {"False", "false"});
+      IgnoreWithoutEffect(c, AttrHolder::Object);
+      Leftover(c, child.name());
+    } else if (Named(child, "TfrxTableRow")) {
+      grid.rows.push_back(child);
+    } else if (child.type() == pugi::node_element) {
+      unknownKinds_.insert(std::string(node.name()) + "." + child.name());
+    }
+  }
+  const std::size_t rows =
+      std::min<std::size_t>({grid.rows.size(), kMaxRows,
+                             static_cast<std::size_t>(kMaxCells / std::max(grid.Columns(), 1))});
+  grid.cut = grid.cut || rows < grid.rows.size();
+  grid.rows.resize(rows);
+  for (const pugi::xml_node& row : grid.rows) {
+    Attrs r(row, argb_);
+    double height = 0;
+    r.Set("Height", height);
+    grid.rowTop.push_back(grid.rowTop.back() + std::max(0.0, height));
+    r.Ignore({"Name", "MinHeight", "MaxHeight"});
+    r.IgnoreAt("AutoSize", {"False", "false"});
+    IgnoreWithoutEffect(r, AttrHolder::Object);
+    Leftover(r, row.name());
+  }
+  return grid;
+}
+
+View ElementReader::ReadCell(const pugi::xml_node& cell, const Font& parentFont) {
+  // The cell without what it has beside a text's attributes: its spans and its objects.
+  pugi::xml_document scratch;
+  pugi::xml_node copy = scratch.append_copy(cell);
+  copy.remove_attribute("ColSpan");
+  copy.remove_attribute("RowSpan");
+  std::vector<pugi::xml_node> objects;
+  for (const pugi::xml_node& child : copy.children()) {
+    if (child.type() == pugi::node_element && ParseEnum(ViewKindNames(), child.name())) {
+      objects.push_back(child);
+    }
+  }
+  for (const pugi::xml_node& object : objects) copy.remove_child(object);
+  return ReadView(copy, ViewKind::Memo, parentFont);
+}
+
 void ElementReader::ReadTable(const pugi::xml_node& node, const Font& parentFont,
                               std::vector<View>& views) {
   Attrs a(node, argb_);
@@ -93,95 +159,43 @@ void ElementReader::ReadTable(const pugi::xml_node& node, const Font& parentFont
   a.Ignore({"Align", "Width", "Height", "ColumnCount", "RowCount", "ShiftMode", "GroupIndex"});
   Leftover(a, node.name());
 
-  std::vector<double> columnLeft{0};
-  std::vector<pugi::xml_node> rows;
-  bool cut = false;
-  for (const pugi::xml_node& child : node.children()) {
-    if (Named(child, "TfrxTableColumn")) {
-      if (columnLeft.size() > kMaxColumns) {
-        cut = true;
-        continue;
-      }
-      Attrs c(child, argb_);
-      double width = 0;  // the designer writes every width but 0
-      c.Set("Width", width);
-      columnLeft.push_back(columnLeft.back() + std::max(0.0, width));
-      c.Ignore({"Name", "MinWidth", "MaxWidth"});
-      c.IgnoreAt("AutoSize", {"False", "false"});
-      IgnoreWithoutEffect(c, AttrHolder::Object);
-      Leftover(c, child.name());
-    } else if (Named(child, "TfrxTableRow")) {
-      if (rows.size() >= kMaxRows) {
-        cut = true;
-        continue;
-      }
-      rows.push_back(child);
-    } else if (child.type() == pugi::node_element) {
-      unknownKinds_.insert(std::string(node.name()) + "." + child.name());
-    }
-  }
-  const int columns = static_cast<int>(columnLeft.size()) - 1;
-  const int rowCount = static_cast<int>(std::min<std::size_t>(
-      rows.size(), columns > 0 ? static_cast<std::size_t>(kMaxCells / columns) : rows.size()));
-  cut = cut || rowCount < static_cast<int>(rows.size());
-  std::vector<double> rowTop{0};
-  for (int r = 0; r < rowCount; ++r) {
-    Attrs ra(rows[r], argb_);
-    double height = 0;
-    ra.Set("Height", height);
-    rowTop.push_back(rowTop.back() + std::max(0.0, height));
-    ra.Ignore({"Name", "MinHeight", "MaxHeight"});
-    ra.IgnoreAt("AutoSize", {"False", "false"});
-    IgnoreWithoutEffect(ra, AttrHolder::Object);
-    Leftover(ra, rows[r].name());
-  }
-
-  // Which grid places a span already covers.
-  std::vector<char> covered(static_cast<std::size_t>(rowCount) * std::max(columns, 0), 0);
-  for (int r = 0; r < rowCount; ++r) {
-    int c = 0;
-    for (const pugi::xml_node& cell : rows[r].children()) {
+  TableGrid grid = ReadTableGrid(node);
+  const int columns = grid.Columns(), rows = grid.Rows();
+  // Which places of the grid a span already covers.
+  std::vector<char> covered(static_cast<std::size_t>(rows) * columns, 0);
+  for (int r = 0; r < rows; ++r) {
+    int col = 0;
+    for (const pugi::xml_node& cell : grid.rows[r].children()) {
       if (!Named(cell, "TfrxTableCell")) {
         if (cell.type() == pugi::node_element) unknownKinds_.insert(cell.name());
         continue;
       }
-      if (c >= columns) {
-        cut = true;
+      if (col >= columns) {
+        grid.cut = true;
         break;
       }
-      const int col = c++;
-      if (covered[static_cast<std::size_t>(r) * columns + col]) continue;
-      const int colSpan = Span(cell, "ColSpan", col, columns);
-      const int rowSpan = Span(cell, "RowSpan", r, rowCount);
+      const int c = col++;
+      if (covered[static_cast<std::size_t>(r) * columns + c]) continue;
+      const int colSpan = Span(cell, "ColSpan", c, columns);
+      const int rowSpan = Span(cell, "RowSpan", r, rows);
       for (int i = r; i < r + rowSpan; ++i) {
-        for (int j = col; j < col + colSpan; ++j)
-          covered[static_cast<std::size_t>(i) * columns + j] = 1;
+        std::fill_n(covered.begin() + static_cast<std::ptrdiff_t>(i) * columns + c, colSpan, 1);
       }
-      // The cell without what it has beside a text's attributes: its span and its objects.
-      pugi::xml_document scratch;
-      pugi::xml_node copy = scratch.append_copy(cell);
-      copy.remove_attribute("ColSpan");
-      copy.remove_attribute("RowSpan");
-      while (pugi::xml_node object = copy.find_child([](const pugi::xml_node& n) {
-        return n.type() == pugi::node_element && ParseEnum(ViewKindNames(), n.name());
-      })) {
-        copy.remove_child(object);
-      }
-      View v = ReadView(copy, ViewKind::Memo, table.font);
-      v.left = table.left + columnLeft[col];
-      v.top = table.top + rowTop[r];
-      v.width = columnLeft[col + colSpan] - columnLeft[col];
-      v.height = rowTop[r + rowSpan] - rowTop[r];
+      View v = ReadCell(cell, table.font);
+      v.left = table.left + grid.columnLeft[c];
+      v.top = table.top + grid.rowTop[r];
+      v.width = grid.columnLeft[c + colSpan] - grid.columnLeft[c];
+      v.height = grid.rowTop[r + rowSpan] - grid.rowTop[r];
       v.align = ViewAlign::None;
       if (!table.visible) v.visible = false;
       views.push_back(v);
-      ReadCellObjects(cell, views.back(), views);
+      ReadCellObjects(cell, v, views);
     }
   }
-  if (cut) {
-    result_.problems.push_back("The table \"" + table.name + "\" has more than " +
-                               std::to_string(kMaxCells) +
-                               " cells or cells past its columns; the rest is left out.");
+  if (grid.cut) {
+    result_.problems.push_back("The table \"" + table.name + "\" has more cells than its " +
+                               std::to_string(columns) + " columns hold, or more than " +
+                               std::to_string(kMaxCells) + "; the rest is left out.");
   }
 }
 
@@ -190,7 +204,7 @@ void ElementReader::ReadCellObjects(const pugi::xml_node& cell, const View& box,
   for (const pugi::xml_node& child : cell.children()) {
     if (child.type() != pugi::node_element) continue;
     const auto kind = ParseEnum(ViewKindNames(), child.name());
-    if (!kind) continue;  // Formats, Highlights: read with the cell's text
+    if (!kind) continue;  // read with the cell's text, which tells what it does not know
     View v = ReadView(child, *kind, box.font);
     AlignInCell(v, box.width, box.height);
     v.left += box.left;
