@@ -218,6 +218,7 @@ constexpr const char* kDialog = R"(
     <TfrxCheckBoxControl Name="CheckBox1" Checked="True"/>
   </TfrxGroupBoxControl>
   <TfrxDateEditControl Name="DateEdit1" Date="45063,5"/>
+  <TfrxDateEditControl Name="DateEdit2"/>
   <TfrxButtonControl Name="Button1" Caption="OK" ModalResult="1"/>
 </TfrxDialogPage>)";
 
@@ -231,7 +232,7 @@ TEST(TablesAndPagesTest, DialogPagesAreSkippedSilentlyAndKeepTheirControls) {
   std::vector<std::string> names;
   for (const DialogControl& c : report.dialogControls) names.push_back(c.name);
   EXPECT_EQ(names, (std::vector<std::string>{"DialogPage1", "Edit1", "Box", "ComboBox1",
-                                             "CheckBox1", "DateEdit1", "Button1"}));
+                                             "CheckBox1", "DateEdit1", "DateEdit2", "Button1"}));
 }
 
 std::string Escaped(std::string text) {
@@ -265,6 +266,8 @@ begin
   begin
     Names.Text := Edit1.Text + '/' + ComboBox1.Text + '/' + ComboBox1.Items[2];
     if CheckBox1.Checked and (DialogPage1.ModalResult = mrOk) then Flag.Text := 'checked';
+    if DateEdit2.Date = Date then Flag.Text := Flag.Text + ' today';
+    Flag.Text := Flag.Text + ' ' + IntToStr(ComboBox1.Items.Count);
     Edit1.Text := 'set';
     Later.Text := Edit1.Text + ' ' + FormatDateTime('yyyy-mm-dd', DateEdit1.Date);
   end;
@@ -276,7 +279,7 @@ end.)";
                      "ScriptText.Text=\"" + Escaped(script) + "\"", std::string(kDialog)));
   ASSERT_TRUE(f.ui.messages.empty()) << f.ui.messages.front();
   EXPECT_EQ(f.Object("Names").text, "Ana/green/blue");
-  EXPECT_EQ(f.Object("Flag").text, "checked");
+  EXPECT_EQ(f.Object("Flag").text, "checked today 3");
   EXPECT_EQ(f.Object("Later").text, "set 2023-05-17");
 }
 
