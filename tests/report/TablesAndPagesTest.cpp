@@ -233,6 +233,16 @@ TEST(TablesAndPagesTest, DialogPagesAreSkippedSilentlyAndKeepTheirControls) {
   for (const DialogControl& c : report.dialogControls) names.push_back(c.name);
   EXPECT_EQ(names, (std::vector<std::string>{"DialogPage1", "Edit1", "Box", "ComboBox1",
                                              "CheckBox1", "DateEdit1", "DateEdit2", "Button1"}));
+
+  // A hostile dialog: controls past counting and nested past any dialog's depth.
+  std::string many = R"(<TfrxDialogPage Name="D">)";
+  for (int i = 0; i < 5000; ++i) many += "<TfrxEditControl Name=\"E" + std::to_string(i) + "\"/>";
+  for (int i = 0; i < 500; ++i) many += R"(<TfrxPanelControl Name="P">)";
+  for (int i = 0; i < 500; ++i) many += "</TfrxPanelControl>";
+  many += "</TfrxDialogPage>";
+  const LoadResult hostile = Load(Template(Memo("M", "m"), R"(PaperWidth="50")", "", many), report);
+  EXPECT_EQ(report.dialogControls.size(), 2000u);
+  EXPECT_EQ(report.pages.size(), 1u) << Joined(hostile);
 }
 
 std::string Escaped(std::string text) {
