@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rtl/Units.h"
@@ -331,6 +332,14 @@ struct Style {
   std::optional<Color> fill;
 };
 
+// A control of a dialog page, or the page itself. A label job shows no dialog: the script reads
+// what the template stores (see DialogForms).
+struct DialogControl {
+  std::string name;
+  std::string kind;  // as the template names it: TfrxEditControl, TfrxDialogPage
+  std::vector<std::pair<std::string, std::string>> properties;  // attribute names and values
+};
+
 struct Report {
   std::string version;
   PrintOptions printOptions;
@@ -344,6 +353,7 @@ struct Report {
   std::string onStartReport;
   bool doublePass = false;
   std::vector<Page> pages;  // report pages only; the data page holds nothing we use
+  std::vector<DialogControl> dialogControls;  // of the dialog pages, which are not shown
 };
 
 }  // namespace quenlap::report

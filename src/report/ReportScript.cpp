@@ -65,7 +65,8 @@ ReportScript::ReportScript(const Report& report, const FormatSettings& settings,
       limits_(limits),
       ui_(ui),
       problems_(problems),
-      started_(started) {
+      started_(started),
+      dialogs_(report.dialogControls, std::floor(started)) {
   for (const Variable& v : report_.variables) {
     variables_.emplace_back(v.name, ScriptValue::String(v.value));
   }
@@ -200,6 +201,7 @@ std::optional<ScriptValue> ReportScript::Get(const std::string& path, const Scri
     if (rest == "freespace") return ScriptValue::Float(Running("Engine.FreeSpace").FreeSpace());
     return std::nullopt;
   }
+  if (auto v = dialogs_.Get(path, index)) return v;
   if (index) return std::nullopt;
   ObjectOverlay& objects = Running("the report's objects").Objects();
   // A condition names its object's value also without brackets, unless an object has the name.
@@ -251,6 +253,7 @@ bool ReportScript::Set(const std::string& path, const ScriptValue* index,
     }
     return false;
   }
+  if (dialogs_.Set(path, value)) return true;
   if (head == "engine" && rest == "cury") {
     Running("Engine.CurY").SetCurY(script::ToFloat(value, fs));
     return true;
@@ -301,6 +304,7 @@ std::optional<ScriptValue> ReportScript::Call(const std::string& path,
     }
     return std::nullopt;
   }
+  if (auto v = dialogs_.Call(path)) return v;
   ObjectOverlay& objects = Running("the report's objects").Objects();
   const ObjectOverlay::Target t = objects.Find(path.substr(0, dot));
   if (t.view && t.view->kind == ViewKind::Picture && rest == "picture.assign" && args.size() == 1) {

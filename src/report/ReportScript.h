@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "report/Aggregates.h"
+#include "report/DialogForms.h"
 #include "report/EngineUi.h"
 #include "report/Formats.h"
 #include "report/Model.h"
@@ -90,6 +91,7 @@ class ReportScript final : public script::ScriptHost {
   std::vector<std::pair<std::string, script::ScriptValue>> variables_;  // Report.Variables
   std::map<std::string, script::ExprPtr> conditions_;  // parsed; null: does not compile
   const Value* objectValue_ = nullptr;                 // what <Value> reads, while a condition runs
+  DialogForms dialogs_;
   std::vector<AggregateCall> aggregateCalls_;
 };
 

@@ -14,6 +14,8 @@
 
 namespace quenlap::report::detail {
 
+struct TableGrid;
+
 class ElementReader {
  public:
   ElementReader(Report& report, LoadResult& result) : report_(report), result_(result) {}
@@ -46,11 +48,30 @@ class ElementReader {
   void ReadBarcode(Attrs& a, BarcodeProps& b);
   static void ReadCheckBox(Attrs& a, CheckBoxProps& c);
 
+  // TemplateTables.cpp: a table, a dot-matrix object or a printer command, into `views` (a
+  // table's cells become text objects at their columns and rows). False when `node` is none.
+  bool ReadTableOrDotMatrix(const pugi::xml_node& node, const Font& parentFont,
+                            std::vector<View>& views);
+  void ReadTable(const pugi::xml_node& node, const Font& parentFont, std::vector<View>& views);
+  TableGrid ReadTableGrid(const pugi::xml_node& node);
+  View ReadCell(const pugi::xml_node& cell, const Font& parentFont);
+  // A cell's own objects, placed in the cell's box.
+  void ReadCellObjects(const pugi::xml_node& cell, const View& box, std::vector<View>& views);
+
+  // TemplateDotMatrix.cpp
+  Page ReadDotMatrixPage(const pugi::xml_node& node);
+  View ReadDotMatrixView(const pugi::xml_node& node, std::string_view kind);
+
+  // TemplateDialogs.cpp
+  void ReadDialogPage(const pugi::xml_node& node);
+
   Report& report_;
   LoadResult& result_;
   std::set<std::string> unknownKinds_;
   std::set<std::string> unknownProperties_;
   bool argb_ = false;  // a template of the cross-platform designer
+  // The FontStyle of the dot-matrix page being read.
+  int dotMatrixStyle_ = 0;
 };
 
 }  // namespace quenlap::report::detail

@@ -32,6 +32,7 @@ constexpr NoEffect kNoEffect[] = {
     {H::Report, "ShowProgress", "a progress window while preparing"},
     {H::Report, "OldStyleProgress", "a progress window while preparing"},
     {H::Report, "PreviewOptions.", kPreview},
+    {H::Report, "DotMatrixReport", "marks a report of dot-matrix pages, which are read as such"},
     {H::Report, "ReportOptions.",
      "what the designer records about the file: author, dates, "
      "description, version (the password is read before)"},
@@ -67,6 +68,8 @@ constexpr NoEffect kNoEffect[] = {
     {H::Object, "Restrictions", kDesigner},
     {H::Object, "AllowVectorExport", kExport},
     {H::Object, "Description", kDesigner},
+    {H::Object, "Command",
+     "a dot-matrix printer's escape codes; a PDF or a raster label has no such printer"},
     {H::Text, "IndexTag", "an entry of an exported document's index"},
     {H::Subreport, "Tag", kForm},
     {H::Subreport, "ShowHint", kPreview},

@@ -27,8 +27,6 @@ void ElementReader::ReadReport(const pugi::xml_node& root) {
   a.Set("EngineOptions.DoublePass", report_.doublePass);
   if (auto prop = a.Text("PropData")) ReadPropData(*prop);
   IgnoreWithoutEffect(a, AttrHolder::Report);
-  // What changes the label is told unless it holds the value that changes nothing.
-  a.IgnoreAt("DotMatrixReport", {"False", "false"});
   a.Ignore({"PrintOptions.PrintOnSheet", "PrintOptions.Duplex", "OnStopReport",
             "OnAfterPrintReport", "OnBeginDoc", "OnEndDoc", "OnPrintPage", "OnGetValue",
             "OnUserFunction", "OnClickObject", "OnPreview", "OnProgress", "OnProgressStart",
@@ -50,6 +48,10 @@ void ElementReader::ReadReport(const pugi::xml_node& root) {
       continue;  // holds data components of the designer; nothing prints from it
     } else if (name == "TfrxReportPage") {
       report_.pages.push_back(ReadPage(child));
+    } else if (name == "TfrxDMPPage") {
+      report_.pages.push_back(ReadDotMatrixPage(child));
+    } else if (name == "TfrxDialogPage") {
+      ReadDialogPage(child);
     } else {
       unknownKinds_.insert(std::string(name));
     }
@@ -179,6 +181,8 @@ Page ElementReader::ReadPage(const pugi::xml_node& node) {
       page.subreports.push_back(ReadSubreport(child));
     } else if (const auto view = ParseEnum(ViewKindNames(), name)) {
       page.views.push_back(ReadView(child, *view, page.font));
+    } else if (ReadTableOrDotMatrix(child, page.font, page.views)) {
+      continue;
     } else {
       unknownKinds_.insert(std::string(name));
     }
@@ -229,6 +233,7 @@ Band ElementReader::ReadBand(const pugi::xml_node& node, BandKind kind, const Fo
       continue;
     }
     const auto view = ParseEnum(ViewKindNames(), child.name());
+    if (!view && ReadTableOrDotMatrix(child, band.font, band.views)) continue;
     if (!view) {
       unknownKinds_.insert(child.name());
       continue;

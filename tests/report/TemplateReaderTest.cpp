@@ -34,8 +34,7 @@ TEST(TemplateReaderTest, AttributesWithAnEffectAreToldUnlessTheyChangeNothing) {
        R"(Printable="True")",
        ""},
       {R"(DotMatrixReport="True")", R"(MirrorMode="1" ResetPageNumbers="True")", "", "",
-       "properties: TfrxReport.DotMatrixReport, TfrxReportPage.MirrorMode, "
-       "TfrxReportPage.ResetPageNumbers"},
+       "properties: TfrxReportPage.MirrorMode, TfrxReportPage.ResetPageNumbers"},
       {"", "",
        R"(AllowSplit="True" KeepTogether="True" KeepChild="True" KeepHeader="True" )"
        R"(KeepFooter="True" PrintChildIfInvisible="True" ReprintOnNewPage="True" )"
