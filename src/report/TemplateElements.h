@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "report/Chart.h"
+#include "report/CrossTab.h"
 #include "report/Model.h"
 #include "report/TemplateAttrs.h"
 #include "report/TemplateReader.h"
@@ -45,6 +47,12 @@ class ElementReader {
   static void SetDelimiters(std::string_view d, MemoProps& memo);
   void ReadBarcode(Attrs& a, BarcodeProps& b);
   static void ReadCheckBox(Attrs& a, CheckBoxProps& c);
+
+  // TemplateObjects.cpp
+  void ReadCross(const pugi::xml_node& node, Attrs& a, View& view);
+  void ReadCrossMemos(const std::string& xml, const Font& font, CrossProps& c);
+  void ReadChart(const pugi::xml_node& node, Attrs& a, View& view);
+  void ReadSeriesItem(const pugi::xml_node& item, ChartSeries& s);
 
   Report& report_;
   LoadResult& result_;
