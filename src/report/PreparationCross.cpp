@@ -90,6 +90,16 @@ class CrossLayout {
     memo.memo.highlights.clear();
     objects.push_back({std::move(memo), text, std::nullopt});
   }
+  // The caption over the columns, and over row header column `i`: the designer's texts, else
+  // the fields' names.
+  std::string TitleText() const {
+    const std::string text = PartMemo(c_.cornerMemos, 1, view_).memo.text;
+    return text.empty() ? Joined(c_.columnFields) : text;
+  }
+  std::string CornerText(std::size_t i) const {
+    const std::string text = PartMemo(c_.cornerMemos, 3 + i, view_).memo.text;
+    return !text.empty() ? text : i < c_.rowFields.size() ? c_.rowFields[i] : std::string();
+  }
   void Columns();
   void HeaderLines(double& y, std::vector<PreparedObject>& objects);
   void DataLines(double& y, std::vector<PreparedObject>& objects);
@@ -112,6 +122,7 @@ void CrossLayout::Columns() {
     std::vector<std::string> texts;
     for (const auto& key : rows) texts.push_back(i < key.size() ? Text(memo, key[i]) : "");
     texts.push_back(PartMemo(c_.rowTotalMemos, i, view_).memo.text);
+    if (c_.showCorner) texts.push_back(CornerText(i));
     x_.push_back(x_.back() + Width(memo, texts));
   }
   for (std::size_t j = 0; j <= columns.size(); ++j) {
@@ -132,6 +143,11 @@ void CrossLayout::Columns() {
     }
     x_.push_back(x_.back() + w);
   }
+  // The title over the columns widens the last of them when it needs more.
+  if (c_.showTitle && c_.autoSize && measurer_) {
+    const double need = Width(PartMemo(c_.cornerMemos, 1, view_), {TitleText()});
+    x_.back() = std::max(x_.back(), x_[rowLevels_] + need);
+  }
 }
 
 void CrossLayout::HeaderLines(double& y, std::vector<PreparedObject>& objects) {
@@ -142,8 +158,7 @@ void CrossLayout::HeaderLines(double& y, std::vector<PreparedObject>& objects) {
     View title = PartMemo(c_.cornerMemos, 1, view_);
     const double h = Height(title);
     if (c_.showCorner) Put(over, x_[0], y, dataLeft - x_[0], h, over.memo.text, objects);
-    const std::string text = title.memo.text.empty() ? Joined(c_.columnFields) : title.memo.text;
-    Put(title, dataLeft, y, x_.back() - dataLeft, h, text, objects);
+    Put(title, dataLeft, y, x_.back() - dataLeft, h, TitleText(), objects);
     y += h;
   }
   double lines = 0;
@@ -154,11 +169,8 @@ void CrossLayout::HeaderLines(double& y, std::vector<PreparedObject>& objects) {
   }
   if (c_.showCorner) {
     for (std::size_t i = 0; i < rowLevels_; ++i) {
-      const View corner = PartMemo(c_.cornerMemos, 3 + i, view_);
-      const std::string text = !corner.memo.text.empty() ? corner.memo.text
-                               : i < c_.rowFields.size() ? c_.rowFields[i]
-                                                         : "";
-      Put(corner, x_[i], y, x_[i + 1] - x_[i], lines, text, objects);
+      Put(PartMemo(c_.cornerMemos, 3 + i, view_), x_[i], y, x_[i + 1] - x_[i], lines, CornerText(i),
+          objects);
     }
   }
   for (std::size_t j = 0; j < columnLevels_; ++j) {

@@ -131,6 +131,22 @@ class CrossTabTest(RenderCase):
         (total,) = w["Total"]
         self.assertGreater(after[1], total[3])
 
+    def test_auto_size_fits_columns_to_their_texts(self):
+        # The designer's widths give way to the texts': the captions are wider than the values.
+        w = self.words(report([cross().replace('AutoSize="False" ', "")]))
+        (patient,) = w["Patient"]
+        (jose,) = w["Jos\u00e9"]
+        (mr,) = w["MR"]
+        (modality,) = w["Modality"]
+        grand = max(w["4.50"], key=lambda b: b[1])
+        self.assertLess(patient[2], mr[0])
+        self.assertLess(jose[2], mr[0])
+        # The title over the columns fits over them, the last widened for it.
+        self.assertGreaterEqual(modality[0], patient[2])
+        self.assertLessEqual(modality[2], grand[2] + 3 + 1)
+        # Narrower than the designer's 90 + 70 + 70.
+        self.assertLess(grand[2], 10 + 230)
+
     def test_totals_switched_off_leave_only_the_cell(self):
         w = self.words(report([cross('ShowRowTotal="False" ShowColumnTotal="False" '
                                      'ShowTitle="False"')]))

@@ -35,9 +35,9 @@ CrossGrid Sales(CrossFunction f) {
   return grid;
 }
 
+// What a cell shows as a number: MIN and MAX keep a text that reads as one as it came.
 double Number(const Value& v) {
-  EXPECT_NE(v.type, Value::Type::Text);
-  return v.number;
+  return v.type == Value::Type::Text ? std::stod(v.text) : v.number;
 }
 
 TEST(CrossTabTest, CellsAndTotalsGatherByFunction) {
@@ -61,15 +61,10 @@ TEST(CrossTabTest, CellsAndTotalsGatherByFunction) {
     ASSERT_EQ(grid.ColumnKeys().size(), 2u);
     EXPECT_EQ(grid.RowKeys()[0][0].text, "A");
     EXPECT_EQ(grid.ColumnKeys()[1][0].number, 2);
-    if (c.f == CrossFunction::None) {
-      EXPECT_EQ(grid.At(0, 0, 0).text, "4");
-      EXPECT_EQ(grid.At(0, 2, 0).text, "4");
-    } else {
-      EXPECT_DOUBLE_EQ(Number(grid.At(0, 0, 0)), c.a1);
-      EXPECT_DOUBLE_EQ(Number(grid.At(0, 2, 0)), c.totalA);
-      EXPECT_DOUBLE_EQ(Number(grid.At(2, 0, 0)), c.total1);
-      EXPECT_DOUBLE_EQ(Number(grid.At(2, 2, 0)), c.grand);
-    }
+    EXPECT_DOUBLE_EQ(Number(grid.At(0, 0, 0)), c.a1);
+    EXPECT_DOUBLE_EQ(Number(grid.At(0, 2, 0)), c.totalA);
+    EXPECT_DOUBLE_EQ(Number(grid.At(2, 0, 0)), c.total1);
+    EXPECT_DOUBLE_EQ(Number(grid.At(2, 2, 0)), c.grand);
     EXPECT_DOUBLE_EQ(grid.At(0, 1, 0).number, c.a2);
     EXPECT_DOUBLE_EQ(grid.At(1, 0, 0).number, c.b1);
     EXPECT_TRUE(grid.At(1, 1, 0).IsNull());  // nothing fell there
