@@ -132,7 +132,8 @@ struct CrossEngine : EngineFixture {
   }
 };
 
-std::string CrossTemplate(const std::string& more, const std::string& memos = "") {
+std::string CrossTemplate(const std::string& more, const std::string& memos = "",
+                          const std::string& band = R"(RowCount="1")") {
   std::string propData;
   if (!memos.empty()) {
     // A binary property: its name, the binary type, a 32-bit count and the document.
@@ -142,10 +143,10 @@ std::string CrossTemplate(const std::string& more, const std::string& memos = ""
     propData = " PropData=\"" + Hex(stream + doc + std::string(1, '\0')) + "\"";
   }
   return Template(
-      R"(<TfrxMasterData Name="M" Height="30" Top="0" Width="700" RowCount="1">)"
-      R"(<TfrxDBCrossView Name="Cross1" Left="5" Top="2" Width="100" Height="40" )"
-      R"(DataSetName="FR1" RowFields.Text="FNAME" ColumnFields.Text="MEDRECNO" )"
-      R"(CellFields.Text="LNAME" AutoSize="False" )" +
+      R"(<TfrxMasterData Name="M" Height="30" Top="0" Width="700" )" + band + ">" +
+          R"(<TfrxDBCrossView Name="Cross1" Left="5" Top="2" Width="100" Height="40" )"
+          R"(DataSetName="FR1" RowFields.Text="FNAME" ColumnFields.Text="MEDRECNO" )"
+          R"(CellFields.Text="LNAME" AutoSize="False" )" +
           more + propData + R"(/></TfrxMasterData>)",
       R"(PaperWidth="210" PaperHeight="297" LeftMargin="0" RightMargin="0" TopMargin="0" )"
       R"(BottomMargin="0")");
@@ -218,6 +219,18 @@ TEST(CrossTabTest, GridGrowsItsBandAndWhatFollowsMovesDown) {
   // Twenty-one rows and the headers: far below the band's designed 30 units, on one page.
   EXPECT_GT(texts.at("N119").front()->view.top, 200);
   EXPECT_EQ(e.engine.PreparedPages().size(), 1u);
+}
+
+TEST(CrossTabTest, GridInABandGoingThroughItsDataSetPrintsOnce) {
+  // The grid reads every record; the band over the same records ends with them.
+  CrossEngine e;
+  e.Add("Bob", "1", "4");
+  e.Add("Eve", "1", "2");
+  e.Prepare(CrossTemplate("", "", R"(DataSetName="FR1")"));
+  const auto texts = e.Texts();
+  ASSERT_EQ(texts.count("Bob"), 1u);
+  EXPECT_EQ(texts.count("Eve"), 1u);
+  EXPECT_EQ(texts.count("FNAME"), 1u);
 }
 
 TEST(CrossTabTest, ScriptFilledCrossTabSaysWhatItLeavesOut) {
