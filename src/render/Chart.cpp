@@ -63,7 +63,8 @@ void Swatch(cairo_t* cr, const Color& color, double x, double y, double size) {
   cairo_fill(cr);
 }
 
-void DrawPie(cairo_t* cr, TextContext& texts, const View& v, const ChartSeries& s, Box area) {
+void DrawPie(cairo_t* cr, TextContext& texts, const View& v, const ChartSeries& s, Box area,
+             bool legend) {
   double total = 0;
   for (const ChartPoint& p : s.points) total += std::max(p.value, 0.0);
   if (!(total > 0)) return;
@@ -72,7 +73,7 @@ void DrawPie(cairo_t* cr, TextContext& texts, const View& v, const ChartSeries& 
   double legendWidth = 0;
   for (const ChartPoint& p : s.points)
     legendWidth = std::max(legendWidth, LabelWidth(texts, v, p.label));
-  legendWidth = std::min(legendWidth + line + kPad, area.width * 0.45);
+  legendWidth = legend ? std::min(legendWidth + line + kPad, area.width * 0.45) : -kPad;
   const double pieWidth = area.width - legendWidth - kPad;
   const double radius = std::max(0.0, std::min(pieWidth, area.height) / 2);
   const double cx = area.left + pieWidth / 2, cy = area.top + area.height / 2;
@@ -89,6 +90,7 @@ void DrawPie(cairo_t* cr, TextContext& texts, const View& v, const ChartSeries& 
     cairo_stroke(cr);
     angle += sweep;
   }
+  if (!legend) return;
   const double left = area.left + area.width - legendWidth;
   double y =
       area.top + std::max(0.0, (area.height - line * static_cast<double>(s.points.size())) / 2);
@@ -196,6 +198,26 @@ void DrawAxes(cairo_t* cr, TextContext& texts, const View& v, const ChartProps& 
   }
 }
 
+// A line under the chart naming its series by colour, when there are several; returns its
+// height.
+double SeriesLegend(cairo_t* cr, TextContext& texts, const View& v, const ChartProps& c,
+                    const Box& area) {
+  if (!c.legend || c.series.size() < 2) return 0;
+  const double line = texts.LineHeight(v.font);
+  const double top = area.top + area.height - line;
+  double x = area.left;
+  for (std::size_t i = 0; i < c.series.size(); ++i) {
+    const ChartSeries& s = c.series[i];
+    const std::string title = s.title.empty() ? "Series " + std::to_string(i + 1) : s.title;
+    const double width = LabelWidth(texts, v, title);
+    if (x + line + width > area.left + area.width) break;
+    Swatch(cr, s.color.none ? PaletteColor(i) : s.color, x, top + line * 0.2, line * 0.6);
+    Label(texts, v, {x + line, top, width + 1, line}, title, report::HAlign::Left);
+    x += line + width + line;
+  }
+  return line + kPad;
+}
+
 }  // namespace
 
 void DrawChart(cairo_t* cr, TextContext& texts, const View& v) {
@@ -217,8 +239,9 @@ void DrawChart(cairo_t* cr, TextContext& texts, const View& v) {
     return s.kind == ChartSeriesKind::Pie;
   });
   if (area.height > 0) {
+    if (pie == c.series.end()) area.height -= SeriesLegend(cr, texts, v, c, area);
     if (pie != c.series.end()) {
-      DrawPie(cr, texts, v, *pie, area);
+      DrawPie(cr, texts, v, *pie, area, c.legend);
     } else {
       DrawAxes(cr, texts, v, c, area);
     }

@@ -63,6 +63,13 @@ def chart_stream(series_class, title=b"", color=None):
             + b"\x00\x00" + b"\x00").hex().upper()
 
 
+def chart_with(*series):
+    """A serialized chart of several titled series: (class, title) pairs."""
+    body = b"".join(short(kind) + short(b"S%d" % i) + short(b"Title") + b"\x06" + short(title)
+                    + b"\x00\x00" for i, (kind, title) in enumerate(series))
+    return (b"TPF0" + short(b"TChart") + short(b"Chart1") + b"\x00" + body + b"\x00").hex().upper()
+
+
 def chart(stream, series, left=10, top=10, width=300, height=200):
     return ('<TfrxChartView Name="Chart1" Left="%s" Top="%s" Width="%s" Height="%s" Chart="%s" '
             'ChartElevation="345">%s</TfrxChartView>' % (left, top, width, height, stream, series))
@@ -225,6 +232,19 @@ class ChartTest(RenderCase):
             with self.subTest(quadrant=(dx, dy)):
                 self.assertTrue(all(abs(a - b) <= 8 for a, b in zip(at(dx, dy), colour)),
                                 at(dx, dy))
+
+    def test_several_series_are_named_under_the_chart(self):
+        items = ('<SeriesData><item DataType="dtFixedData" Values1="a;b" Values2="1;2"/>'
+                 '<item DataType="dtFixedData" Values1="a;b" Values2="2;1"/></SeriesData>')
+        code, err = self.render(report([chart(chart_with((b"TBarSeries", b"Visits"),
+                                                          (b"TLineSeries", b"Costs")), items)],
+                                       band_height=230), "out.pdf")
+        self.assertEqual(code, 0, err)
+        words = {w[0]: w[1:] for w in pdf_words(self.folder / "out.pdf")}
+        # The legend's line under the point labels, the series in their order.
+        self.assertGreater(words["Visits"][1], words["a"][3])
+        self.assertLess(words["Visits"][2], words["Costs"][0])
+        self.assertLess(words["Costs"][3], 10 + 200)
 
     def test_series_from_the_data_set_and_what_is_not_drawn_is_told(self):
         series = ('<TfrxSeriesItem DataType="dtDBData" DataSetName="FR1" '
