@@ -28,7 +28,6 @@ struct CrossProps {
   bool showTitle = true;        // the line above the column headers naming the column fields
   bool showCorner = true;       // the row fields' names left of the column headers
   bool autoSize = true;         // columns as wide as their texts
-  int rowLevels = 1, columnLevels = 1, cellLevels = 1;  // a script-filled cross-tab's
   // The designer's text objects of each part, in its order.
   std::vector<View> cellMemos, cellHeaderMemos, columnMemos, columnTotalMemos, cornerMemos,
       rowMemos, rowTotalMemos;

@@ -1,7 +1,5 @@
 // Cross-tabs and charts: their attributes, the cross-tab's text objects kept in a binary
 // property, and the chart's serialized look and series data.
-#include <regex>
-
 #include "report/Chart.h"
 #include "report/CrossTab.h"
 #include "report/TemplateElements.h"
@@ -12,10 +10,13 @@ namespace quenlap::report::detail {
 
 namespace {
 
+// Fields of a cross-tab's rows, columns or cells: more would make no printable grid.
+constexpr std::size_t kMaxCrossFields = 32;
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
-  while (start < text.size()) {
+  while (start < text.size() && lines.size() < kMaxCrossFields) {
     std::size_t end = text.find_first_of("\r\n", start);
     if (end == std::string::npos) end = text.size();
     if (end > start) lines.push_back(text.substr(start, end - start));
@@ -35,16 +36,44 @@ std::string BytesOfHex(std::string_view hex) {
   return b;
 }
 
+// The designer writes a cell function as "<item 1/>", which no XML parser reads: it becomes
+// "<item Value="1"/>".
+std::string QuoteBareItems(std::string_view xml) {
+  std::string out;
+  out.reserve(xml.size());
+  std::size_t at = 0;
+  for (std::size_t found; (found = xml.find("<item", at)) != std::string_view::npos;) {
+    std::size_t i = found + 5;
+    const auto skipSpace = [&] {
+      while (i < xml.size() && (xml[i] == ' ' || xml[i] == '\t')) ++i;
+    };
+    skipSpace();
+    const std::size_t digits = i;
+    if (i < xml.size() && xml[i] == '-') ++i;
+    while (i < xml.size() && xml[i] >= '0' && xml[i] <= '9') ++i;
+    const std::string_view number = xml.substr(digits, i - digits);
+    skipSpace();
+    if (!number.empty() && number != "-" && xml.substr(i, 2) == "/>") {
+      out.append(xml.substr(at, found - at));
+      out += "<item Value=\"" + std::string(number) + "\"/>";
+      at = i + 2;
+    } else {
+      out.append(xml.substr(at, found + 5 - at));
+      at = found + 5;
+    }
+  }
+  out.append(xml.substr(at));
+  return out;
+}
+
 // The XML document of the cross-tab's text objects inside a binary property (or the hex of the
-// document itself). The designer writes a cell function as "<item 1/>", which no XML parser
-// reads: it becomes "<item Value="1"/>".
+// document itself).
 std::string CrossMemosXml(std::string_view hex) {
   const std::string b = BytesOfHex(hex);
   const std::size_t start = b.find("<cross");
   const std::size_t end = b.rfind("</cross>");
   if (start == std::string::npos || end == std::string::npos || end < start) return {};
-  static const std::regex kBareItem(R"(<item\s+(-?[0-9]+)\s*/>)");
-  return std::regex_replace(b.substr(start, end + 8 - start), kBareItem, R"(<item Value="$1"/>)");
+  return QuoteBareItems(std::string_view(b).substr(start, end + 8 - start));
 }
 
 }  // namespace
@@ -62,9 +91,8 @@ void ElementReader::ReadCross(const pugi::xml_node& node, Attrs& a, View& view) 
   a.Set("ShowTitle", c.showTitle);
   a.Set("ShowCorner", c.showCorner);
   a.Set("AutoSize", c.autoSize);
-  a.Set("RowLevels", c.rowLevels);
-  a.Set("ColumnLevels", c.columnLevels);
-  a.Set("CellLevels", c.cellLevels);
+  // A script-filled cross-tab's sizes: with no values taken from the script, they print nothing.
+  a.Ignore({"RowLevels", "ColumnLevels", "CellLevels"});
   // How a grid too wide for the page goes on, and settings of the designer's editor.
   a.Ignore({"DownThenAcross", "RepeatHeaders", "KeepTogether", "KeepRowsTogether", "PlainCells",
             "MaxWidth", "MinWidth", "DefHeight", "Border", "GapX", "GapY", "NextCrossGap",
@@ -107,6 +135,7 @@ void ElementReader::ReadCrossMemos(const std::string& xml, const Font& font, Cro
   }
   unknownProperties_ = known;
   for (const pugi::xml_node& item : doc.child("cross").child("cellfunctions").children("item")) {
+    if (c.functions.size() >= kMaxCrossFields) break;
     const int f = item.attribute("Value").as_int(1);
     c.functions.push_back(f >= 0 && f <= 5 ? static_cast<CrossFunction>(f) : CrossFunction::Sum);
   }

@@ -197,6 +197,27 @@ TEST(CrossTabTest, EngineLaysOutHeadersCellsAndTotals) {
   EXPECT_GT(texts.at("8,5").front()->view.left, sum->view.left);
 }
 
+TEST(CrossTabTest, CellFunctionsAreReadAsTheDesignerWritesThem) {
+  // Its list holds bare numbers ("<item 5/>"), which no XML parser reads as they stand.
+  const struct {
+    const char* item;
+    const char* grand;
+  } cases[] = {{"<item 5/>", "2"},    {"<item  2 />", "1,5"}, {"<item 3/>", "2"},
+               {"<item 4/>", "1,75"}, {"<item -7/>", "3,5"},  {"<item/>", "3,5"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    CrossEngine e;
+    e.table.DeleteTable();
+    e.table.Open();
+    e.Add("Ann", "X", "1,5");
+    e.Add("Ann", "X", "2");
+    e.Prepare(CrossTemplate("", std::string("<cellfunctions>") + c.item + "</cellfunctions>"));
+    ASSERT_EQ(e.engine.PreparedPages().size(), 1u);
+    // The grand total comes last.
+    EXPECT_EQ(e.engine.PreparedPages()[0].objects.back().text, c.grand);
+  }
+}
+
 TEST(CrossTabTest, TotalsAndTitleFollowTheirSwitches) {
   CrossEngine e;
   e.Prepare(CrossTemplate(R"(ShowRowTotal="False" ShowColumnTotal="False" ShowTitle="False")"));
