@@ -233,6 +233,18 @@ class ChartTest(RenderCase):
                 self.assertTrue(all(abs(a - b) <= 8 for a, b in zip(at(dx, dy), colour)),
                                 at(dx, dy))
 
+    def test_axis_numbers_follow_the_desk(self):
+        series = '<TfrxSeriesItem DataType="dtFixedData" ValuesX="a;b" ValuesY="1;2,5"/>'
+        path = self.folder / "t.fr3"
+        path.write_bytes(report([chart(chart_stream(b"TLineSeries"), series)], band_height=230))
+        for desk, half in (("C.UTF-8", "0.5"), ("de_DE.UTF-8", "0,5"), ("es_ES.UTF-8", "0,5")):
+            with self.subTest(desk=desk):
+                code, err = render(path, self.record, self.folder / "out.pdf", env={"LC_ALL": desk})
+                self.assertEqual(code, 0, err)
+                words = [w[0] for w in pdf_words(self.folder / "out.pdf")]
+                self.assertIn(half, words)
+                self.assertIn(half.replace("0", "2"), words)  # the top of the axis: 2.5
+
     def test_several_series_are_named_under_the_chart(self):
         items = ('<SeriesData><item DataType="dtFixedData" Values1="a;b" Values2="1;2"/>'
                  '<item DataType="dtFixedData" Values1="a;b" Values2="2;1"/></SeriesData>')
