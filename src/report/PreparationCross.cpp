@@ -249,7 +249,9 @@ double Preparation::PlaceCross(const View& view, std::vector<PreparedObject>& ob
   std::vector<CrossFunction> functions = c.functions;
   const std::size_t cellCount = c.fromData ? c.cellFields.size() : 0;
   functions.resize(cellCount, CrossFunction::Sum);
-  const CrossLimits limits;
+  // A text object per cell field of each place: the places are bounded by their sum.
+  CrossLimits limits;
+  limits.cells /= std::max<std::size_t>(functions.size(), 1);
   CrossGrid grid(functions, limits);
   if (!c.fromData) {
     problems_.push_back("The cross-tab \"" + view.name +

@@ -254,6 +254,18 @@ TEST(CrossTabTest, GridInABandGoingThroughItsDataSetPrintsOnce) {
   EXPECT_EQ(texts.count("FNAME"), 1u);
 }
 
+TEST(CrossTabTest, GridsPastTheirBoundsAreCutAndSaySo) {
+  CrossEngine e;
+  for (int i = 0; i < 1500; ++i) e.Add(("R" + std::to_string(10000 + i)).c_str(), "1", "1");
+  e.Prepare(CrossTemplate(""));
+  ASSERT_FALSE(e.ui.messages.empty());
+  EXPECT_NE(e.ui.messages.back().find("more rows or columns than can be printed"),
+            std::string::npos);
+  const auto texts = e.Texts();
+  EXPECT_EQ(texts.count("R10998"), 1u);  // the first thousand rows, José's among them
+  EXPECT_EQ(texts.count("R10999"), 0u);
+}
+
 TEST(CrossTabTest, ScriptFilledCrossTabSaysWhatItLeavesOut) {
   CrossEngine e;
   std::string xml = CrossTemplate("");
