@@ -29,8 +29,7 @@ struct CrossProps {
   bool showCorner = true;       // the row fields' names left of the column headers
   bool autoSize = true;         // columns as wide as their texts
   // The designer's text objects of each part, in its order.
-  std::vector<View> cellMemos, cellHeaderMemos, columnMemos, columnTotalMemos, cornerMemos,
-      rowMemos, rowTotalMemos;
+  std::vector<View> cellMemos, columnMemos, columnTotalMemos, cornerMemos, rowMemos, rowTotalMemos;
 };
 
 // One record: its row key, column key and cell values.

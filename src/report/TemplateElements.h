@@ -50,7 +50,8 @@ class ElementReader {
 
   // TemplateObjects.cpp
   void ReadCross(const pugi::xml_node& node, Attrs& a, View& view);
-  void ReadCrossMemos(const std::string& xml, const Font& font, CrossProps& c);
+  // False when the document does not parse.
+  bool ReadCrossMemos(const std::string& xml, const Font& font, CrossProps& c);
   void ReadChart(const pugi::xml_node& node, Attrs& a, View& view);
   void ReadSeriesItem(const pugi::xml_node& item, ChartSeries& s);
 

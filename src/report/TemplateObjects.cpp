@@ -94,18 +94,23 @@ void ElementReader::ReadCross(const pugi::xml_node& node, Attrs& a, View& view) 
   // A script-filled cross-tab's sizes: with no values taken from the script, they print nothing.
   a.Ignore({"RowLevels", "ColumnLevels", "CellLevels"});
   // How a grid too wide for the page goes on, and settings of the designer's editor.
-  a.Ignore({"DownThenAcross", "RepeatHeaders", "KeepTogether", "KeepRowsTogether", "PlainCells",
-            "MaxWidth", "MinWidth", "DefHeight", "Border", "GapX", "GapY", "NextCrossGap",
-            "AddWidth", "AddHeight", "SuppressNullRecords", "ClearBeforePrint"});
+  a.Ignore({"DownThenAcross", "RepeatHeaders", "KeepTogether", "KeepRowsTogether", "MaxWidth",
+            "MinWidth", "DefHeight", "Border", "GapX", "GapY", "NextCrossGap", "AddWidth",
+            "AddHeight", "SuppressNullRecords", "ClearBeforePrint"});
   a.IgnoreAt("ShowRowHeader", {"True", "true"});
   a.IgnoreAt("ShowColumnHeader", {"True", "true"});
   a.IgnoreAt("JoinEqualCells", {"False", "false"});
+  a.IgnoreAt("PlainCells", {"False", "false"});  // cell fields side by side, not one under another
   a.IgnoreAt("NextCross", {""});
-  std::string xml;
   for (const char* name : {"PropData", "Memos"}) {
-    if (auto hex = a.Text(name); hex && xml.empty()) xml = CrossMemosXml(*hex);
+    // Without its text objects the grid takes plain framed ones.
+    const auto hex = a.Text(name);
+    if (!hex) continue;
+    const std::string xml = CrossMemosXml(*hex);
+    if (xml.empty() || !ReadCrossMemos(xml, view.font, c)) {
+      unknownProperties_.insert(std::string(node.name()) + "." + name);
+    }
   }
-  if (!xml.empty()) ReadCrossMemos(xml, view.font, c);
   for (const pugi::xml_node& child : node.children()) {
     if (child.type() == pugi::node_element) {
       unknownProperties_.insert(std::string(node.name()) + "." + child.name());
@@ -114,16 +119,17 @@ void ElementReader::ReadCross(const pugi::xml_node& node, Attrs& a, View& view) 
   view.cross = std::move(cross);
 }
 
-void ElementReader::ReadCrossMemos(const std::string& xml, const Font& font, CrossProps& c) {
+bool ElementReader::ReadCrossMemos(const std::string& xml, const Font& font, CrossProps& c) {
   pugi::xml_document doc;
   if (!doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8)) {
-    unknownProperties_.insert("TfrxDBCrossView.Memos");
-    return;
+    return false;
   }
   const std::pair<const char*, std::vector<View>*> groups[] = {
-      {"cellmemos", &c.cellMemos},        {"cellheadermemos", &c.cellHeaderMemos},
-      {"columnmemos", &c.columnMemos},    {"columntotalmemos", &c.columnTotalMemos},
-      {"cornermemos", &c.cornerMemos},    {"rowmemos", &c.rowMemos},
+      {"cellmemos", &c.cellMemos},
+      {"columnmemos", &c.columnMemos},
+      {"columntotalmemos", &c.columnTotalMemos},
+      {"cornermemos", &c.cornerMemos},
+      {"rowmemos", &c.rowMemos},
       {"rowtotalmemos", &c.rowTotalMemos}};
   // The inner text objects' designer settings say nothing the grid prints differently.
   const std::set<std::string> known = std::exchange(unknownProperties_, {});
@@ -139,6 +145,7 @@ void ElementReader::ReadCrossMemos(const std::string& xml, const Font& font, Cro
     const int f = item.attribute("Value").as_int(1);
     c.functions.push_back(f >= 0 && f <= 5 ? static_cast<CrossFunction>(f) : CrossFunction::Sum);
   }
+  return true;
 }
 
 void ElementReader::ReadChart(const pugi::xml_node& node, Attrs& a, View& view) {

@@ -6,6 +6,7 @@
 
 #include "EngineFixture.h"
 #include "report/Chart.h"
+#include "report/TemplateReader.h"
 
 namespace quenlap::report::test {
 namespace {
@@ -327,6 +328,27 @@ TEST(ChartTest, DamagedStreamsAreRefusedWithoutHarm) {
   EXPECT_FALSE(ReadChartStream("TPF0\x06TChart\x01"
                                "C\x04Name\x0C\xFF\xFF\xFF\x7F")
                    .ok);
+}
+
+TEST(ChartTest, WhatIsNotReadIsNamedOnce) {
+  const std::string xml = Template(
+      R"(<TfrxChartView Name="C1" Chart="54504630FF"><TfrxSeriesItem Source3="x"/></TfrxChartView>)"
+      R"(<TfrxChartView Name="C2" Chart=")" +
+      Hex(ChartBytes()) +
+      R"("/><TfrxDBCrossView Name="X" PlainCells="True" OnPrintCell="P" PropData="0A0B"/>)");
+  Report report;
+  const LoadResult result = LoadTemplate(xml, report, {});
+  ASSERT_EQ(result.problems.size(), 1u);
+  EXPECT_EQ(result.problems[0],
+            "The template uses what this report engine does not support; it is left out:\n"
+            "objects: TPolarSeries (a chart series)\n"
+            "properties: TfrxChartView.Chart, TfrxDBCrossView.OnPrintCell, "
+            "TfrxDBCrossView.PlainCells, TfrxDBCrossView.PropData, TfrxSeriesItem.Source3");
+  // The unreadable chart still shows its series, as plain bars.
+  ASSERT_EQ(report.pages.at(0).views.size(), 3u);
+  ASSERT_TRUE(report.pages[0].views[0].chart);
+  EXPECT_EQ(report.pages[0].views[0].chart->series.size(), 1u);
+  EXPECT_EQ(report.pages[0].views[1].chart->title, "Sales");
 }
 
 TEST(ChartTest, FixedPointsSortAndCut) {
