@@ -227,7 +227,10 @@ class StreamReader {
 };
 
 std::optional<Color> StreamColor(const StreamValue& v) {
-  if (v.number) return detail::ParseColor(std::to_string(static_cast<std::int64_t>(*v.number)));
+  if (v.number) {
+    if (!(std::abs(*v.number) < 4294967296.0)) return std::nullopt;
+    return detail::ParseColor(std::to_string(static_cast<std::int64_t>(*v.number)));
+  }
   static const std::map<std::string, std::uint32_t> kNamed = {
       {"clblack", 0x000000}, {"clmaroon", 0x800000},  {"clgreen", 0x008000},
       {"clolive", 0x808000}, {"clnavy", 0x000080},    {"clpurple", 0x800080},
