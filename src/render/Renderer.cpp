@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "render/Barcodes.h"
+#include "render/Chart.h"
 #include "render/Gradient.h"
 #include "render/PictureCache.h"
 #include "render/RichText.h"
@@ -359,6 +360,13 @@ void DrawPage(cairo_t* cr, const report::PreparedPage& page, const RenderOptions
         DrawGradient(cr, v);
         DrawFrame(cr, v);
         break;
+      case report::ViewKind::Chart:
+        DrawFill(cr, v);
+        DrawChart(cr, texts, v);
+        DrawFrame(cr, v);
+        break;
+      case report::ViewKind::Cross:
+        break;  // prepared into text objects
     }
   }
   cairo_restore(cr);

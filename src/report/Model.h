@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -77,7 +78,9 @@ enum class ViewKind {
   Barcode2D,
   CheckBox,
   Rich,
-  Gradient
+  Gradient,
+  Cross,  // a cross-tab: laid out into text objects (CrossTab.h)
+  Chart   // a chart (Chart.h)
 };
 enum class ShapeKind {
   Rectangle,
@@ -203,6 +206,9 @@ struct GradientProps {
   GradientStyle style = GradientStyle::Horizontal;
 };
 
+struct CrossProps;
+struct ChartProps;
+
 // Where an object keeps itself in its band (or page) whatever its designed place.
 enum class ViewAlign { None, Left, Right, Center, Width, Bottom, Client };
 
@@ -229,6 +235,8 @@ struct View {
   // Rich text: its paragraphs; its insets, expressions and data field are in `memo`.
   std::vector<RichParagraph> rich;
   GradientProps gradient;
+  std::shared_ptr<const CrossProps> cross;  // set for a cross-tab
+  std::shared_ptr<const ChartProps> chart;  // set for a chart; prepared: with its points
 };
 
 // Another report page laid out inside a box on a band or page. Without PrintOnParent its content

@@ -440,7 +440,9 @@ double Preparation::LayoutBand(const Band& band, double width,
   const Band* const outer = std::exchange(laying_, &band);
   double height = std::max(state.height, 0.0);
   const std::size_t first = objects.size();
-  for (const View& view : band.views) PrepareWithEvents(view, width, height, objects);
+  for (const View& view : band.views) {
+    height = std::max(height, PrepareWithEvents(view, width, height, objects));
+  }
   if (band.stretched && measurer_) height = Stretch(objects, first, height);
   for (const Subreport& sub : band.subreports) {
     if (overlay_.Visible(sub)) height = std::max(height, PlaceSubreport(sub, objects));

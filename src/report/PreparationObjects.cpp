@@ -139,17 +139,22 @@ void Preparation::EncodeSymbol(PreparedObject& object) {
   length = symbolLength;
 }
 
-void Preparation::PrepareWithEvents(const View& view, double bandWidth, double bandHeight,
-                                    std::vector<PreparedObject>& objects) {
+double Preparation::PrepareWithEvents(const View& view, double bandWidth, double bandHeight,
+                                      std::vector<PreparedObject>& objects) {
   // The script's handlers may change the object (its text, visibility) before it is prepared.
   FireEvent(view.onBeforePrint, view.name);
+  double bottom = 0;
   // As the handlers left it.
-  if (const View& current = overlay_.Read(view); current.visible) {
+  const View& current = overlay_.Read(view);
+  if (current.visible && current.kind == ViewKind::Cross) {
+    bottom = PlaceCross(current, objects);
+  } else if (current.visible) {
     PreparedObject object = PrepareObject(current, bandWidth, bandHeight);
     if (object.view.visible) objects.push_back(std::move(object));  // a highlight may hide it
     FireEvent(view.onAfterData, view.name);
   }
   FireEvent(view.onAfterPrint, view.name);
+  return bottom;
 }
 
 std::string Preparation::BarcodeData(const BarcodeProps& b) {
@@ -213,6 +218,9 @@ PreparedObject Preparation::PrepareObject(const View& view, double bandWidth, do
                                      DisplayFormat{}, options_.settings));
       }
       ExpandRichExpressions(v.rich, v.memo, calc, options_.settings);
+      break;
+    case ViewKind::Chart:
+      PrepareChart(v);
       break;
     case ViewKind::Picture:
       // A template from the network never makes the program read a local file.

@@ -67,9 +67,15 @@ class Preparation final : public RunningReport {
   double Stretch(std::vector<PreparedObject>& objects, std::size_t first, double bandHeight);
   // An object with its texts and symbol, relative to its band.
   PreparedObject PrepareObject(const View& view, double bandWidth, double bandHeight);
-  // Prepares a visible object into `objects`, with the script's handlers around it.
-  void PrepareWithEvents(const View& view, double bandWidth, double bandHeight,
-                         std::vector<PreparedObject>& objects);
+  // Prepares a visible object into `objects`, with the script's handlers around it; returns how
+  // far down its band it reaches when it grows the band (a cross-tab), else 0.
+  double PrepareWithEvents(const View& view, double bandWidth, double bandHeight,
+                           std::vector<PreparedObject>& objects);
+  // A cross-tab's grid as text objects into `objects`; returns the grid's bottom
+  // (PreparationCross.cpp).
+  double PlaceCross(const View& view, std::vector<PreparedObject>& objects);
+  // A chart's series read into points (PreparationChart.cpp).
+  void PrepareChart(View& view);
   void Emit(std::vector<PreparedObject>& objects, double x, double y);
   // A text object's highlights whose conditions hold, `value` being what <Value> reads.
   void ApplyHighlights(View& view, const Value& value);

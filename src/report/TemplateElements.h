@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "report/Chart.h"
+#include "report/CrossTab.h"
 #include "report/Model.h"
 #include "report/TemplateAttrs.h"
 #include "report/TemplateReader.h"
@@ -64,6 +66,13 @@ class ElementReader {
 
   // TemplateDialogs.cpp
   void ReadDialogPage(const pugi::xml_node& node);
+
+  // TemplateObjects.cpp
+  void ReadCross(const pugi::xml_node& node, Attrs& a, View& view);
+  // False when the document does not parse.
+  bool ReadCrossMemos(const std::string& xml, const Font& font, CrossProps& c);
+  void ReadChart(const pugi::xml_node& node, Attrs& a, View& view);
+  void ReadSeriesItem(const pugi::xml_node& item, ChartSeries& s);
 
   Report& report_;
   LoadResult& result_;

@@ -28,6 +28,8 @@ constexpr EnumName<ViewKind> kViewKinds[] = {
     {"TfrxPictureView", ViewKind::Picture},     {"TfrxBarCodeView", ViewKind::Barcode},
     {"TfrxBarcode2DView", ViewKind::Barcode2D}, {"TfrxCheckBoxView", ViewKind::CheckBox},
     {"TfrxRichView", ViewKind::Rich},           {"TfrxGradientView", ViewKind::Gradient},
+    {"TfrxDBCrossView", ViewKind::Cross},       {"TfrxCrossView", ViewKind::Cross},
+    {"TfrxChartView", ViewKind::Chart},
 };
 
 // The styles we have no pattern for are drawn dotted.

@@ -74,6 +74,12 @@ View ElementReader::ReadView(const pugi::xml_node& node, ViewKind kind, const Fo
     case ViewKind::Gradient:
       ReadGradient(a, view.gradient);
       break;
+    case ViewKind::Cross:
+      ReadCross(node, a, view);
+      break;
+    case ViewKind::Chart:
+      ReadChart(node, a, view);
+      break;
   }
   Leftover(a, node.name());
   return view;

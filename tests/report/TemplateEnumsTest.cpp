@@ -33,7 +33,7 @@ void Walk(std::span<const EnumName<E>> table, int values) {
 
 TEST(TemplateEnumsTest, EveryTableReadsEachNameAsItsValue) {
   Walk(BandKindNames(), static_cast<int>(BandKind::Overlay) + 1);
-  Walk(ViewKindNames(), static_cast<int>(ViewKind::Gradient) + 1);
+  Walk(ViewKindNames(), static_cast<int>(ViewKind::Chart) + 1);
   Walk(LineStyleNames(), static_cast<int>(LineStyle::Double) + 1);
   Walk(HAlignNames(), static_cast<int>(HAlign::Block) + 1);
   Walk(VAlignNames(), static_cast<int>(VAlign::Center) + 1);

@@ -257,8 +257,8 @@ TEST(TemplateReaderTest, UnknownKindsAndPropertiesAreListedOnce) {
   Report report;
   const LoadResult result =
       Load(Template(R"(<TfrxMemoView Name="A" Text="kept" Blink="True"/>)"
-                    R"(<TfrxChartView Name="Chart"><Series/></TfrxChartView>)"
-                    R"(<TfrxMasterData Name="D" RowCount="1"><TfrxCrossView Name="R"/>)"
+                    R"(<TfrxMapView Name="Map"><Layers/></TfrxMapView>)"
+                    R"(<TfrxMasterData Name="D" RowCount="1"><TfrxZipCodeView Name="R"/>)"
                     R"(<TfrxMemoView Name="B" ShowHint="False" AllowVectorExport="True" Text="b"/>)"
                     R"(</TfrxMasterData><TfrxOLEView Name="S"/>)"),
            report);
@@ -266,7 +266,7 @@ TEST(TemplateReaderTest, UnknownKindsAndPropertiesAreListedOnce) {
   ASSERT_EQ(result.problems.size(), 1u) << Joined(result);
   EXPECT_EQ(result.problems[0],
             "The template uses what this report engine does not support; it is left out:\n"
-            "objects: TfrxChartView, TfrxCrossView, TfrxOLEView\n"
+            "objects: TfrxMapView, TfrxOLEView, TfrxZipCodeView\n"
             "properties: TfrxMemoView.Blink");
   EXPECT_EQ(report.pages.at(0).views.at(0).memo.text, "kept");
   EXPECT_EQ(report.pages.at(0).bands.at(0).views.size(), 1u);
