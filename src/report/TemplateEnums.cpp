@@ -61,6 +61,13 @@ constexpr EnumName<ViewAlign> kViewAligns[] = {
     {"baClient", ViewAlign::Client},
 };
 
+constexpr EnumName<FillStyle> kFillStyles[] = {
+    {"bsSolid", FillStyle::Solid},           {"bsClear", FillStyle::Clear},
+    {"bsHorizontal", FillStyle::Horizontal}, {"bsVertical", FillStyle::Vertical},
+    {"bsFDiagonal", FillStyle::FDiagonal},   {"bsBDiagonal", FillStyle::BDiagonal},
+    {"bsCross", FillStyle::Cross},           {"bsDiagCross", FillStyle::DiagCross},
+};
+
 constexpr EnumName<FormatKind> kFormatKinds[] = {
     {"fkText", FormatKind::Text},
     {"fkNumeric", FormatKind::Numeric},
@@ -132,6 +139,9 @@ std::span<const EnumName<VAlign>> VAlignNames() {
 }
 std::span<const EnumName<ViewAlign>> ViewAlignNames() {
   return kViewAligns;
+}
+std::span<const EnumName<FillStyle>> FillStyleNames() {
+  return kFillStyles;
 }
 std::span<const EnumName<FormatKind>> FormatKindNames() {
   return kFormatKinds;
