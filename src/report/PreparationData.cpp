@@ -95,8 +95,10 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
       break;
     }
     run_.line = printed + 1;
-    if (!node.details.empty()) FireEvent(band.onMasterDetail, band.name);
-    if (PassesFilter(band) && !detailsEmpty()) {
+    // The event comes before the details are looked at: it may set them up for the row.
+    const bool passes = PassesFilter(band);
+    if (passes && !node.details.empty()) FireEvent(band.onMasterDetail, band.name);
+    if (passes && !detailsEmpty()) {
       if (printed == 0 && node.header) PrintBand(*node.header);
       std::size_t changed = printed == 0 ? 0 : groupCount;
       for (std::size_t g = 0; g < groupCount; ++g) {
@@ -147,7 +149,11 @@ void Preparation::CrossVerticalBands(const Band& band, double width, double heig
     const BandState state = overlay_.Read(column);
     if (crossing.empty() || !state.visible) continue;
     DataSet* ds = state.rowCount > 0 ? nullptr : values_.FindDataSet(state.dataSetName);
-    if (state.rowCount <= 0 && !ds) continue;  // told where the band would print on its own
+    if (state.rowCount <= 0 && !ds) {
+      problems_.push_back("The data band \"" + column.name + "\" reads the data set \"" +
+                          state.dataSetName + "\", which is not in the report's data-set list.");
+      continue;
+    }
     const bool current =
         ds && std::find(iterating_.begin(), iterating_.end(), ds) != iterating_.end();
     if (ds && !current) {

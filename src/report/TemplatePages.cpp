@@ -211,6 +211,10 @@ Band ElementReader::ReadBand(const pugi::xml_node& node, BandKind kind, const Fo
   a.Set("FooterAfterEach", band.footerAfterEach);
   a.Set("OnMasterDetail", band.onMasterDetail);
   a.Set("Vertical", band.vertical);
+  // Only vertical master-data bands are laid out; other vertical bands are left out.
+  if (band.vertical && kind != BandKind::MasterData) {
+    unknownProperties_.insert(std::string(node.name()) + ".Vertical");
+  }
   IgnoreWithoutEffect(a, AttrHolder::Band);
   // AllowMirrorMode acts only on a page with a MirrorMode, which is told when set.
   a.Ignore({"DataSet", "FillType", "FillGap.Top", "FillGap.Left", "FillGap.Bottom", "FillGap.Right",

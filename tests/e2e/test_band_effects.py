@@ -246,6 +246,15 @@ class BandEffectsTest(RenderCase):
                     self.assertEqual(found["H%d" % (i + 1)], (x, 6))
                     self.assertEqual(found["C%d" % (i + 1)], (x, 31))
                 self.assertEqual(len(words), 2 + 2 * count)
+        with self.subTest("a vertical header is told and left out"):
+            data = report(page("Page1", "".join([
+                band("ReportTitle", "Title", 0, "TITLE", height=30),
+                band("Header", "Side", 0, "SIDE", 'Vertical="True" Left="300" Width="60"'),
+                columns % "",
+            ])))
+            words, err = self.words(data)
+            self.assertIn("TfrxHeader.Vertical", err)
+            self.assertEqual(sorted(w[0] for w in words), ["H1", "H2", "H3", "TITLE"])
 
     def test_settings_that_change_no_label_are_not_told(self):
         data = report(page("Page1", band(

@@ -409,22 +409,22 @@ TEST(TemplateReaderTest, ReadsFillsVisibilityFontResolutionAndDataBandSettings) 
       // Version 4: the one colour draws the hatch, over nothing.
       {R"(Color="255" BrushStyle="bsBDiagonal")", Color::None(), FillStyle::BDiagonal,
        Color::Rgb(0xFF0000), true, -13},
-      {R"(Color="255" BrushStyle="bsSolid")", Color::Rgb(0xFF0000), FillStyle::Solid,
-       Color::Rgb(0), true, -13},
+      {R"(Color="255" BrushStyle="bsSolid")", Color::Rgb(0xFF0000), FillStyle::Solid, Color::Rgb(0),
+       true, -13},
       {R"(Visibility="3")", Color::None(), FillStyle::Solid, Color::Rgb(0), false, -13},
       {R"(Visibility="[vsPrint]")", Color::None(), FillStyle::Solid, Color::Rgb(0), true, -13},
       {R"(Font.Height="-30" Font.PixelsPerInch="144")", Color::None(), FillStyle::Solid,
        Color::Rgb(0), true, -20},
-      {R"(Font.Height="-30" Font.Size="99")", Color::None(), FillStyle::Solid, Color::Rgb(0),
-       true, -30},
+      {R"(Font.Height="-30" Font.Size="99")", Color::None(), FillStyle::Solid, Color::Rgb(0), true,
+       -30},
       {R"(Font.Size="9")", Color::None(), FillStyle::Solid, Color::Rgb(0), true, -12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.memo);
     Report report;
     const LoadResult result =
-        Load(Template(R"(<TfrxMasterData Name="D" RowCount="1"><TfrxMemoView Name="M" )" +
-                      c.memo + "/></TfrxMasterData>"),
+        Load(Template(R"(<TfrxMasterData Name="D" RowCount="1"><TfrxMemoView Name="M" )" + c.memo +
+                      "/></TfrxMasterData>"),
              report);
     EXPECT_TRUE(result.problems.empty()) << Joined(result);
     const View& view = report.pages.at(0).bands.at(0).views.at(0);
@@ -436,12 +436,12 @@ TEST(TemplateReaderTest, ReadsFillsVisibilityFontResolutionAndDataBandSettings) 
   }
 
   Report report;
-  const LoadResult result = Load(
-      Template(R"(<TfrxMasterData Name="D" RowCount="2" Filter="&#60;Line#&#62; = 1" )"
-               R"(FooterAfterEach="True" OnMasterDetail="DMaster" Vertical="True" )"
-               R"(Fill.Style="bsCross" Visibility="1">)"
-               R"(<TfrxSubreport Name="S" Page="Page1" Align="baBottom"/></TfrxMasterData>)"),
-      report);
+  const LoadResult result =
+      Load(Template(R"(<TfrxMasterData Name="D" RowCount="2" Filter="&#60;Line#&#62; = 1" )"
+                    R"(FooterAfterEach="True" OnMasterDetail="DMaster" Vertical="True" )"
+                    R"(Fill.Style="bsCross" Visibility="1">)"
+                    R"(<TfrxSubreport Name="S" Page="Page1" Align="baBottom"/></TfrxMasterData>)"),
+           report);
   EXPECT_TRUE(result.problems.empty()) << Joined(result);
   const Band& band = report.pages.at(0).bands.at(0);
   EXPECT_EQ(band.filter, "<Line#> = 1");
