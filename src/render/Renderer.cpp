@@ -14,6 +14,7 @@
 
 #include "render/Barcodes.h"
 #include "render/Chart.h"
+#include "render/Fill.h"
 #include "render/Gradient.h"
 #include "render/PictureCache.h"
 #include "render/RichText.h"
@@ -83,10 +84,10 @@ void StrokeLine(cairo_t* cr, const FrameLine& line, double x1, double y1, double
 }
 
 void DrawFill(cairo_t* cr, const View& v) {
-  if (v.fill.none) return;
-  SetSourceColor(cr, v.fill);
+  if (v.fill.none && v.fillStyle == report::FillStyle::Solid) return;
   cairo_rectangle(cr, v.left, v.top, v.width, v.height);
-  cairo_fill(cr);
+  FillPath(cr, v);
+  cairo_new_path(cr);
 }
 
 void DrawFrame(cairo_t* cr, const View& v) {
@@ -159,10 +160,7 @@ void DrawShape(cairo_t* cr, const View& v) {
   }
   const bool closed =
       v.shape.kind != report::ShapeKind::Diagonal1 && v.shape.kind != report::ShapeKind::Diagonal2;
-  if (closed && !v.fill.none) {
-    SetSourceColor(cr, v.fill);
-    cairo_fill_preserve(cr);
-  }
+  if (closed) FillPath(cr, v);
   if (v.frame.top.color.none) {
     cairo_new_path(cr);
     return;

@@ -25,7 +25,10 @@ int DataLevel(BandKind kind) {
 
 BandTree BuildBandTree(const Page& page) {
   std::vector<const Band*> bands;
-  for (const Band& band : page.bands) bands.push_back(&band);
+  for (const Band& band : page.bands) {
+    // Vertical bands print inside the bands they cross.
+    if (!band.vertical) bands.push_back(&band);
+  }
   std::stable_sort(bands.begin(), bands.end(),
                    [](const Band* a, const Band* b) { return a->top < b->top; });
 

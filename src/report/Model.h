@@ -212,6 +212,10 @@ struct ChartProps;
 // Where an object keeps itself in its band (or page) whatever its designed place.
 enum class ViewAlign { None, Left, Right, Center, Width, Bottom, Client };
 
+// How a box is filled: with its fill colour, not at all, or with lines in its hatch colour over
+// its fill colour (which may be none).
+enum class FillStyle { Solid, Clear, Horizontal, Vertical, FDiagonal, BDiagonal, Cross, DiagCross };
+
 struct View {
   ViewKind kind = ViewKind::Memo;
   std::string name;
@@ -225,6 +229,8 @@ struct View {
   bool parentFont = true;
   Frame frame;
   Color fill = Color::None();
+  FillStyle fillStyle = FillStyle::Solid;
+  Color hatch = Color::Rgb(0);  // the lines of a hatched fill
   std::string onBeforePrint, onAfterPrint, onAfterData;
   MemoProps memo;
   ShapeProps shape;
@@ -247,6 +253,7 @@ struct Subreport {
   double left = 0, top = 0, width = 0, height = 0;  // units, relative to the band or page
   bool visible = true;
   bool printOnParent = false;
+  ViewAlign align = ViewAlign::None;
 };
 
 enum class BandKind {
@@ -276,7 +283,15 @@ struct Band {
   bool parentFont = true;
   Frame frame;
   Color fill = Color::None();
+  FillStyle fillStyle = FillStyle::Solid;
+  Color hatch = Color::Rgb(0);
   std::string dataSetName;
+  std::string filter;  // data bands: an expression; rows for which it is false are left out
+  bool footerAfterEach = false;  // data bands: the footer follows every row
+  std::string onMasterDetail;    // data bands: before each row's details
+  // A vertical data band prints its rows left to right, one column each: in every band it
+  // crosses, the objects of its own that lie within that band.
+  bool vertical = false;
   int rowCount = 0;  // data bands: 0 iterates the data set, N prints N rows without data
   int columns = 0;
   double columnWidth = 0, columnGap = 0;

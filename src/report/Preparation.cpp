@@ -242,7 +242,7 @@ void Preparation::StartPage() {
   for (const View& view : box_.page->views)
     PrepareWithEvents(view, box_.area.width, height, onPage);
   for (const Subreport& sub : box_.page->subreports) {
-    if (overlay_.Visible(sub)) PlaceSubreport(sub, onPage);
+    if (overlay_.Visible(sub)) PlaceSubreport(sub, box_.area.width, height, onPage);
   }
   Emit(onPage, box_.area.left, box_.area.top);
   laying_ = laying;
@@ -443,14 +443,19 @@ double Preparation::LayoutBand(const Band& band, double width,
   for (const View& view : band.views) {
     height = std::max(height, PrepareWithEvents(view, width, height, objects));
   }
+  if (!band.vertical) CrossVerticalBands(band, width, height, objects);
   if (band.stretched && measurer_) height = Stretch(objects, first, height);
   for (const Subreport& sub : band.subreports) {
-    if (overlay_.Visible(sub)) height = std::max(height, PlaceSubreport(sub, objects));
+    if (overlay_.Visible(sub)) {
+      height = std::max(height, PlaceSubreport(sub, width, height, objects));
+    }
   }
-  if (!band.fill.none || band.frame.typ != 0) {
+  if (!band.fill.none || band.fillStyle != FillStyle::Solid || band.frame.typ != 0) {
     // The band's own fill and frame, behind its objects.
     PreparedObject background{View{}, {}, std::nullopt};
     background.view.fill = band.fill;
+    background.view.fillStyle = band.fillStyle;
+    background.view.hatch = band.hatch;
     background.view.frame = band.frame;
     background.view.width = width;
     background.view.height = height;

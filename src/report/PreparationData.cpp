@@ -97,7 +97,10 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
       break;
     }
     run_.line = printed + 1;
-    if (!detailsEmpty()) {
+    // The event comes before the details are looked at: it may set them up for the row.
+    const bool passes = PassesFilter(band);
+    if (passes && !node.details.empty()) FireEvent(band.onMasterDetail, band.name);
+    if (passes && !detailsEmpty()) {
       if (printed == 0 && node.header) PrintBand(*node.header);
       std::size_t changed = printed == 0 ? 0 : groupCount;
       for (std::size_t g = 0; g < groupCount; ++g) {
@@ -115,6 +118,10 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
         PrintData(tree, detail);
         run_.line = printed + 1;
       }
+      if (band.footerAfterEach && node.footer) {
+        box_.cursor += std::exchange(lineHeight, 0.0);
+        PrintBand(*node.footer);
+      }
       ++printed;
     }
     if (ds && !current) ds->Next();
@@ -122,10 +129,62 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
   box_.cursor += lineHeight;  // a line of columns left unfilled
   if (printed > 0) {
     closeGroups(0);
-    if (node.footer) PrintBand(*node.footer);
+    if (node.footer && !band.footerAfterEach) PrintBand(*node.footer);
   }
   if (ds && !current) iterating_.pop_back();
   run_.line = outerLine;
+}
+
+void Preparation::CrossVerticalBands(const Band& band, double width, double height,
+                                     std::vector<PreparedObject>& objects) {
+  for (const Band& column : box_.page->bands) {
+    if (!column.vertical || column.kind != BandKind::MasterData) continue;
+    // Its objects that lie within the band, by where the designer put both.
+    std::vector<View> crossing;
+    for (const View& view : column.views) {
+      const double top = column.top + view.top;
+      if (top >= band.top - 0.01 && top < band.top + std::max(band.height, 0.0) - 0.01) {
+        crossing.push_back(view);
+        crossing.back().top = top - band.top;
+      }
+    }
+    const BandState state = overlay_.Read(column);
+    if (crossing.empty() || !state.visible) continue;
+    DataSet* ds = state.rowCount > 0 ? nullptr : values_.FindDataSet(state.dataSetName);
+    if (state.rowCount <= 0 && !ds) {
+      problems_.push_back("The data band \"" + column.name + "\" reads the data set \"" +
+                          state.dataSetName + "\", which is not in the report's data-set list.");
+      continue;
+    }
+    const bool current =
+        ds && std::find(iterating_.begin(), iterating_.end(), ds) != iterating_.end();
+    if (ds && !current) {
+      ds->First();
+      iterating_.push_back(ds);
+    }
+    const int outerLine = run_.line;
+    int printed = 0;
+    for (int row = 0; row < kMaxRows; ++row) {
+      if (state.rowCount > 0 ? row >= state.rowCount : current ? row >= 1 : ds->Eof()) break;
+      run_.line = printed + 1;
+      if (PassesFilter(column)) {
+        for (View view : crossing) {
+          view.left += column.left - band.left + printed * column.width;
+          PrepareWithEvents(view, width, height, objects);
+        }
+        ++printed;
+      }
+      if (ds && !current) ds->Next();
+    }
+    run_.line = outerLine;
+    if (ds && !current) iterating_.pop_back();
+  }
+}
+
+bool Preparation::PassesFilter(const Band& band) {
+  // A filter that cannot be worked out leaves the row in: its problem is told.
+  return band.filter.empty() || !script_ ||
+         script_->Condition(band.filter, band.name, Value::Null()).value_or(true);
 }
 
 bool Preparation::HasRows(const Band& band) {
@@ -163,7 +222,10 @@ void Preparation::PrintRow(const Band& band, double& lineHeight, int row) {
   if (column == columns - 1) box_.cursor += std::exchange(lineHeight, 0.0);
 }
 
-double Preparation::PlaceSubreport(const Subreport& sub, std::vector<PreparedObject>& objects) {
+double Preparation::PlaceSubreport(const Subreport& designed, double width, double height,
+                                   std::vector<PreparedObject>& objects) {
+  Subreport sub = designed;
+  AlignBox(sub.align, sub.left, sub.top, sub.width, sub.height, width, height);
   const Page* page = FindPage(sub.page);
   if (!page) {
     problems_.push_back("The subreport \"" + sub.name + "\" shows the page \"" + sub.page +
@@ -201,11 +263,11 @@ double Preparation::PlaceSubreport(const Subreport& sub, std::vector<PreparedObj
   std::vector<PreparedObject> onPage;
   for (const View& view : page->views) PrepareWithEvents(view, box_.area.width, sub.height, onPage);
   for (const Subreport& inner : page->subreports) {
-    if (overlay_.Visible(inner)) PlaceSubreport(inner, onPage);
+    if (overlay_.Visible(inner)) PlaceSubreport(inner, box_.area.width, sub.height, onPage);
   }
   Emit(onPage, 0, 0);
   PrintContent(true);
-  const double height = box_.cursor;
+  const double contentHeight = box_.cursor;
   box_ = outer;
   nesting_.pop_back();
 
@@ -215,7 +277,7 @@ double Preparation::PlaceSubreport(const Subreport& sub, std::vector<PreparedObj
     object.view.top += sub.top;
     objects.push_back(std::move(object));
   }
-  return sub.printOnParent ? sub.top + height : 0;
+  return sub.printOnParent ? sub.top + contentHeight : 0;
 }
 
 }  // namespace quenlap::report

@@ -10,38 +10,34 @@
 
 namespace quenlap::report {
 
-namespace {
-
-// An aligned object keeps its place in the band whatever its designed one.
-void AlignInBand(View& v, double bandWidth, double bandHeight) {
-  switch (v.align) {
+void AlignBox(ViewAlign align, double& left, double& top, double& width, double& height,
+              double bandWidth, double bandHeight) {
+  switch (align) {
     case ViewAlign::None:
       break;
     case ViewAlign::Left:
-      v.left = 0;
+      left = 0;
       break;
     case ViewAlign::Right:
-      v.left = bandWidth - v.width;
+      left = bandWidth - width;
       break;
     case ViewAlign::Center:
-      v.left = (bandWidth - v.width) / 2;
+      left = (bandWidth - width) / 2;
       break;
     case ViewAlign::Width:
-      v.left = 0;
-      v.width = bandWidth;
+      left = 0;
+      width = bandWidth;
       break;
     case ViewAlign::Bottom:
-      v.top = bandHeight - v.height;
+      top = bandHeight - height;
       break;
     case ViewAlign::Client:
-      v.left = v.top = 0;
-      v.width = bandWidth;
-      v.height = bandHeight;
+      left = top = 0;
+      width = bandWidth;
+      height = bandHeight;
       break;
   }
 }
-
-}  // namespace
 
 double Preparation::Stretch(std::vector<PreparedObject>& objects, std::size_t first,
                             double bandHeight) {
@@ -174,7 +170,8 @@ std::string Preparation::BarcodeData(const BarcodeProps& b) {
 PreparedObject Preparation::PrepareObject(const View& view, double bandWidth, double bandHeight) {
   PreparedObject object{view, {}, std::nullopt};
   View& v = object.view;
-  AlignInBand(v, bandWidth, bandHeight);
+  // An aligned object keeps its place in the band whatever its designed one.
+  AlignBox(v.align, v.left, v.top, v.width, v.height, bandWidth, bandHeight);
 
   const auto calc = [this](std::string_view expression) { return Calc(expression); };
   switch (v.kind) {

@@ -15,6 +15,10 @@
 
 namespace quenlap::report {
 
+// Moves and sizes a box that `align` keeps in its band (or page) of the given size.
+void AlignBox(ViewAlign align, double& left, double& top, double& width, double& height,
+              double bandWidth, double bandHeight);
+
 // The run behind Prepare: its state (page, line, cursor, current band and row) and the
 // script's changes are its own.
 class Preparation final : public RunningReport {
@@ -86,7 +90,15 @@ class Preparation final : public RunningReport {
   bool HasRows(const Band& band);
   // Lays the subreport's page out into `objects` (relative to the band or page holding it);
   // returns how far down the content reaches when it grows its band, else 0.
-  double PlaceSubreport(const Subreport& sub, std::vector<PreparedObject>& objects);
+  // `width` and `height` are of that band or page, where an aligned subreport keeps its place.
+  double PlaceSubreport(const Subreport& sub, double width, double height,
+                        std::vector<PreparedObject>& objects);
+  // The objects of the page's vertical data bands that lie within `band`, one column of them
+  // for each row of each vertical band, into `objects` (relative to `band`).
+  void CrossVerticalBands(const Band& band, double width, double height,
+                          std::vector<PreparedObject>& objects);
+  // Whether the current row of the data band passes its filter.
+  bool PassesFilter(const Band& band);
   const Page* FindPage(const std::string& name) const;
   // An AutoWidth text's box takes the width of its text.
   void FitWidth(PreparedObject& object);

@@ -3,6 +3,7 @@
 #include "report/TemplateEnums.h"
 #include "rtl/Charset.h"
 #include "rtl/StrUtils.h"
+#include "rtl/Units.h"
 #include "rtl/Utf8.h"
 
 namespace quenlap::report::detail {
@@ -55,11 +56,48 @@ std::string TextOf(const char* value) {
 
 void ReadFont(Attrs& a, const std::string& prefix, Font& font) {
   a.Set(prefix + "Name", font.name);
-  a.Set(prefix + "Height", font.height);
+  // Height is in pixels at the font's PixelsPerInch, 96 unless written; Size, in points, only
+  // where no Height is written (the plainest reading of a font that has both).
+  const std::optional<double> ppi = a.Number(prefix + "PixelsPerInch");
+  const std::optional<double> size = a.Number(prefix + "Size");
+  if (const auto h = a.Number(prefix + "Height")) {
+    font.height = ppi && *ppi > 0 ? *h * rtl::kUnitsPerInch / *ppi : *h;
+  } else if (size) {
+    font.height = -*size * rtl::kUnitsPerInch / rtl::kPointsPerInch;
+  }
   if (auto c = a.ColorOf(prefix + "Color")) font.color = c->none ? Color::Rgb(0) : *c;
   if (auto s = a.Text(prefix + "Style")) font.style = ParseSet(*s, kFontStyles).value_or(0);
   a.Set(prefix + "Charset", font.charset);
   a.Ignore({prefix + "Pitch", prefix + "Quality", prefix + "Orientation"});
+}
+
+void ReadFill(Attrs& a, Color& fill, FillStyle& style, Color& hatch) {
+  a.Set("Fill.BackColor", fill);
+  a.Set("Color", fill);
+  if (auto s = a.Text("Fill.Style")) {
+    style = ParseEnum(FillStyleNames(), *s).value_or(FillStyle::Solid);
+  }
+  a.Set("Fill.ForeColor", hatch);
+  // Version 4 wrote one colour and a brush: a hatched brush draws its lines in that colour over
+  // nothing.
+  if (auto s = a.Text("BrushStyle")) {
+    style = ParseEnum(FillStyleNames(), *s).value_or(FillStyle::Solid);
+    if (style != FillStyle::Solid && style != FillStyle::Clear) {
+      hatch = fill;
+      fill = Color::None();
+    }
+  }
+  if (style == FillStyle::Clear) {
+    fill = Color::None();
+    style = FillStyle::Solid;
+  }
+}
+
+void ReadVisibility(Attrs& a, bool& visible) {
+  static const std::vector<std::string_view> kWhere = {"vsPreview", "vsExport", "vsPrint"};
+  if (auto v = a.Text("Visibility")) {
+    if (const auto bits = ParseSet(*v, kWhere); bits && (*bits & 4) == 0) visible = false;
+  }
 }
 
 void ReadFrame(Attrs& a, Frame& frame, const std::string& prefix) {

@@ -122,9 +122,14 @@ std::vector<std::string_view> NamesWithoutEffect(AttrHolder holder);
 
 void ReadFont(Attrs& a, const std::string& prefix, Font& font);
 void ReadFrame(Attrs& a, Frame& frame, const std::string& prefix = "");
+// The fill colour (Fill.BackColor, version 4's Color) and how it fills: Fill.Style with
+// Fill.ForeColor, or version 4's BrushStyle. A clear fill comes back as none.
+void ReadFill(Attrs& a, Color& fill, FillStyle& style, Color& hatch);
+// Visibility names where the object shows: preview, export, print. A label is printed, so an
+// object shown everywhere but in print is hidden.
+void ReadVisibility(Attrs& a, bool& visible);
 
-// What bands and objects share: a named box with a font, a frame and a fill. Version 4 wrote the
-// fill as Color.
+// What bands and objects share: a named box with a font, a frame and a fill.
 template <typename BandOrView>
 void ReadBox(Attrs& a, BandOrView& o) {
   a.Set("Name", o.name);
@@ -136,8 +141,8 @@ void ReadBox(Attrs& a, BandOrView& o) {
   a.Set("ParentFont", o.parentFont);
   ReadFont(a, "Font.", o.font);
   ReadFrame(a, o.frame);
-  a.Set("Fill.BackColor", o.fill);
-  a.Set("Color", o.fill);
+  ReadFill(a, o.fill, o.fillStyle, o.hatch);
+  ReadVisibility(a, o.visible);
 }
 
 }  // namespace quenlap::report::detail

@@ -63,6 +63,13 @@ constexpr EnumName<ViewAlign> kViewAligns[] = {
     {"baClient", ViewAlign::Client},
 };
 
+constexpr EnumName<FillStyle> kFillStyles[] = {
+    {"bsSolid", FillStyle::Solid},           {"bsClear", FillStyle::Clear},
+    {"bsHorizontal", FillStyle::Horizontal}, {"bsVertical", FillStyle::Vertical},
+    {"bsFDiagonal", FillStyle::FDiagonal},   {"bsBDiagonal", FillStyle::BDiagonal},
+    {"bsCross", FillStyle::Cross},           {"bsDiagCross", FillStyle::DiagCross},
+};
+
 constexpr EnumName<FormatKind> kFormatKinds[] = {
     {"fkText", FormatKind::Text},
     {"fkNumeric", FormatKind::Numeric},
@@ -134,6 +141,9 @@ std::span<const EnumName<VAlign>> VAlignNames() {
 }
 std::span<const EnumName<ViewAlign>> ViewAlignNames() {
   return kViewAligns;
+}
+std::span<const EnumName<FillStyle>> FillStyleNames() {
+  return kFillStyles;
 }
 std::span<const EnumName<FormatKind>> FormatKindNames() {
   return kFormatKinds;

@@ -31,6 +31,7 @@ std::span<const EnumName<LineStyle>> LineStyleNames();
 std::span<const EnumName<HAlign>> HAlignNames();
 std::span<const EnumName<VAlign>> VAlignNames();
 std::span<const EnumName<ViewAlign>> ViewAlignNames();
+std::span<const EnumName<FillStyle>> FillStyleNames();  // Fill.Style, BrushStyle
 std::span<const EnumName<FormatKind>> FormatKindNames();
 std::span<const EnumName<StretchMode>> StretchModeNames();
 std::span<const EnumName<ShapeKind>> ShapeKindNames();

@@ -70,6 +70,9 @@ constexpr NoEffect kNoEffect[] = {
     {H::Object, "Description", kDesigner},
     {H::Object, "Command",
      "a dot-matrix printer's escape codes; a PDF or a raster label has no such printer"},
+    // Bounds of the steps that fit the content to its box; they act in a scaling mode only, and
+    // no template seen names one (a mode would be told).
+    {H::Object, "ContentScaleOptions.Constraints.", "bounds of a content scaling left off"},
     {H::Text, "IndexTag", "an entry of an exported document's index"},
     {H::Subreport, "Tag", kForm},
     {H::Subreport, "ShowHint", kPreview},

@@ -211,9 +211,18 @@ Band ElementReader::ReadBand(const pugi::xml_node& node, BandKind kind, const Fo
   a.Set("PrintIfDetailEmpty", band.printIfDetailEmpty);
   a.Set("OnBeforePrint", band.onBeforePrint);
   a.Set("OnAfterPrint", band.onAfterPrint);
+  a.Set("Filter", band.filter);
+  a.Set("FooterAfterEach", band.footerAfterEach);
+  a.Set("OnMasterDetail", band.onMasterDetail);
+  a.Set("Vertical", band.vertical);
+  // Only vertical master-data bands are laid out; other vertical bands are left out.
+  if (band.vertical && kind != BandKind::MasterData) {
+    unknownProperties_.insert(std::string(node.name()) + ".Vertical");
+  }
   IgnoreWithoutEffect(a, AttrHolder::Band);
-  a.Ignore(
-      {"DataSet", "FillType", "FillGap.Top", "FillGap.Left", "FillGap.Bottom", "FillGap.Right"});
+  // AllowMirrorMode acts only on a page with a MirrorMode, which is told when set.
+  a.Ignore({"DataSet", "FillType", "FillGap.Top", "FillGap.Left", "FillGap.Bottom", "FillGap.Right",
+            "AllowMirrorMode"});
   // A band is never split and keeps nothing together; a header prints once.
   for (const char* name : {"AllowSplit", "KeepTogether", "KeepChild", "KeepHeader", "KeepFooter",
                            "PrintChildIfInvisible", "ReprintOnNewPage"}) {
@@ -221,7 +230,6 @@ Band ElementReader::ReadBand(const pugi::xml_node& node, BandKind kind, const Fo
   }
   a.IgnoreAt("OnAfterCalcHeight", {""});
   a.IgnoreAt("OnAfterData", {""});
-  a.IgnoreAt("Filter", {""});
   a.IgnoreAt("ToNRows", {"0"});
   a.IgnoreAt("ToNRowsMode", {"rmCount"});
   Leftover(a, node.name());
@@ -252,8 +260,12 @@ Subreport ElementReader::ReadSubreport(const pugi::xml_node& node) {
   a.Set("Width", sub.width);
   a.Set("Height", sub.height);
   a.Set("Visible", sub.visible);
+  ReadVisibility(a, sub.visible);
   a.Set("Page", sub.page);
   a.Set("PrintOnParent", sub.printOnParent);
+  if (auto align = a.Text("Align")) {
+    sub.align = ParseEnum(ViewAlignNames(), *align).value_or(ViewAlign::None);
+  }
   IgnoreWithoutEffect(a, AttrHolder::Subreport);
   a.Ignore({"Frame.Typ"});
   Leftover(a, node.name());

@@ -391,5 +391,67 @@ TEST(TemplateReaderTest, DamageIsToldAtItsByteInTheFile) {
   }
 }
 
+// How a box fills, where it shows, its font's resolution and the data band's settings, each
+// read into the model without a word.
+TEST(TemplateReaderTest, ReadsFillsVisibilityFontResolutionAndDataBandSettings) {
+  struct Case {
+    std::string memo;
+    Color fill;
+    FillStyle style;
+    Color hatch;
+    bool visible;
+    double fontHeight;
+  } cases[] = {
+      {R"(Fill.BackColor="255" Fill.Style="bsClear")", Color::None(), FillStyle::Solid,
+       Color::Rgb(0), true, -13},
+      {R"(Fill.BackColor="255" Fill.ForeColor="65280" Fill.Style="bsDiagCross")",
+       Color::Rgb(0xFF0000), FillStyle::DiagCross, Color::Rgb(0x00FF00), true, -13},
+      // Version 4: the one colour draws the hatch, over nothing.
+      {R"(Color="255" BrushStyle="bsBDiagonal")", Color::None(), FillStyle::BDiagonal,
+       Color::Rgb(0xFF0000), true, -13},
+      {R"(Color="255" BrushStyle="bsSolid")", Color::Rgb(0xFF0000), FillStyle::Solid, Color::Rgb(0),
+       true, -13},
+      {R"(Visibility="3")", Color::None(), FillStyle::Solid, Color::Rgb(0), false, -13},
+      {R"(Visibility="[vsPrint]")", Color::None(), FillStyle::Solid, Color::Rgb(0), true, -13},
+      {R"(Font.Height="-30" Font.PixelsPerInch="144")", Color::None(), FillStyle::Solid,
+       Color::Rgb(0), true, -20},
+      {R"(Font.Height="-30" Font.Size="99")", Color::None(), FillStyle::Solid, Color::Rgb(0), true,
+       -30},
+      {R"(Font.Size="9")", Color::None(), FillStyle::Solid, Color::Rgb(0), true, -12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.memo);
+    Report report;
+    const LoadResult result =
+        Load(Template(R"(<TfrxMasterData Name="D" RowCount="1"><TfrxMemoView Name="M" )" + c.memo +
+                      "/></TfrxMasterData>"),
+             report);
+    EXPECT_TRUE(result.problems.empty()) << Joined(result);
+    const View& view = report.pages.at(0).bands.at(0).views.at(0);
+    EXPECT_EQ(view.fill, c.fill);
+    EXPECT_EQ(view.fillStyle, c.style);
+    EXPECT_EQ(view.hatch, c.hatch);
+    EXPECT_EQ(view.visible, c.visible);
+    EXPECT_DOUBLE_EQ(view.font.height, c.fontHeight);
+  }
+
+  Report report;
+  const LoadResult result =
+      Load(Template(R"(<TfrxMasterData Name="D" RowCount="2" Filter="&#60;Line#&#62; = 1" )"
+                    R"(FooterAfterEach="True" OnMasterDetail="DMaster" Vertical="True" )"
+                    R"(Fill.Style="bsCross" Visibility="1">)"
+                    R"(<TfrxSubreport Name="S" Page="Page1" Align="baBottom"/></TfrxMasterData>)"),
+           report);
+  EXPECT_TRUE(result.problems.empty()) << Joined(result);
+  const Band& band = report.pages.at(0).bands.at(0);
+  EXPECT_EQ(band.filter, "<Line#> = 1");
+  EXPECT_TRUE(band.footerAfterEach);
+  EXPECT_EQ(band.onMasterDetail, "DMaster");
+  EXPECT_TRUE(band.vertical);
+  EXPECT_EQ(band.fillStyle, FillStyle::Cross);
+  EXPECT_FALSE(band.visible);
+  EXPECT_EQ(band.subreports.at(0).align, ViewAlign::Bottom);
+}
+
 }  // namespace
 }  // namespace quenlap::report::test
