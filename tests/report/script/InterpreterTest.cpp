@@ -225,9 +225,8 @@ TEST(ScriptInterpreterTest, ProblemsAndLimits) {
        "The script uses Memo1.Frobnicate (line 3), which is not supported; the statement was "
        "left out.",
        "went on"},
-      {"var r: string;\nbegin\n  r := FormatMaskText('a', 'b');\n  r := r + 'next'\nend.",
-       "The script uses FormatMaskText (line 3), which is not supported; the statement was left "
-       "out.",
+      {"var r: string;\nbegin\n  r := Soundex('a', 'b');\n  r := r + 'next'\nend.",
+       "The script uses Soundex (line 3), which is not supported; the statement was left out.",
        "next"},
       {"var r: string;\nbegin\n  Picture1.LoadFromFile('/etc/passwd');\n  r := 'went on'\nend.",
        "The script calls LoadFromFile (line 3): a template may not use files, processes or the "
