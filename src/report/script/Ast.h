@@ -92,6 +92,7 @@ struct VarDecl {
   std::string type;  // lower case, as written ("integer", "string", "tfrxmemoview", "array")
   ExprPtr initial;   // may be null
   TypePtr spec;      // the type in full
+  int line = 0;
 };
 
 struct ConstDecl {

@@ -70,6 +70,7 @@ void Interpreter::Impl::Declare(Scope& scope, const std::vector<ConstDecl>& cons
     scope[rtl::LowerAscii(c.name)] = Slot{Eval(*c.value), {}, nullptr};
   }
   for (const VarDecl& v : vars) {
+    line_ = v.line;
     Slot& slot = scope[rtl::LowerAscii(v.name)];
     slot = Slot{v.spec ? Make(*v.spec) : InitialValue(v.type), v.type, nullptr};
     if (v.initial) Assign(slot, Eval(*v.initial));

@@ -4,6 +4,15 @@
 
 namespace quenlap::report::script {
 
+namespace {
+
+// Labels are names or numbers: `again:`, `10:`.
+std::string LabelOf(const Token& t) {
+  return t.kind == Token::Kind::Integer ? std::to_string(t.integer) : rtl::LowerAscii(t.text);
+}
+
+}  // namespace
+
 StmtPtr Parser::NewStmt(Stmt::Kind kind) {
   auto s = std::make_unique<Stmt>();
   s->kind = kind;
@@ -39,7 +48,7 @@ StmtPtr Parser::ParseStatement() {
   const Token& t = Peek();
   // A label: `again: x := x + 1`, `10: ...`.
   if ((t.kind == K::Identifier || t.kind == K::Integer) && Peek(1).Is(K::Symbol, ":")) {
-    std::string label = rtl::LowerAscii(t.text);
+    std::string label = LabelOf(t);
     i_ += 2;
     if ((Peek().kind == K::Identifier || Peek().kind == K::Integer) && Peek(1).Is(K::Symbol, ":")) {
       Fail("A statement takes one label");
@@ -82,7 +91,7 @@ StmtPtr Parser::ParseKeywordStatement() {
     if (Peek().kind != K::Identifier && Peek().kind != K::Integer) {
       Fail("Label expected but " + Shown(Peek()) + " found");
     }
-    s->name = rtl::LowerAscii(t_[i_++].text);
+    s->name = LabelOf(t_[i_++]);
     return s;
   }
   if (word == "raise") {

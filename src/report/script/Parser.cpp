@@ -232,6 +232,7 @@ void Parser::SkipBrackets() {
 
 void Parser::ParseVars(std::vector<VarDecl>& vars) {
   do {
+    const int line = Peek().line;
     const std::vector<std::string> names = Names();
     Expect(":");
     const TypePtr type = ParseType();
@@ -241,7 +242,8 @@ void Parser::ParseVars(std::vector<VarDecl>& vars) {
       initial = ParseExpression();
     }
     Expect(";");
-    for (const std::string& name : names) vars.push_back({name, SlotType(*type), nullptr, type});
+    for (const std::string& name : names)
+      vars.push_back({name, SlotType(*type), nullptr, type, line});
     if (initial) vars.back().initial = std::move(initial);
   } while (Peek().kind == K::Identifier);
 }
