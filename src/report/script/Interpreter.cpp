@@ -139,9 +139,11 @@ Interpreter::Impl::Slot* Interpreter::Impl::FindSlot(const std::string& lowerNam
   // The running routine's locals, then those of the routines it is declared in.
   for (int f = static_cast<int>(frames_.size()) - 1; f >= 0; f = links_[f]) {
     Scope& locals = *frames_[f];
+    const Routine* r = routines_[f];
+    // A procedure declared in a function means the function's result.
+    if (!r->isFunction && links_[f] >= 0 && lowerName == "result") continue;
     if (auto it = locals.find(lowerName); it != locals.end()) return &it->second;
     // Inside a function its own name stands for its result.
-    const Routine* r = routines_[f];
     if (r->isFunction && rtl::SameText(r->name, lowerName)) return &locals.at("result");
   }
   if (auto it = globals_.find(lowerName); it != globals_.end()) return &it->second;

@@ -1,6 +1,8 @@
 // Nested routines, default parameters, goto, raise, and references in angle brackets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ScriptRun.h"
 
 namespace quenlap::report::script {
@@ -38,6 +40,17 @@ begin
   if n > 0 then Result := Depth(n - 1) + Show else Result := Show
 end;
 
+function Joined(n: Integer): string;
+var k: Integer;
+  procedure Add(s: string);
+  begin
+    if Result <> '' then Result := Result + '+';
+    Result := Result + s
+  end;
+begin
+  for k := 1 to n do Add(IntToStr(k))
+end;
+
 function Pad(s: string; width: Integer = 5; fill: string = '.'): string;
 begin
   Result := s;
@@ -61,6 +74,7 @@ TEST(ScriptRoutinesTest, RoutinesAndJumps) {
   } rows[] = {
       {"r := Outer(3) + r", "302ab"},
       {"r := Depth(3)", "0123"},
+      {"r := Joined(3)", "1+2+3"},
       {"r := Pad('7') + Pad('7', 3) + Pad('7', 2, '0')", "....7..707"},
       // goto, forward and back; the steps of a loop made with it are counted as a loop's.
       {"i := 0;\nagain: Inc(i);\nif i < 4 then goto again;\nr := IntToStr(i)", "4"},
@@ -89,26 +103,40 @@ TEST(ScriptRoutinesTest, UncaughtAndWrongJumpsAreScriptErrors) {
     std::string code;
     std::string problem;
   } rows[] = {
-      {"r := Check(-5)", "Script error in line 39: negative: -5"},
-      {"raise Exception.Create('stop here')", "Script error in line 44: stop here"},
-      {"raise", "Script error in line 44: 'raise' without an exception outside 'except'"},
+      {"r := Check(-5)", "Script error in line {raise}: negative: -5"},
+      {"raise Exception.Create('stop here')", "Script error in line {L}: stop here"},
+      {"raise", "Script error in line {L}: 'raise' without an exception outside 'except'"},
       {"goto nowhere",
-       "Script error in line 44: goto nowhere: no statement of the routine's "
+       "Script error in line {L}: goto nowhere: no statement of the routine's "
        "blocks has the label"},
       {"while True do begin\nagain: goto again end",
-       "The script was stopped in line 45 after 10000 steps: it does not seem to end."},
+       "The script was stopped in line {L+1} after 10000 steps: it does not seem to end."},
       {"r := Pad()",
-       "Script error in line 44: Wrong number of arguments for Pad: 1 to 3 "
+       "Script error in line {L}: Wrong number of arguments for Pad: 1 to 3 "
        "expected, 0 given"},
       {"r := Pad('a', 1, '', 4)",
-       "Script error in line 44: Wrong number of arguments for Pad: "
+       "Script error in line {L}: Wrong number of arguments for Pad: "
        "1 to 3 expected, 4 given"},
       {"Add('x')",
-       "The script uses Add (line 44), which is not supported; the statement was "
+       "The script uses Add (line {L}), which is not supported; the statement was "
        "left out."},
   };
-  for (const Row& row : rows) {
-    ScriptRun run(std::string(kRoutines) + row.code + ";\nr := 'after'\nend.", Limits{10000, 100});
+  // Lines: {L} is the row's first, {raise} that of Check's raise.
+  const std::string routines = kRoutines;
+  const auto lineOf = [&](std::size_t at) {
+    return std::to_string(std::count(routines.begin(), routines.begin() + at, '\n') + 1);
+  };
+  const std::pair<std::string, std::string> lines[] = {
+      {"{L}", lineOf(routines.size())},
+      {"{L+1}", std::to_string(std::stoi(lineOf(routines.size())) + 1)},
+      {"{raise}", lineOf(routines.find("then raise"))}};
+  for (Row& row : rows) {
+    for (const auto& [mark, line] : lines) {
+      if (const std::size_t at = row.problem.find(mark); at != std::string::npos) {
+        row.problem.replace(at, mark.size(), line);
+      }
+    }
+    ScriptRun run(routines + row.code + ";\nr := 'after'\nend.", Limits{10000, 100});
     ASSERT_EQ(run.problems.size(), 1u) << row.code;
     EXPECT_EQ(run.problems[0], row.problem) << row.code;
   }
