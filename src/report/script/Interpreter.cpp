@@ -239,7 +239,10 @@ ScriptValue Interpreter::Impl::CallRoutine(const Routine& r, const Expr* call, s
     for (const auto& [arg, slot] : copyBack) outs.push_back(std::move(slot->value));
   }
   for (std::size_t i = 0; i < copyBack.size(); ++i) {
-    if (ScriptValue* v = Locate(*copyBack[i].first)) *v = ConvertLike(*v, outs[i]);
+    if (ScriptValue* v = Locate(*copyBack[i].first)) {
+      CheckDepth(*copyBack[i].first, outs[i]);
+      *v = ConvertLike(*v, outs[i]);
+    }
   }
   return value;
 }
@@ -247,6 +250,7 @@ ScriptValue Interpreter::Impl::CallRoutine(const Routine& r, const Expr* call, s
 void Interpreter::Impl::AssignTo(const Expr& target, const ScriptValue& value) {
   if (target.kind != Expr::Kind::Name && InStorage(target)) {
     if (ScriptValue* v = Locate(target)) {
+      CheckDepth(target, value);
       *v = ConvertLike(*v, value);
       return;
     }

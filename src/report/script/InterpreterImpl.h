@@ -99,6 +99,9 @@ class Interpreter::Impl {
   ScriptValue& Element(ScriptValue& array, const ScriptValue& index);
   // `v` in the place of `old`: converted to old's simple type; an array or record wants one.
   ScriptValue ConvertLike(const ScriptValue& old, const ScriptValue& v);
+  // Refuses to put `v` where `place` selects when arrays and records would nest too deep.
+  void CheckDepth(const Expr& place, const ScriptValue& v);
+  void CheckDepth(int above, const ScriptValue& v);
   // [a, b, c] as an open array.
   ScriptValue ArrayOf(const Expr& list);
   // Stops the script once its arrays and records pass their budget.

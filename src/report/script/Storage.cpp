@@ -1,4 +1,6 @@
 // Arrays and records: making them, finding their elements and fields, and their budget.
+#include <algorithm>
+
 #include "report/script/InterpreterImpl.h"
 #include "rtl/StrUtils.h"
 #include "rtl/SysUtils.h"
@@ -10,8 +12,33 @@ namespace {
 
 using T = ScriptValue::Type;
 
-// Types name each other; a chain this long is a script that means harm.
-constexpr int kMaxTypeDepth = 32;
+// Arrays in arrays and records in records, as types and as values: deeper is a script that
+// means harm, and its values would be freed by recursion as deep.
+constexpr int kMaxDepth = 32;
+
+// How deep arrays and records nest in `v`, counted up to past `most`.
+int DepthOf(const ScriptValue& v, int most) {
+  if (!v.Is(ScriptValue::Type::Array) && !v.Is(ScriptValue::Type::Record)) return 0;
+  int depth = 1;
+  for (const ScriptValue& item : v.items) {
+    if (depth > most) break;
+    if (!item.items.empty() || item.Is(ScriptValue::Type::Array) ||
+        item.Is(ScriptValue::Type::Record)) {
+      depth = std::max(depth, 1 + DepthOf(item, most - 1));
+    }
+  }
+  return depth;
+}
+
+// How many arrays and records `e` selects through: a[i, j].x is three.
+int PathDepth(const Expr& e) {
+  int depth = 0;
+  for (const Expr* x = &e; x->kind == Expr::Kind::Index || x->kind == Expr::Kind::Member;
+       x = x->args[0].get()) {
+    depth += x->kind == Expr::Kind::Index ? static_cast<int>(x->args.size()) - 1 : 1;
+  }
+  return depth;
+}
 
 // An index or a bound: a number, a character or a Boolean.
 std::int64_t OrdinalOf(const ScriptValue& v, const FormatSettings& fs) {
@@ -39,7 +66,7 @@ void Interpreter::Impl::ChargeElements(std::size_t count) {
 }
 
 ScriptValue Interpreter::Impl::Make(const TypeSpec& type, int depth) {
-  if (depth > kMaxTypeDepth) throw RuntimeError("Types nested too deep");
+  if (depth > kMaxDepth) throw RuntimeError("Types nested too deep");
   switch (type.kind) {
     case TypeSpec::Kind::Named:
       return InitialValue(type.name);
@@ -65,6 +92,7 @@ ScriptValue Interpreter::Impl::Make(const TypeSpec& type, int depth) {
 
 // array[a..b, c..d] of X is an array of arrays; array of X starts empty.
 ScriptValue Interpreter::Impl::MakeArray(const TypeSpec& type, std::size_t dimension, int depth) {
+  if (depth > kMaxDepth) throw RuntimeError("Types nested too deep");
   if (type.bounds.empty()) return ScriptValue::Array(0, {}, type.element);
   if (dimension == type.bounds.size()) return Make(*type.element, depth + 1);
   const auto [low, high] = Bounds(type.bounds[dimension]);
@@ -80,7 +108,8 @@ ScriptValue Interpreter::Impl::MakeArray(const TypeSpec& type, std::size_t dimen
   ChargeElements(count + 1);
   std::vector<ScriptValue> items;
   items.reserve(count + 1);
-  for (std::uint64_t i = 0; i <= count; ++i) items.push_back(MakeArray(type, dimension + 1, depth));
+  for (std::uint64_t i = 0; i <= count; ++i)
+    items.push_back(MakeArray(type, dimension + 1, depth + 1));
   return ScriptValue::Array(low, std::move(items));
 }
 
@@ -188,6 +217,17 @@ ScriptValue Interpreter::Impl::ConvertLike(const ScriptValue& old, const ScriptV
   }
 }
 
+void Interpreter::Impl::CheckDepth(const Expr& place, const ScriptValue& v) {
+  CheckDepth(PathDepth(place), v);
+}
+
+void Interpreter::Impl::CheckDepth(int above, const ScriptValue& v) {
+  if (above + DepthOf(v, kMaxDepth) > kMaxDepth) {
+    throw RuntimeError("Arrays and records nested more than " + std::to_string(kMaxDepth) +
+                       " deep");
+  }
+}
+
 ScriptValue Interpreter::Impl::ArrayOf(const Expr& list) {
   ChargeElements(list.args.size());
   std::vector<ScriptValue> items;
@@ -196,6 +236,7 @@ ScriptValue Interpreter::Impl::ArrayOf(const Expr& list) {
       throw RuntimeError("A range is allowed in sets only");
     }
     items.push_back(Eval(*item));
+    CheckDepth(1, items.back());
   }
   return ScriptValue::Array(0, std::move(items));
 }

@@ -178,6 +178,20 @@ TEST(ScriptDeclaredTypesTest, ArraysStayWithinTheirBudget) {
       {"var a: array[-9223372036854775807..9223372036854775807] of Integer; begin end.",
        "would hold more than 1000 elements"},
   };
+  std::string dimensions;
+  for (int i = 0; i < 40; ++i) dimensions += std::string(i ? ", " : "") + "1..1";
+  const std::string deep = "var a: array[" + dimensions + "] of Integer; begin end.";
+  const Row nesting[] = {
+      {"var a, b: array of Variant; i: Integer;\nbegin\n  for i := 1 to 100 do begin\n"
+       "    SetLength(b, 1); b[0] := a; a := b end\nend.",
+       "Script error in line 4: Arrays and records nested more than 32 deep"},
+      {deep.c_str(), "Script error in line 1: Types nested too deep"},
+  };
+  for (const Row& row : nesting) {
+    ScriptRun run(row.script);
+    ASSERT_EQ(run.problems.size(), 1u) << row.script;
+    EXPECT_EQ(run.problems[0], row.problem) << row.script;
+  }
   for (const Row& row : rows) {
     Limits limits;
     limits.elements = 1000;
