@@ -146,12 +146,15 @@ ScriptValue& Interpreter::Impl::Element(ScriptValue& array, const ScriptValue& i
   const std::int64_t i = OrdinalOf(index, fs_);
   const std::int64_t low = array.integer;
   const std::int64_t size = static_cast<std::int64_t>(array.items.size());
-  if (i < low || i - low >= size) {
+  // Unsigned: the distance of two far bounds does not fit a signed number.
+  if (i < low || static_cast<std::uint64_t>(i) - static_cast<std::uint64_t>(low) >=
+                     static_cast<std::uint64_t>(size)) {
     throw RuntimeError("Index " + std::to_string(i) + " is out of the array's bounds " +
                        (size == 0 ? "(it is empty)"
                                   : std::to_string(low) + ".." + std::to_string(low + size - 1)));
   }
-  return array.items[static_cast<std::size_t>(i - low)];
+  return array.items[static_cast<std::size_t>(static_cast<std::uint64_t>(i) -
+                                              static_cast<std::uint64_t>(low))];
 }
 
 // The indexes are all evaluated before any place is found: a function among them may change

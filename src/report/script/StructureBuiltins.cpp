@@ -39,7 +39,7 @@ ScriptValue HighLow(const BuiltinCall& c) {
   ScriptValue holder;
   const ScriptValue& v = c.View(0, holder);
   if (v.Is(T::Array)) {
-    return ScriptValue::Integer(high ? v.integer + static_cast<std::int64_t>(v.items.size()) - 1
+    return ScriptValue::Integer(high ? v.integer + (static_cast<std::int64_t>(v.items.size()) - 1)
                                      : v.integer);
   }
   if (v.Is(T::String)) {

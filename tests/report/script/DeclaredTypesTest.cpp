@@ -202,5 +202,19 @@ TEST(ScriptDeclaredTypesTest, ArraysStayWithinTheirBudget) {
   }
 }
 
+// Bounds at the ends of the integers: their distances do not fit a signed number.
+TEST(ScriptDeclaredTypesTest, BoundsAtTheEndsOfTheIntegers) {
+  ScriptRun run(
+      "var a: array[9223372036854775806..9223372036854775807] of Integer; r: string;\n"
+      "begin\n  a[9223372036854775807] := 7;\n"
+      "  r := IntToStr(High(a)) + ' ' + IntToStr(a[High(a)]);\n"
+      "  a[-9223372036854775807 - 1] := 1\nend.");
+  EXPECT_EQ(run.Var("r"), "9223372036854775807 7");
+  ASSERT_EQ(run.problems.size(), 1u);
+  EXPECT_EQ(run.problems[0],
+            "Script error in line 5: Index -9223372036854775808 is out of the array's bounds "
+            "9223372036854775806..9223372036854775807");
+}
+
 }  // namespace
 }  // namespace quenlap::report::script
