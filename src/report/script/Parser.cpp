@@ -1,6 +1,4 @@
 // Declarations: the program's head, its types, variables, constants and routines.
-#include <unordered_map>
-
 #include "report/script/ParserImpl.h"
 #include "rtl/StrUtils.h"
 

@@ -62,7 +62,7 @@ ScriptValue SetLength(const BuiltinCall& c) {
   if (lengths.size() != 1) throw RuntimeError("A string has one length");
   if (lengths[0] < 0) throw RuntimeError("A string cannot have a negative length");
   const std::size_t length = static_cast<std::size_t>(lengths[0]);
-  if (c.in.PastBudget(length)) c.in.Charge(length);
+  if (c.in.PastBudget(length)) c.in.Charge(length);  // stops the script before the text is made
   std::string text = v.text;
   const std::size_t have = CharacterCount(text);
   if (length < have) {
