@@ -97,7 +97,8 @@ struct VarDecl {
 
 struct ConstDecl {
   std::string name;
-  ExprPtr value;
+  ExprPtr value;  // of a typed array constant, a SetOf of its elements: (1, 2, 3)
+  TypePtr type;   // may be null
 };
 
 struct Routine {

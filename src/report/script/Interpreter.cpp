@@ -67,7 +67,13 @@ void Interpreter::Impl::Initialize() {
 void Interpreter::Impl::Declare(Scope& scope, const std::vector<ConstDecl>& consts,
                                 const std::vector<VarDecl>& vars) {
   for (const ConstDecl& c : consts) {
-    scope[rtl::LowerAscii(c.name)] = Slot{Eval(*c.value), {}, nullptr};
+    Slot& slot = scope[rtl::LowerAscii(c.name)];
+    if (c.type && c.type->kind == TypeSpec::Kind::Array && c.value->kind == Expr::Kind::SetOf) {
+      slot = Slot{ArrayOf(*c.value), {}, nullptr};
+      if (!c.type->bounds.empty()) slot.value.integer = Bounds(c.type->bounds[0]).first;
+    } else {
+      slot = Slot{Eval(*c.value), {}, nullptr};
+    }
   }
   for (const VarDecl& v : vars) {
     line_ = v.line;

@@ -249,12 +249,26 @@ void Parser::ParseVars(std::vector<VarDecl>& vars) {
 void Parser::ParseConsts(std::vector<ConstDecl>& consts) {
   do {
     std::string name = Name();
+    TypePtr type;
     if (Symbol(":")) {
       ++i_;
-      ParseType();
+      type = ParseType();
     }
     Expect("=");
-    consts.push_back({std::move(name), ParseExpression()});
+    if (type && type->kind == TypeSpec::Kind::Array && Symbol("(")) {
+      // const Days: array[1..3] of string = ('Mon', 'Tue', 'Wed');
+      ExprPtr list = NewExpr(Expr::Kind::SetOf);
+      ++i_;
+      for (;;) {
+        list->args.push_back(ParseExpression());
+        if (!Symbol(",")) break;
+        ++i_;
+      }
+      Expect(")");
+      consts.push_back({std::move(name), Checked(std::move(list)), std::move(type)});
+    } else {
+      consts.push_back({std::move(name), ParseExpression(), std::move(type)});
+    }
     Expect(";");
   } while (Peek().kind == K::Identifier);
 }

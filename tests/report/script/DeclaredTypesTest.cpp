@@ -15,6 +15,9 @@ type
   TColorSet = set of TColors;
   TGrid = array[1..3, 1..2] of Integer;
   TLine = record A, B: TPoint; end;
+const
+  Days: array[1..3] of string = ('Mon', 'Tue', 'Wed');
+  Primes: array of Integer = (2, 3, 5, 7);
 var
   r: string;
   i, j: Integer;
@@ -95,6 +98,9 @@ TEST(ScriptDeclaredTypesTest, ValuesOfTheTypes) {
        "8"},
       {"digits[4] := 3; Twice(digits[4]); Inc(digits[4]); r := IntToStr(digits[4])", "7"},
       {"r := Origin.Name + IntToStr(Origin.X)", "origin0"},
+      // Typed array constants.
+      {"r := Days[2] + IntToStr(Low(Days)) + IntToStr(High(Primes)) + IntToStr(Primes[3])",
+       "Tue137"},
       // Enumerations and sets of them.
       {"r := IntToStr(Ord(clBluish)) + IntToStr(Ord(Succ(clRedish))) + IntToStr(Pred(clBluish))",
        "211"},
