@@ -115,6 +115,15 @@ void FindAggregateCalls(const script::Stmt& s, const script::Program& program,
   }
 }
 
+void FindAggregateCalls(const std::vector<script::Routine>& routines,
+                        const script::Program& program,
+                        std::vector<ReportScript::AggregateCall>& out) {
+  for (const script::Routine& r : routines) {
+    if (r.body) FindAggregateCalls(*r.body, program, out);
+    FindAggregateCalls(r.routines, program, out);
+  }
+}
+
 }  // namespace
 
 bool ReportScript::Compile() {
@@ -136,9 +145,7 @@ bool ReportScript::Compile() {
     return false;
   }
   interpreter_ = std::make_unique<script::Interpreter>(program_, *this, settings_, limits_);
-  for (const script::Routine& r : program_.routines) {
-    if (r.body) FindAggregateCalls(*r.body, program_, aggregateCalls_);
-  }
+  FindAggregateCalls(program_.routines, program_, aggregateCalls_);
   if (program_.main) FindAggregateCalls(*program_.main, program_, aggregateCalls_);
   return true;
 }

@@ -1,4 +1,5 @@
 """Template scripts as quenlap-render runs them, read back with pdftotext."""
+import html
 import json
 import pathlib
 import re
@@ -56,6 +57,95 @@ class ReportScriptTest(unittest.TestCase):
         self.assertIn("set", text)
         self.assertIn("LoadFromFile (line 3)", err)
         self.assertIn("refused", err)
+
+    def test_declared_types_routines_and_references(self):
+        # The label record is the data set FR1 (LNAME Ruiz, FNAME Ana, AGE 45).
+        script = """type
+  TPoint = record X, Y: Integer; end;
+  TShade = (shLight, shDark);
+var
+  parts: array of string;
+  grid: array[1..2, 1..3] of Integer;
+  shades: set of TShade;
+
+function Joined(sep: string = '+'): string;
+var k: Integer;
+  procedure Add(s: string);
+  begin
+    if Result <> '' then Result := Result + sep;
+    Result := Result + s
+  end;
+begin
+  Result := '';
+  for k := Low(parts) to High(parts) do Add(parts[k])
+end;
+
+procedure Page1OnBeforePrint(Sender: TfrxComponent);
+var p, q: TPoint; i, j: Integer;
+begin
+  if <FR1."LNAME"> = '' then Memo1.Visible := False;
+  SetLength(parts, 3);
+  parts[0] := <FR1."FNAME">;
+  parts[1] := UpperCase(<FR1."LNAME">);
+  parts[2] := <FR1."AGE">;
+  Memo1.Text := 'NAME ' + Joined;
+  for i := 1 to 2 do
+    for j := 1 to 3 do grid[i, j] := i * 10 + j;
+  p.X := grid[2, 3];
+  q := p;
+  q.X := 0;
+  Include(shades, shDark);
+  Memo2.Text := 'GRID ' + IntToStr(p.X) + '/' + IntToStr(q.X) + IIF(shDark in shades, ' DARK', ' LIGHT');
+  Memo3.Text := 'ID ' + FormatMaskText('>LL\-000;0;_', 'hc778') + ' ' + FormatMaskText('!9999;0;*', '12');
+  i := 0;
+again:
+  i := i + 1;
+  if Length(parts)<<FR1."AGE"> then
+    if i < 3 then goto again;
+  try
+    raise Exception.Create('caught ' + IntToStr(i));
+  except
+    Memo4.Text := 'RAISE ' + ExceptionMessage;
+  end
+end;
+
+procedure Memo5OnBeforePrint(Sender: TfrxComponent);
+begin
+  Memo5.Text := 'changed';
+  Memo5.Text := IntToStr(grid[3, 1])
+end;
+
+begin
+end."""
+        memos = "".join(
+            '<TfrxMemoView Name="Memo%d" Left="0" Top="%d" Width="300" Height="18" '
+            'Text="design%d"%s/>' % (n, (n - 1) * 20, n,
+                                     ' OnBeforePrint="Memo5OnBeforePrint"' if n == 5 else "")
+            for n in range(1, 6))
+        template = self.folder / "t.fr3"
+        template.write_text(
+            '<?xml version="1.0" encoding="utf-8"?><TfrxReport Version="6.9.12" '
+            'ScriptLanguage="PascalScript" ScriptText.Text="%s"><TfrxReportPage Name="Page1" '
+            'PaperWidth="100" PaperHeight="40" OnBeforePrint="Page1OnBeforePrint">%s'
+            '</TfrxReportPage></TfrxReport>'
+            % (html.escape(script).replace("\n", "&#13;&#10;"), memos), encoding="utf-8")
+        for locale in ("C.UTF-8", "de_DE.UTF-8"):
+            with self.subTest(locale=locale):
+                out = self.folder / "out.pdf"
+                code, err = render(template, self.record, out, env={"LC_ALL": locale})
+                self.assertEqual(code, 0, err)
+                text = subprocess.run(["pdftotext", "-layout", str(out), "-"],
+                                      capture_output=True, text=True, check=True).stdout
+                self.assertIn("NAME Ana+RUIZ+45", text)
+                self.assertIn("GRID 23/0 DARK", text)
+                self.assertIn("ID HC-778 **12", text)
+                self.assertIn("RAISE caught 3", text)
+                # The bad index ends its handler after the first statement, with one message.
+                self.assertIn("changed", text)
+                line = script[:script.index("grid[3, 1]")].count("\n") + 1
+                errors = {e for e in err.splitlines() if "Script error" in e}
+                self.assertEqual(errors, {"quenlap-render: Script error in line %d: Index 3 is "
+                                          "out of the array's bounds 1..2" % line}, err)
 
 
 if __name__ == "__main__":

@@ -51,6 +51,8 @@ struct Stmt {
     Repeat,  // body..., until exprs[0]
     With,    // exprs (objects), body[0]
     Try,     // body[0] try block; body[1] its except or finally block
+    Goto,    // name: the label
+    Raise,   // exprs[0] the exception (none: raise again the one being handled)
     Exit,
     Break,
     Continue,
@@ -58,6 +60,7 @@ struct Stmt {
   Kind kind = Kind::Empty;
   int line = 0;
   std::string name;
+  std::string label;  // lower case: the label the statement carries, or empty
   bool downto = false;
   bool except = false;  // Try: an except block, not a finally block
   std::vector<ExprPtr> exprs;
@@ -65,15 +68,37 @@ struct Stmt {
   std::vector<CaseArm> arms;
 };
 
+// A type as declared: a name, or an array, record, enumeration or set written out.
+struct TypeSpec;
+using TypePtr = std::shared_ptr<const TypeSpec>;
+struct TypeSpec {
+  enum class Kind { Named, Array, Record, Enumeration, Set };
+  Kind kind = Kind::Named;
+  std::string name;  // Named: lower case ("integer", "tpoint"); the others: empty
+  // Array: low..high of each dimension, none for a dynamic array; then its element.
+  std::vector<std::pair<ExprPtr, ExprPtr>> bounds;
+  TypePtr element;                                      // Array's element, Set's base
+  std::vector<std::pair<std::string, TypePtr>> fields;  // Record, names in lower case
+  std::vector<std::string> names;                       // Enumeration, as written
+};
+
+struct TypeDecl {
+  std::string name;  // lower case
+  TypePtr type;
+};
+
 struct VarDecl {
   std::string name;
   std::string type;  // lower case, as written ("integer", "string", "tfrxmemoview", "array")
   ExprPtr initial;   // may be null
+  TypePtr spec;      // the type in full
+  int line = 0;
 };
 
 struct ConstDecl {
   std::string name;
-  ExprPtr value;
+  ExprPtr value;  // of a typed array constant, a SetOf of its elements: (1, 2, 3)
+  TypePtr type;   // may be null
 };
 
 struct Routine {
@@ -83,10 +108,13 @@ struct Routine {
     std::string name;
     std::string type;
     bool byRef = false;
+    std::shared_ptr<const Expr> fallback;  // the default value, or null
   };
   std::vector<Param> params;
   std::vector<VarDecl> vars;
   std::vector<ConstDecl> consts;
+  std::vector<Routine> routines;  // declared inside this one: they see its locals
+  TypePtr result;                 // a function's
   StmtPtr body;
   int line = 0;
 };
@@ -94,6 +122,10 @@ struct Routine {
 struct Program {
   std::vector<VarDecl> vars;
   std::vector<ConstDecl> consts;
+  // Types of the whole script, the routines' own included; and the names their enumerations
+  // declare, with their ordinals.
+  std::vector<TypeDecl> types;
+  std::vector<std::pair<std::string, int>> enumerations;
   std::vector<Routine> routines;
   StmtPtr main;  // the main block; null when the script has none
 };

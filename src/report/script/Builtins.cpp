@@ -101,12 +101,6 @@ constexpr NamedConstant kConstants[] = {
     {"maxint", 2147483647},
 };
 
-std::size_t CharacterCount(std::string_view text) {
-  std::size_t n = 0;
-  for (std::size_t pos = 0; pos < text.size(); ++n) rtl::NextCharacter(text, pos);
-  return n;
-}
-
 // The byte offset of the 1-based character `index` (the end when past it).
 std::size_t ByteOffset(std::string_view text, std::int64_t index) {
   std::size_t pos = 0;
@@ -180,10 +174,6 @@ ScriptValue CopyFunction(const BuiltinCall& c) {
   return Str(rtl::Copy(s, static_cast<std::size_t>(index), static_cast<std::size_t>(count)));
 }
 
-ScriptValue Length(const BuiltinCall& c) {
-  return ScriptValue::Integer(static_cast<std::int64_t>(CharacterCount(c.Text(0))));
-}
-
 ScriptValue Pos(const BuiltinCall& c) {
   const std::string sub = c.Text(0), s = c.Text(1);
   const std::size_t at = sub.empty() ? std::string::npos : s.find(sub);
@@ -192,8 +182,8 @@ ScriptValue Pos(const BuiltinCall& c) {
 }
 
 ScriptValue IncDec(const BuiltinCall& c) {
-  ScriptValue& v = c.Variable(0);
   const std::int64_t by = c.count == 2 ? c.Integer(1) : 1;
+  ScriptValue& v = c.Variable(0);
   v = ApplyBinary(c.name == "inc" ? "+" : "-", v, ScriptValue::Integer(by), c.in.fs_);
   return ScriptValue{};
 }
@@ -285,8 +275,8 @@ ScriptValue Ord(const BuiltinCall& c) {
 }
 
 ScriptValue Delete(const BuiltinCall& c) {
-  ScriptValue& v = c.Variable(0);
   const std::int64_t index = c.Integer(1), count = c.Integer(2);
+  ScriptValue& v = c.Variable(0);
   std::string s = ToText(v, c.in.fs_);
   if (index >= 1 && count > 0) {
     const std::size_t from = ByteOffset(s, index);
@@ -299,9 +289,10 @@ ScriptValue Delete(const BuiltinCall& c) {
 
 ScriptValue Insert(const BuiltinCall& c) {
   const std::string sub = c.Text(0);
+  const std::int64_t index = c.Integer(2);
   ScriptValue& v = c.Variable(1);
   std::string s = ToText(v, c.in.fs_);
-  s.insert(ByteOffset(s, std::max<std::int64_t>(c.Integer(2), 1)), sub);
+  s.insert(ByteOffset(s, std::max<std::int64_t>(index, 1)), sub);
   c.in.Charge(s.size());
   v = Str(std::move(s));
   return ScriptValue{};
@@ -441,7 +432,16 @@ constexpr Builtin kBuiltins[] = {
     {"trimleft", 1, 1, TrimFunction},
     {"trimright", 1, 1, TrimFunction},
     {"copy", 3, 3, CopyFunction},
-    {"length", 1, 1, Length},
+    {"length", 1, 1, LengthFunction},
+    {"high", 1, 1, HighLow},
+    {"low", 1, 1, HighLow},
+    {"setlength", 2, 4, SetLength},
+    {"include", 2, 2, IncludeExclude},
+    {"exclude", 2, 2, IncludeExclude},
+    {"succ", 1, 1, SuccPred},
+    {"pred", 1, 1, SuccPred},
+    {"exceptionmessage", 0, 0, ExceptionMessage},
+    {"formatmasktext", 2, 2, FormatMaskTextFunction},
     {"pos", 2, 2, Pos},
     {"inc", 1, 2, IncDec},
     {"dec", 1, 2, IncDec},

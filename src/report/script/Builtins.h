@@ -25,8 +25,19 @@ struct BuiltinCall {
   std::string Text(std::size_t i) const { return ToText(Arg(i), in.fs_); }
   std::int64_t Integer(std::size_t i) const { return ToInteger(Arg(i), in.fs_); }
   double Real(std::size_t i) const { return ToFloat(Arg(i), in.fs_); }
-  // The variable a var argument names.
+  // The variable a var argument names. Its place may move when the script runs on: the other
+  // arguments are taken before it.
   ScriptValue& Variable(std::size_t i) const { return in.Variable(*call.args[firstArg + i]); }
+  // The argument where it is kept, when it names a variable, an element or a field, so that an
+  // array is not copied to be measured; else its value, kept in `holder`.
+  const ScriptValue& View(std::size_t i, ScriptValue& holder) const {
+    const Expr& e = *call.args[firstArg + i];
+    if (e.kind == Expr::Kind::Name || in.InStorage(e)) {
+      if (ScriptValue* v = in.Locate(e)) return *v;
+    }
+    holder = Arg(i);
+    return holder;
+  }
 };
 
 struct Builtin {
@@ -36,5 +47,15 @@ struct Builtin {
 };
 
 std::span<const Builtin> Builtins();
+
+// StructureBuiltins.cpp: arrays, sets and ordinals.
+std::size_t CharacterCount(std::string_view text);
+ScriptValue LengthFunction(const BuiltinCall& c);
+ScriptValue HighLow(const BuiltinCall& c);
+ScriptValue SetLength(const BuiltinCall& c);
+ScriptValue IncludeExclude(const BuiltinCall& c);
+ScriptValue SuccPred(const BuiltinCall& c);
+ScriptValue ExceptionMessage(const BuiltinCall& c);
+ScriptValue FormatMaskTextFunction(const BuiltinCall& c);
 
 }  // namespace quenlap::report::script

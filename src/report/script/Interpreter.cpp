@@ -8,29 +8,18 @@
 
 namespace quenlap::report::script {
 
-namespace {
-
-// Exec and Eval nest at most this deep, calls included: the stack stays small whatever the
-// script does.
-constexpr int kMaxRunDepth = 1500;
-
-// Increments a counter for the life of a scope, also when an exception leaves it.
-struct Nested {
-  Nested(int& counter, int limit) : counter(counter) {
-    if (++counter > limit) {
-      --counter;
-      throw RuntimeError("Nesting too deep");
-    }
-  }
-  ~Nested() { --counter; }
-  int& counter;
-};
-
-}  // namespace
-
 Interpreter::Impl::Impl(const Program& program, ScriptHost& host, const FormatSettings& fs,
                         Limits limits)
-    : program_(program), host_(host), fs_(fs), limits_(limits) {}
+    : program_(program), host_(host), fs_(fs), limits_(limits) {
+  for (const Routine& r : program_.routines) FindParents(r);
+}
+
+void Interpreter::Impl::FindParents(const Routine& r) {
+  for (const Routine& inner : r.routines) {
+    parents_[&inner] = &r;
+    FindParents(inner);
+  }
+}
 
 void Interpreter::Impl::Problem(std::string text) {
   if (problems_.size() < 50) problems_.push_back(std::move(text));
@@ -69,12 +58,27 @@ void Interpreter::Impl::Charge(std::size_t bytes) {
 void Interpreter::Impl::Initialize() {
   if (initialized_) return;
   initialized_ = true;
-  for (const ConstDecl& c : program_.consts) {
-    globals_[rtl::LowerAscii(c.name)] = Slot{Eval(*c.value), {}, nullptr};
+  for (const auto& [name, ordinal] : program_.enumerations) {
+    globals_[rtl::LowerAscii(name)] = Slot{ScriptValue::Integer(ordinal), {}, nullptr};
   }
-  for (const VarDecl& v : program_.vars) {
-    Slot& slot = globals_[rtl::LowerAscii(v.name)];
-    slot = Slot{InitialValue(v.type), v.type, nullptr};
+  Declare(globals_, program_.consts, program_.vars);
+}
+
+void Interpreter::Impl::Declare(Scope& scope, const std::vector<ConstDecl>& consts,
+                                const std::vector<VarDecl>& vars) {
+  for (const ConstDecl& c : consts) {
+    Slot& slot = scope[rtl::LowerAscii(c.name)];
+    if (c.type && c.type->kind == TypeSpec::Kind::Array && c.value->kind == Expr::Kind::SetOf) {
+      slot = Slot{ArrayOf(*c.value), {}, nullptr};
+      if (!c.type->bounds.empty()) slot.value.integer = Bounds(c.type->bounds[0]).first;
+    } else {
+      slot = Slot{Eval(*c.value), {}, nullptr};
+    }
+  }
+  for (const VarDecl& v : vars) {
+    line_ = v.line;
+    Slot& slot = scope[rtl::LowerAscii(v.name)];
+    slot = Slot{v.spec ? Make(*v.spec) : InitialValue(v.type), v.type, nullptr};
     if (v.initial) Assign(slot, Eval(*v.initial));
   }
 }
@@ -106,7 +110,7 @@ void Guard(Interpreter::Impl& in, Body body) {
 void Interpreter::Impl::RunMain() {
   Guard(*this, [&] {
     Initialize();
-    if (program_.main) Exec(*program_.main);
+    if (program_.main) EndOfBody(Exec(*program_.main));
   });
 }
 
@@ -128,12 +132,24 @@ const Routine* Interpreter::Impl::FindRoutine(const std::string& name) const {
   return nullptr;
 }
 
+const Routine* Interpreter::Impl::FindCallable(const std::string& name) const {
+  for (int f = static_cast<int>(frames_.size()) - 1; f >= 0; f = links_[f]) {
+    for (const Routine& r : routines_[f]->routines) {
+      if (rtl::SameText(r.name, name)) return &r;
+    }
+  }
+  return FindRoutine(name);
+}
+
 Interpreter::Impl::Slot* Interpreter::Impl::FindSlot(const std::string& lowerName) {
-  if (!frames_.empty()) {
-    Scope& locals = *frames_.back();
+  // The running routine's locals, then those of the routines it is declared in.
+  for (int f = static_cast<int>(frames_.size()) - 1; f >= 0; f = links_[f]) {
+    Scope& locals = *frames_[f];
+    const Routine* r = routines_[f];
+    // A procedure declared in a function means the function's result.
+    if (!r->isFunction && links_[f] >= 0 && lowerName == "result") continue;
     if (auto it = locals.find(lowerName); it != locals.end()) return &it->second;
     // Inside a function its own name stands for its result.
-    const Routine* r = routines_.back();
     if (r->isFunction && rtl::SameText(r->name, lowerName)) return &locals.at("result");
   }
   if (auto it = globals_.find(lowerName); it != globals_.end()) return &it->second;
@@ -143,19 +159,29 @@ Interpreter::Impl::Slot* Interpreter::Impl::FindSlot(const std::string& lowerNam
 ScriptValue& Interpreter::Impl::Variable(const Expr& e) {
   if (e.kind == Expr::Kind::Name) {
     if (Slot* slot = FindSlot(rtl::LowerAscii(e.name))) return slot->Value();
+  } else if (InStorage(e)) {
+    if (ScriptValue* v = Locate(e)) return *v;
   }
   throw RuntimeError("A variable is needed here");
 }
 
 void Interpreter::Impl::Assign(Slot& slot, const ScriptValue& value) {
-  slot.Value() = slot.type.empty() ? value : ConvertTo(slot.type, value, fs_);
+  ScriptValue& v = slot.Value();
+  if (v.Is(ScriptValue::Type::Array) || v.Is(ScriptValue::Type::Record)) {
+    v = ConvertLike(v, value);
+  } else {
+    v = slot.type.empty() ? value : ConvertTo(slot.type, value, fs_);
+  }
 }
 
 ScriptValue Interpreter::Impl::CallRoutine(const Routine& r, const Expr* call, std::size_t firstArg,
                                            const std::vector<ScriptValue>& given) {
   const std::size_t count = call ? call->args.size() - firstArg : given.size();
-  if (count != r.params.size()) {
+  std::size_t required = 0;
+  while (required < r.params.size() && !r.params[required].fallback) ++required;
+  if (count < required || count > r.params.size()) {
     throw RuntimeError("Wrong number of arguments for " + r.name + ": " +
+                       (required == r.params.size() ? "" : std::to_string(required) + " to ") +
                        std::to_string(r.params.size()) + " expected, " + std::to_string(count) +
                        " given");
   }
@@ -164,183 +190,77 @@ ScriptValue Interpreter::Impl::CallRoutine(const Routine& r, const Expr* call, s
                        r.name);
   }
   Step();
-  // Arguments are taken in the caller's scope.
+  // Arguments are taken in the caller's scope. An element or a field passed as var is copied in
+  // and back out: a reference into an array could outlive the array's storage.
   auto scope = std::make_unique<Scope>();
-  for (std::size_t i = 0; i < count; ++i) {
+  std::vector<std::pair<const Expr*, Slot*>> copyBack;
+  for (std::size_t i = 0; i < r.params.size(); ++i) {
     const Routine::Param& p = r.params[i];
-    Slot slot{{}, p.type, nullptr};
-    if (p.byRef && call) {
-      slot.ref = &Variable(*call->args[firstArg + i]);
+    Slot& slot = (*scope)[rtl::LowerAscii(p.name)];
+    slot = Slot{{}, p.type, nullptr};
+    const Expr* arg = call && i < count ? call->args[firstArg + i].get() : nullptr;
+    if (p.byRef && arg && arg->kind == Expr::Kind::Name) {
+      slot.ref = &Variable(*arg);
+    } else if (p.byRef && arg) {
+      slot.value = Variable(*arg);
+      copyBack.emplace_back(arg, &slot);
+    } else if (arg && arg->kind == Expr::Kind::SetOf && p.type == "array") {
+      slot.value = ArrayOf(*arg);
     } else {
-      Assign(slot, call ? Eval(*call->args[firstArg + i]) : given[i]);
+      Assign(slot, arg ? Eval(*arg) : i < count ? given[i] : Eval(*p.fallback));
     }
-    (*scope)[rtl::LowerAscii(p.name)] = std::move(slot);
+  }
+  // A routine declared in another one sees the locals of that one's innermost call.
+  int link = -1;
+  if (const auto parent = parents_.find(&r); parent != parents_.end()) {
+    for (link = static_cast<int>(routines_.size()) - 1; link >= 0; --link) {
+      if (routines_[link] == parent->second) break;
+    }
   }
   const int callerLine = line_;
-  frames_.push_back(std::move(scope));
-  routines_.push_back(&r);
-  struct Pop {
-    ~Pop() {
-      in.frames_.pop_back();
-      in.routines_.pop_back();
-    }
-    Impl& in;
-  } pop{*this};
-  Scope& locals = *frames_.back();
-  locals["result"] = Slot{};
-  for (const ConstDecl& c : r.consts)
-    locals[rtl::LowerAscii(c.name)] = Slot{Eval(*c.value), {}, nullptr};
-  for (const VarDecl& v : r.vars) {
-    Slot& slot = locals[rtl::LowerAscii(v.name)];
-    slot = Slot{InitialValue(v.type), v.type, nullptr};
-    if (v.initial) Assign(slot, Eval(*v.initial));
-  }
-  Exec(*r.body);
-  line_ = callerLine;
-  return locals["result"].value;
-}
-
-Interpreter::Impl::Flow Interpreter::Impl::Exec(const Stmt& s) {
-  const std::size_t withDepth = with_.size();
-  try {
-    return Run(s);
-  } catch (const Unsupported& u) {
-    Report(u);
-  } catch (const Refused& r) {
-    Report(r);
-  }
-  with_.resize(withDepth);
-  return Flow::Next;
-}
-
-Interpreter::Impl::Flow Interpreter::Impl::RunCase(const Stmt& s) {
-  const ScriptValue selector = Eval(*s.exprs[0]);
-  for (const CaseArm& arm : s.arms) {
-    for (const ExprPtr& label : arm.labels) {
-      const bool match =
-          label->kind == Expr::Kind::Binary && label->op == ".."
-              ? ToBoolean(ApplyBinary(">=", selector, Eval(*label->args[0]), fs_)) &&
-                    ToBoolean(ApplyBinary("<=", selector, Eval(*label->args[1]), fs_))
-              : ToBoolean(ApplyBinary("=", selector, Eval(*label), fs_));
-      if (match) return Exec(*arm.body);
-    }
-  }
-  return s.body.empty() ? Flow::Next : Exec(*s.body[0]);
-}
-
-Interpreter::Impl::Flow Interpreter::Impl::RunFor(const Stmt& s) {
-  Slot* slot = FindSlot(rtl::LowerAscii(s.name));
-  if (!slot) throw RuntimeError("Unknown variable " + s.name);
-  const std::int64_t first = ToInteger(Eval(*s.exprs[0]), fs_);
-  const std::int64_t last = ToInteger(Eval(*s.exprs[1]), fs_);
-  if (s.downto ? first < last : first > last) return Flow::Next;
-  for (std::int64_t i = first;; i += s.downto ? -1 : 1) {
-    Assign(*slot, ScriptValue::Integer(i));
-    const Flow f = Exec(*s.body[0]);
-    if (f == Flow::Break) break;
-    if (f == Flow::Exit) return f;
-    if (i == last) break;
-    Step();
-  }
-  return Flow::Next;
-}
-
-Interpreter::Impl::Flow Interpreter::Impl::RunRepeat(const Stmt& s) {
-  for (;;) {
-    Flow f = Flow::Next;
-    for (const StmtPtr& child : s.body) {
-      f = Exec(*child);
-      if (f != Flow::Next) break;
-    }
-    if (f == Flow::Break) break;
-    if (f == Flow::Exit) return f;
-    line_ = s.exprs[0]->line;
-    if (ToBoolean(Eval(*s.exprs[0]))) break;
-    Step();
-  }
-  return Flow::Next;
-}
-
-Interpreter::Impl::Flow Interpreter::Impl::RunTry(const Stmt& s) {
-  Flow f = Flow::Next;
-  if (s.except) {
-    // A run-time error in the try block runs the except block instead of ending the handler.
-    try {
-      f = Exec(*s.body[0]);
-    } catch (const RuntimeError&) {
-      return Exec(*s.body[1]);
-    }
-    return f;
-  }
-  try {
-    f = Exec(*s.body[0]);
-  } catch (const RuntimeError&) {
-    Exec(*s.body[1]);
-    throw;
-  }
-  const Flow after = Exec(*s.body[1]);
-  return after != Flow::Next ? after : f;
-}
-
-Interpreter::Impl::Flow Interpreter::Impl::Run(const Stmt& s) {
-  Nested nested(depth_, kMaxRunDepth);
-  line_ = s.line;
-  Step();
-  switch (s.kind) {
-    case Stmt::Kind::Empty:
-      return Flow::Next;
-    case Stmt::Kind::Block:
-      for (const StmtPtr& child : s.body) {
-        if (const Flow f = Exec(*child); f != Flow::Next) return f;
+  ScriptValue value;
+  std::vector<ScriptValue> outs;
+  {
+    frames_.push_back(std::move(scope));
+    routines_.push_back(&r);
+    links_.push_back(link);
+    struct Pop {
+      ~Pop() {
+        in.frames_.pop_back();
+        in.routines_.pop_back();
+        in.links_.pop_back();
       }
-      return Flow::Next;
-    case Stmt::Kind::Assign:
-      AssignTo(*s.exprs[0], Eval(*s.exprs[1]));
-      return Flow::Next;
-    case Stmt::Kind::Call:
-      Eval(*s.exprs[0]);
-      return Flow::Next;
-    case Stmt::Kind::If:
-      if (ToBoolean(Eval(*s.exprs[0]))) return Exec(*s.body[0]);
-      return s.body.size() > 1 ? Exec(*s.body[1]) : Flow::Next;
-    case Stmt::Kind::Case:
-      return RunCase(s);
-    case Stmt::Kind::For:
-      return RunFor(s);
-    case Stmt::Kind::While:
-      while (ToBoolean(Eval(*s.exprs[0]))) {
-        const Flow f = Exec(*s.body[0]);
-        if (f == Flow::Break) break;
-        if (f == Flow::Exit) return f;
-        Step();
-      }
-      return Flow::Next;
-    case Stmt::Kind::Repeat:
-      return RunRepeat(s);
-    case Stmt::Kind::With: {
-      const std::size_t depth = with_.size();
-      for (const ExprPtr& e : s.exprs) {
-        ScriptValue object = Eval(*e);
-        if (!object.Is(ScriptValue::Type::Object)) throw RuntimeError("'with' needs an object");
-        with_.push_back(std::move(object));
-      }
-      const Flow f = Exec(*s.body[0]);
-      with_.resize(depth);
-      return f;
+      Impl& in;
+    } pop{*this};
+    Scope& locals = *frames_.back();
+    Slot& result = locals["result"];
+    if (r.result &&
+        (r.result->kind == TypeSpec::Kind::Array || r.result->kind == TypeSpec::Kind::Record)) {
+      result.value = Make(*r.result);
     }
-    case Stmt::Kind::Try:
-      return RunTry(s);
-    case Stmt::Kind::Exit:
-      return Flow::Exit;
-    case Stmt::Kind::Break:
-      return Flow::Break;
-    case Stmt::Kind::Continue:
-      return Flow::Continue;
+    Declare(locals, r.consts, r.vars);
+    EndOfBody(Exec(*r.body));
+    line_ = callerLine;
+    value = std::move(locals["result"].value);
+    for (const auto& [arg, slot] : copyBack) outs.push_back(std::move(slot->value));
   }
-  return Flow::Next;
+  for (std::size_t i = 0; i < copyBack.size(); ++i) {
+    if (ScriptValue* v = Locate(*copyBack[i].first)) {
+      CheckDepth(*copyBack[i].first, outs[i]);
+      *v = ConvertLike(*v, outs[i]);
+    }
+  }
+  return value;
 }
 
 void Interpreter::Impl::AssignTo(const Expr& target, const ScriptValue& value) {
+  if (target.kind != Expr::Kind::Name && InStorage(target)) {
+    if (ScriptValue* v = Locate(target)) {
+      CheckDepth(target, value);
+      *v = ConvertLike(*v, value);
+      return;
+    }
+  }
   if (target.kind == Expr::Kind::Name) {
     if (Slot* slot = FindSlot(rtl::LowerAscii(target.name))) {
       Assign(*slot, value);
@@ -392,9 +312,22 @@ void Interpreter::Impl::AssignTo(const Expr& target, const ScriptValue& value) {
   if (!host_.Set(base.text, &index, value)) throw Unsupported{base.text + "[]"};
 }
 
+namespace {
+
+std::size_t ElementCount(const ScriptValue& v) {
+  std::size_t n = v.items.size();
+  for (const ScriptValue& item : v.items) {
+    if (!item.items.empty()) n += ElementCount(item);
+  }
+  return n;
+}
+
+}  // namespace
+
 ScriptValue Interpreter::Impl::Eval(const Expr& e) {
   ScriptValue value = Compute(e);
   Charge(value.text.size());
+  if (!value.items.empty()) ChargeElements(ElementCount(value));
   return value;
 }
 
@@ -458,7 +391,7 @@ ScriptValue Interpreter::Impl::EvalName(const Expr& e) {
   for (auto w = with_.rbegin(); w != with_.rend(); ++w) {
     if (auto v = host_.Get(w->text + "." + e.name, nullptr)) return *v;
   }
-  if (const Routine* r = FindRoutine(e.name)) return CallRoutine(*r, nullptr, 0, {});
+  if (const Routine* r = FindCallable(e.name)) return CallRoutine(*r, nullptr, 0, {});
   if (IsRefused(lower)) throw Refused{e.name};
   if (auto v = CallBuiltin(lower, e, 0)) return *v;
   if (auto v = Constant(lower)) return *v;
@@ -467,7 +400,14 @@ ScriptValue Interpreter::Impl::EvalName(const Expr& e) {
 }
 
 ScriptValue Interpreter::Impl::EvalMember(const Expr& e) {
-  const ScriptValue base = Eval(*e.args[0]);
+  if (InStorage(e)) {
+    if (ScriptValue* v = Locate(e)) return *v;
+  }
+  ScriptValue base = Eval(*e.args[0]);
+  if (base.Is(ScriptValue::Type::Record)) {
+    if (ScriptValue* field = base.Field(rtl::LowerAscii(e.name))) return std::move(*field);
+    throw RuntimeError("The record has no field " + e.name);
+  }
   if (IsRefused(rtl::LowerAscii(e.name))) throw Refused{e.name};
   if (!base.Is(ScriptValue::Type::Object)) throw Unsupported{"'." + e.name + "' of a value"};
   const std::string path = base.text + "." + e.name;
@@ -477,7 +417,18 @@ ScriptValue Interpreter::Impl::EvalMember(const Expr& e) {
 }
 
 ScriptValue Interpreter::Impl::EvalIndex(const Expr& e) {
-  const ScriptValue base = Eval(*e.args[0]);
+  if (InStorage(e)) {
+    if (ScriptValue* v = Locate(e)) return *v;
+  }
+  ScriptValue base = Eval(*e.args[0]);
+  if (base.Is(ScriptValue::Type::Array)) {
+    ScriptValue* v = &base;
+    for (std::size_t k = 1; k < e.args.size(); ++k) {
+      if (!v->Is(ScriptValue::Type::Array)) throw RuntimeError("Too many indexes");
+      v = &Element(*v, Eval(*e.args[k]));
+    }
+    return std::move(*v);
+  }
   if (e.args.size() != 2) throw RuntimeError("One index expected");
   const ScriptValue index = Eval(*e.args[1]);
   if (base.Is(ScriptValue::Type::String)) {
@@ -509,7 +460,7 @@ ScriptValue Interpreter::Impl::EvalCall(const Expr& e) {
   }
   if (callee.kind != Expr::Kind::Name) throw RuntimeError("This value cannot be called");
   const std::string lower = rtl::LowerAscii(callee.name);
-  if (const Routine* r = FindRoutine(callee.name)) return CallRoutine(*r, &e, 1, {});
+  if (const Routine* r = FindCallable(callee.name)) return CallRoutine(*r, &e, 1, {});
   if (IsRefused(lower)) throw Refused{callee.name};
   if (auto v = CallBuiltin(lower, e, 1)) return *v;
   if (!with_.empty()) {

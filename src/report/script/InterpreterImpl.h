@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -27,6 +28,22 @@ struct Stopped {
   std::string message;
 };
 
+// Exec and Eval nest at most this deep, calls included: the stack stays small whatever the
+// script does.
+inline constexpr int kMaxRunDepth = 1500;
+
+// Increments a counter for the life of a scope, also when an exception leaves it.
+struct Nested {
+  Nested(int& counter, int limit) : counter(counter) {
+    if (++counter > limit) {
+      --counter;
+      throw RuntimeError("Nesting too deep");
+    }
+  }
+  ~Nested() { --counter; }
+  int& counter;
+};
+
 class Interpreter::Impl {
  public:
   Impl(const Program& program, ScriptHost& host, const FormatSettings& fs, Limits limits);
@@ -42,15 +59,24 @@ class Interpreter::Impl {
   void RunMain();
   void RunHandler(const std::string& name, const std::string& sender);
 
-  enum class Flow { Next, Break, Continue, Exit };
-  // One statement; what it uses that is not supported or refused leaves it out.
+  // Goto: on the way out to the block that holds the label goto_ names.
+  enum class Flow { Next, Break, Continue, Exit, Goto };
+  // Statements.cpp: one statement; what it uses that is not supported or refused leaves it out.
   Flow Exec(const Stmt& s);
   Flow Run(const Stmt& s);
+  Flow RunBlock(const Stmt& s);
   Flow RunCase(const Stmt& s);
   Flow RunFor(const Stmt& s);
+  Flow RunWhile(const Stmt& s);
   Flow RunRepeat(const Stmt& s);
+  Flow RunWith(const Stmt& s);
   Flow RunTry(const Stmt& s);
+  [[noreturn]] void RunRaise(const Stmt& s);
+  // A body's end: a goto that found no label there is an error.
+  void EndOfBody(Flow f) const;
   void Initialize();
+  void Declare(Scope& scope, const std::vector<ConstDecl>& consts,
+               const std::vector<VarDecl>& vars);
   // The value of `e`, its text charged to the script's text budget.
   ScriptValue Eval(const Expr& e);
   ScriptValue Compute(const Expr& e);
@@ -59,6 +85,29 @@ class Interpreter::Impl {
   std::optional<ScriptValue> CallBuiltin(const std::string& lowerName, const Expr& call,
                                          std::size_t firstArg);
   std::optional<ScriptValue> Constant(const std::string& lowerName) const;
+
+  // Storage.cpp: arrays and records.
+  // A new value of `type`: arrays made with their elements, records with their fields.
+  ScriptValue Make(const TypeSpec& type, int depth = 0);
+  ScriptValue MakeArray(const TypeSpec& type, std::size_t dimension, int depth);
+  std::pair<std::int64_t, std::int64_t> Bounds(const std::pair<ExprPtr, ExprPtr>& range);
+  // Where an array's element, a record's field or a variable named by `e` is kept; null when
+  // `e` names none of them.
+  ScriptValue* Locate(const Expr& e);
+  // Whether `e` selects from a variable that holds an array or a record.
+  bool InStorage(const Expr& e);
+  ScriptValue& Element(ScriptValue& array, const ScriptValue& index);
+  // `v` in the place of `old`: converted to old's simple type; an array or record wants one.
+  ScriptValue ConvertLike(const ScriptValue& old, const ScriptValue& v);
+  // Refuses to put `v` where `place` selects when arrays and records would nest too deep.
+  void CheckDepth(const Expr& place, const ScriptValue& v);
+  void CheckDepth(int above, const ScriptValue& v);
+  // [a, b, c] as an open array.
+  ScriptValue ArrayOf(const Expr& list);
+  // Stops the script once its arrays and records pass their budget.
+  void ChargeElements(std::size_t count);
+  // Grows or cuts an array to `lengths` (one per dimension), making new elements.
+  void Resize(ScriptValue& array, std::span<const std::int64_t> lengths, int depth = 0);
 
   Slot* FindSlot(const std::string& lowerName);
   // The variable a var argument names.
@@ -71,7 +120,11 @@ class Interpreter::Impl {
   ScriptValue EvalMember(const Expr& e);
   ScriptValue EvalIndex(const Expr& e);
   void AssignTo(const Expr& target, const ScriptValue& value);
+  // A routine of the script's outermost level; FindCallable also finds the routines declared in
+  // the ones running.
   const Routine* FindRoutine(const std::string& name) const;
+  const Routine* FindCallable(const std::string& name) const;
+  void FindParents(const Routine& r);
   void Step();
   // Stops the script once the texts it made pass its budget.
   void Charge(std::size_t bytes);
@@ -89,7 +142,13 @@ class Interpreter::Impl {
   Scope globals_;
   std::vector<std::unique_ptr<Scope>> frames_;  // locals of the routines running
   std::vector<const Routine*> routines_;        // running, innermost last
-  std::vector<ScriptValue> with_;               // objects of enclosing with statements
+  // For each frame, the frame of the routine it is declared in, or -1: the outermost level.
+  std::vector<int> links_;
+  std::unordered_map<const Routine*, const Routine*> parents_;
+  std::string goto_;                   // the label a goto goes to
+  std::vector<std::string> handling_;  // messages of the exceptions being handled
+  std::size_t elements_ = 0;
+  std::vector<ScriptValue> with_;  // objects of enclosing with statements
   long steps_ = 0;
   std::size_t textBytes_ = 0;
   int depth_ = 0;  // of Exec and Eval together

@@ -60,7 +60,7 @@ class Lexer {
         ReadNumber(t);
       } else if (c == '\'' || c == '#') {
         ReadString(t);
-      } else if (c == '<' && ReadReference(t)) {
+      } else if (c == '<' && OperandExpected(tokens) && ReadReference(t)) {
       } else {
         ReadSymbol(t);
       }
@@ -70,6 +70,27 @@ class Lexer {
 
  private:
   int Column() const { return static_cast<int>(pos_ - lineStart_) + 1; }
+
+  // Where an operand may start, "<" opens a reference; after one it is the operator:
+  // `if a<b>c` compares, `if <b> = c` looks up.
+  static bool OperandExpected(const std::vector<Token>& tokens) {
+    if (tokens.empty()) return true;
+    const Token& last = tokens.back();
+    switch (last.kind) {
+      case Token::Kind::Identifier:
+      case Token::Kind::Integer:
+      case Token::Kind::Float:
+      case Token::Kind::String:
+      case Token::Kind::Reference:
+        return false;
+      case Token::Kind::Symbol:
+        return last.text != ")" && last.text != "]" && last.text != "^";
+      case Token::Kind::Keyword:
+        return last.text != "end" && last.text != "nil";
+      default:
+        return true;
+    }
+  }
 
   [[noreturn]] void Fail(const std::string& message) const {
     throw CompileError(line_, Column(), message);

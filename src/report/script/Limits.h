@@ -12,6 +12,9 @@ struct Limits {
   // Bytes of text the script's values may make, all handlers together: a text that doubles in a
   // loop would take all memory long before the steps run out.
   std::size_t textBytes = 64 << 20;
+  // Elements of arrays and fields of records the script may make, copies included, all
+  // handlers together; also the most one array may hold.
+  std::size_t elements = 1'000'000;
 };
 
 }  // namespace quenlap::report::script

@@ -55,6 +55,10 @@ std::string TypeName(const ScriptValue& v) {
       return "Set";
     case T::Object:
       return "object " + v.text;
+    case T::Array:
+      return "Array";
+    case T::Record:
+      return "Record";
   }
   return "?";
 }
@@ -206,8 +210,7 @@ std::string ToText(const ScriptValue& v, const FormatSettings& fs) {
       return v.integer ? "True" : "False";
     case T::Date:
       return FormatDateTime("c", v.number, fs);
-    case T::Set:
-    case T::Object:
+    default:
       break;
   }
   throw RuntimeError("Cannot convert " + TypeName(v) + " to a string");
@@ -306,6 +309,14 @@ ScriptValue ApplyBinary(std::string_view op, const ScriptValue& a, const ScriptV
   if (op == "in") {
     if (b.type != T::Set) Mismatch(a, op, b);
     return ScriptValue::Boolean(b.HasElement(Ordinal(a, fs)));
+  }
+  // Of two sets, <= and >= ask whether one holds the other.
+  if (a.type == T::Set && b.type == T::Set && (op == "<=" || op == ">=")) {
+    const ScriptValue& part = op == "<=" ? a : b;
+    const ScriptValue& whole = op == "<=" ? b : a;
+    bool within = true;
+    for (int i = 0; i < 4; ++i) within = within && (part.bits[i] & ~whole.bits[i]) == 0;
+    return ScriptValue::Boolean(within);
   }
   const int c = Compare(a, b, op, fs);
   const bool r = op == "="    ? c == 0

@@ -1,568 +1,329 @@
-#include "report/script/Parser.h"
-
-#include <algorithm>
-#include <unordered_map>
-
+// Declarations: the program's head, its types, variables, constants and routines.
+#include "report/script/ParserImpl.h"
 #include "rtl/StrUtils.h"
 
 namespace quenlap::report::script {
 
 namespace {
 
-using K = Token::Kind;
+TypePtr NamedType(std::string name) {
+  auto t = std::make_shared<TypeSpec>();
+  t->name = std::move(name);
+  return t;
+}
 
-class Parser {
- public:
-  explicit Parser(std::vector<Token> tokens) : t_(std::move(tokens)) {}
+// What a variable of the type is called in its slot: the name of a simple type, else its kind.
+std::string SlotType(const TypeSpec& t) {
+  switch (t.kind) {
+    case TypeSpec::Kind::Named:
+      return t.name;
+    case TypeSpec::Kind::Array:
+      return "array";
+    case TypeSpec::Kind::Record:
+      return "record";
+    case TypeSpec::Kind::Enumeration:
+      return "integer";
+    case TypeSpec::Kind::Set:
+      return "set";
+  }
+  return {};
+}
 
-  Program Run() {
-    Program program;
-    if (Keyword("program")) {
+}  // namespace
+
+std::string Parser::Shown(const Token& t) {
+  switch (t.kind) {
+    case K::End:
+      return "end of script";
+    case K::String:
+      return "string";
+    case K::Reference:
+      return "<" + t.text + ">";
+    default:
+      return "'" + t.text + "'";
+  }
+}
+
+void Parser::Expect(std::string_view symbol) {
+  if (!Symbol(symbol))
+    Fail("'" + std::string(symbol) + "' expected but " + Shown(Peek()) + " found");
+  ++i_;
+}
+
+void Parser::ExpectKeyword(std::string_view keyword) {
+  if (!Keyword(keyword)) {
+    Fail("'" + std::string(keyword) + "' expected but " + Shown(Peek()) + " found");
+  }
+  ++i_;
+}
+
+std::string Parser::Name() {
+  if (Peek().kind != K::Identifier) Fail("Identifier expected but " + Shown(Peek()) + " found");
+  return t_[i_++].text;
+}
+
+std::vector<std::string> Parser::Names() {
+  std::vector<std::string> names{Name()};
+  while (Symbol(",")) {
+    ++i_;
+    names.push_back(Name());
+  }
+  return names;
+}
+
+Program Parser::Run() {
+  if (Keyword("program")) {
+    ++i_;
+    Name();
+    Expect(";");
+  }
+  if (Keyword("uses")) {
+    // Units name the designer's libraries; there is nothing to load.
+    while (!Symbol(";") && Peek().kind != K::End) ++i_;
+    Expect(";");
+  }
+  ParseDeclarations(nullptr, program_.vars, program_.consts);
+  if (Keyword("begin")) {
+    program_.main = ParseBlock();
+    if (!Symbol(".") && !Symbol(";")) Fail("'.' expected");
+    ++i_;
+  } else if (Peek().kind != K::End) {
+    Fail("'begin' expected");
+  }
+  return std::move(program_);
+}
+
+ExprPtr Parser::RunExpression() {
+  ExprPtr e = ParseExpression();
+  if (Peek().kind != K::End) Fail("Operator expected but " + Shown(Peek()) + " found");
+  return e;
+}
+
+// The sections before a block; routines go into `routine`, or the program's when null.
+void Parser::ParseDeclarations(Routine* routine, std::vector<VarDecl>& vars,
+                               std::vector<ConstDecl>& consts) {
+  for (;;) {
+    if (Keyword("var")) {
       ++i_;
-      Name();
-      Expect(";");
-    }
-    if (Keyword("uses")) {
-      // Units name the designer's libraries; there is nothing to load.
+      ParseVars(vars);
+    } else if (Keyword("const")) {
+      ++i_;
+      ParseConsts(consts);
+    } else if (Keyword("type")) {
+      ++i_;
+      ParseTypes();
+    } else if (Keyword("label")) {
+      // Labels are found by name when a goto runs.
       while (!Symbol(";") && Peek().kind != K::End) ++i_;
       Expect(";");
+    } else if (Keyword("procedure") || Keyword("function")) {
+      Nest nest(*this);
+      (routine ? routine->routines : program_.routines).push_back(ParseRoutine());
+    } else {
+      return;
     }
-    for (;;) {
-      if (Keyword("var")) {
-        ++i_;
-        ParseVars(program.vars);
-      } else if (Keyword("const")) {
-        ++i_;
-        ParseConsts(program.consts);
-      } else if (Keyword("procedure") || Keyword("function")) {
-        program.routines.push_back(ParseRoutine());
-      } else {
-        break;
-      }
-    }
-    if (Keyword("begin")) {
-      program.main = ParseBlock();
-      if (!Symbol(".") && !Symbol(";")) Fail("'.' expected");
-      ++i_;
-    } else if (Peek().kind != K::End) {
-      Fail("'begin' expected");
-    }
-    return program;
   }
+}
 
-  ExprPtr RunExpression() {
-    ExprPtr e = ParseExpression();
-    if (Peek().kind != K::End) Fail("Operator expected but " + Shown(Peek()) + " found");
-    return e;
-  }
+void Parser::ParseTypes() {
+  do {
+    std::string name = rtl::LowerAscii(Name());
+    Expect("=");
+    TypePtr type = ParseType();
+    Expect(";");
+    program_.types.push_back({std::move(name), std::move(type)});
+  } while (Peek().kind == K::Identifier);
+}
 
- private:
-  const Token& Peek(std::size_t ahead = 0) const { return t_[std::min(i_ + ahead, t_.size() - 1)]; }
-  bool Keyword(std::string_view k) const { return Peek().Is(K::Keyword, k); }
-  bool Symbol(std::string_view s) const { return Peek().Is(K::Symbol, s); }
-
-  [[noreturn]] void Fail(const std::string& message) const {
-    throw CompileError(Peek().line, Peek().column, message);
+TypePtr Parser::ParseType() {
+  Nest nest(*this);
+  if (Peek().kind == K::Identifier && rtl::SameText(Peek().text, "packed")) ++i_;
+  if (Keyword("array") || Keyword("record") || Symbol("(") ||
+      (Peek().kind == K::Identifier && rtl::SameText(Peek().text, "set") &&
+       Peek(1).Is(K::Keyword, "of"))) {
+    return ParseStructuredType();
   }
-  static std::string Shown(const Token& t) {
-    switch (t.kind) {
-      case K::End:
-        return "end of script";
-      case K::String:
-        return "string";
-      case K::Reference:
-        return "<" + t.text + ">";
-      default:
-        return "'" + t.text + "'";
-    }
+  if (Keyword("class") || Keyword("object"))
+    Fail("The type '" + Peek().text + "' is not supported");
+  // A subrange: 1..10, 'a'..'z', clRedish..clGreenish.
+  if (Peek().kind != K::Identifier || Peek(1).Is(K::Symbol, "..")) {
+    const bool chars = Peek().kind == K::String;
+    ParseExpression();
+    Expect("..");
+    ParseExpression();
+    return NamedType(chars ? "char" : "integer");
   }
-  void Expect(std::string_view symbol) {
-    if (!Symbol(symbol))
-      Fail("'" + std::string(symbol) + "' expected but " + Shown(Peek()) + " found");
+  std::string name = rtl::LowerAscii(Name());
+  while (Symbol(".")) {
     ++i_;
+    name += "." + rtl::LowerAscii(Name());
   }
-  void ExpectKeyword(std::string_view keyword) {
-    if (!Keyword(keyword)) {
-      Fail("'" + std::string(keyword) + "' expected but " + Shown(Peek()) + " found");
-    }
+  if (Symbol("[")) SkipBrackets();  // string[20]
+  for (auto t = program_.types.rbegin(); t != program_.types.rend(); ++t) {
+    if (t->name == name) return t->type;
+  }
+  return NamedType(std::move(name));
+}
+
+// array, record, (enumeration), set of.
+TypePtr Parser::ParseStructuredType() {
+  auto type = std::make_shared<TypeSpec>();
+  if (Keyword("array")) {
+    type->kind = TypeSpec::Kind::Array;
     ++i_;
-  }
-  std::string Name() {
-    if (Peek().kind != K::Identifier) Fail("Identifier expected but " + Shown(Peek()) + " found");
-    return t_[i_++].text;
-  }
-
-  // Counts nesting on the way in; past the bound the text is refused.
-  struct Nest {
-    explicit Nest(Parser& p) : p(p) {
-      if (++p.depth_ > kMaxNesting) p.Fail("Nesting too deep");
-    }
-    ~Nest() { --p.depth_; }
-    Parser& p;
-  };
-
-  // A type as written; its details (array bounds, string lengths) do not matter here.
-  std::string ParseType() {
-    if (Keyword("array")) {
+    if (Symbol("[")) {
       ++i_;
-      if (Symbol("[")) SkipBrackets();
-      ExpectKeyword("of");
-      ParseType();
-      return "array";
+      do {
+        if (Symbol(",")) ++i_;
+        ExprPtr low = ParseExpression();
+        ExprPtr high;
+        if (Symbol("..")) {
+          ++i_;
+          high = ParseExpression();
+        } else if (low->kind != Expr::Kind::Name) {
+          Fail("'..' expected but " + Shown(Peek()) + " found");
+        }
+        type->bounds.emplace_back(std::move(low), std::move(high));
+      } while (Symbol(","));
+      Expect("]");
     }
-    if (Keyword("record") || Keyword("class") ||
-        (Peek().kind == K::Identifier && rtl::SameText(Peek().text, "set"))) {
-      Fail("The type '" + Peek().text + "' is not supported");
-    }
-    std::string type = rtl::LowerAscii(Name());
-    while (Symbol(".")) {
-      ++i_;
-      type += "." + rtl::LowerAscii(Name());
-    }
-    if (Symbol("[")) SkipBrackets();  // string[20]
-    return type;
-  }
-
-  void SkipBrackets() {
-    int depth = 0;
-    do {
-      if (Peek().kind == K::End) Fail("']' expected");
-      if (Symbol("[")) ++depth;
-      if (Symbol("]")) --depth;
-      ++i_;
-    } while (depth > 0);
-  }
-
-  std::vector<std::string> Names() {
-    std::vector<std::string> names{Name()};
-    while (Symbol(",")) {
-      ++i_;
-      names.push_back(Name());
-    }
-    return names;
-  }
-
-  void ParseVars(std::vector<VarDecl>& vars) {
-    do {
+    ExpectKeyword("of");
+    // array of const: the values of an open array.
+    type->element = Keyword("const") ? (++i_, NamedType("variant")) : ParseType();
+  } else if (Keyword("record")) {
+    type->kind = TypeSpec::Kind::Record;
+    ++i_;
+    while (!Keyword("end")) {
       const std::vector<std::string> names = Names();
       Expect(":");
-      const std::string type = ParseType();
-      ExprPtr initial;
-      if (Symbol("=")) {
-        ++i_;
-        initial = ParseExpression();
-      }
-      Expect(";");
-      for (const std::string& name : names) {
-        vars.push_back({name, type, nullptr});
-      }
-      if (initial) vars.back().initial = std::move(initial);
-    } while (Peek().kind == K::Identifier);
-  }
-
-  void ParseConsts(std::vector<ConstDecl>& consts) {
-    do {
-      std::string name = Name();
-      if (Symbol(":")) {
-        ++i_;
-        ParseType();
-      }
-      Expect("=");
-      consts.push_back({std::move(name), ParseExpression()});
-      Expect(";");
-    } while (Peek().kind == K::Identifier);
-  }
-
-  Routine ParseRoutine() {
-    Routine r;
-    r.line = Peek().line;
-    r.isFunction = Keyword("function");
-    ++i_;
-    r.name = Name();
-    if (Symbol("(")) {
-      ++i_;
-      while (!Symbol(")")) {
-        bool byRef = false;
-        if (Keyword("var") || Keyword("out")) {
-          byRef = true;
-          ++i_;
-        } else if (Keyword("const")) {
-          ++i_;
-        }
-        const std::vector<std::string> names = Names();
-        std::string type;
-        if (Symbol(":")) {
-          ++i_;
-          type = ParseType();
-        }
-        if (Symbol("=")) Fail("Default parameter values are not supported");
-        for (const std::string& name : names) r.params.push_back({name, type, byRef});
-        if (!Symbol(";")) break;
-        ++i_;
-      }
-      Expect(")");
-    }
-    if (r.isFunction) {
-      Expect(":");
-      ParseType();
-    }
-    Expect(";");
-    if (Keyword("forward")) Fail("'forward' is not supported");
-    for (;;) {
-      if (Keyword("var")) {
-        ++i_;
-        ParseVars(r.vars);
-      } else if (Keyword("const")) {
-        ++i_;
-        ParseConsts(r.consts);
-      } else if (Keyword("procedure") || Keyword("function")) {
-        Fail("Nested procedures and functions are not supported");
-      } else {
-        break;
-      }
-    }
-    if (!Keyword("begin")) Fail("'begin' expected but " + Shown(Peek()) + " found");
-    r.body = ParseBlock();
-    Expect(";");
-    return r;
-  }
-
-  StmtPtr NewStmt(Stmt::Kind kind) {
-    auto s = std::make_unique<Stmt>();
-    s->kind = kind;
-    s->line = Peek().line;
-    return s;
-  }
-
-  // begin ... end
-  StmtPtr ParseBlock() {
-    auto block = NewStmt(Stmt::Kind::Block);
-    ExpectKeyword("begin");
-    ParseStatements(block->body, "end");
-    ExpectKeyword("end");
-    return block;
-  }
-
-  // Statements separated by ";" up to one of the closing keywords.
-  void ParseStatements(std::vector<StmtPtr>& into, std::string_view close,
-                       std::string_view close2 = {}) {
-    for (;;) {
-      into.push_back(ParseStatement());
-      if (Symbol(";")) {
-        ++i_;
-        continue;
-      }
-      if (Keyword(close) || (!close2.empty() && Keyword(close2))) return;
-      Fail("';' expected but " + Shown(Peek()) + " found");
-    }
-  }
-
-  StmtPtr ParseStatement() {
-    Nest nest(*this);
-    const Token& t = Peek();
-    if (t.kind == K::Keyword) {
-      if (t.text == "begin") return ParseBlock();
-      if (t.text == "if") {
-        auto s = NewStmt(Stmt::Kind::If);
-        ++i_;
-        s->exprs.push_back(ParseExpression());
-        ExpectKeyword("then");
-        s->body.push_back(ParseStatement());
-        if (Keyword("else")) {
-          ++i_;
-          s->body.push_back(ParseStatement());
-        }
-        return s;
-      }
-      if (t.text == "case") return ParseCase();
-      if (t.text == "for") return ParseFor();
-      if (t.text == "while") {
-        auto s = NewStmt(Stmt::Kind::While);
-        ++i_;
-        s->exprs.push_back(ParseExpression());
-        ExpectKeyword("do");
-        s->body.push_back(ParseStatement());
-        return s;
-      }
-      if (t.text == "repeat") {
-        auto s = NewStmt(Stmt::Kind::Repeat);
-        ++i_;
-        ParseStatements(s->body, "until");
-        ExpectKeyword("until");
-        s->exprs.push_back(ParseExpression());
-        return s;
-      }
-      if (t.text == "with") {
-        auto s = NewStmt(Stmt::Kind::With);
-        ++i_;
-        s->exprs.push_back(ParseExpression());
-        while (Symbol(",")) {
-          ++i_;
-          s->exprs.push_back(ParseExpression());
-        }
-        ExpectKeyword("do");
-        s->body.push_back(ParseStatement());
-        return s;
-      }
-      if (t.text == "try") return ParseTry();
-      if (t.text == "end" || t.text == "until" || t.text == "else" || t.text == "except" ||
-          t.text == "finally") {
-        return NewStmt(Stmt::Kind::Empty);
-      }
-      Fail("'" + t.text + "' is not supported here");
-    }
-    if (t.kind == K::Symbol && t.text == ";") return NewStmt(Stmt::Kind::Empty);
-    if (t.kind == K::Identifier) {
-      static const std::pair<std::string_view, Stmt::Kind> kJumps[] = {
-          {"exit", Stmt::Kind::Exit},
-          {"break", Stmt::Kind::Break},
-          {"continue", Stmt::Kind::Continue}};
-      for (const auto& [word, kind] : kJumps) {
-        if (rtl::SameText(t.text, word) && !Peek(1).Is(K::Symbol, ":=") &&
-            !Peek(1).Is(K::Symbol, "(") && !Peek(1).Is(K::Symbol, ".")) {
-          auto s = NewStmt(kind);
-          ++i_;
-          return s;
-        }
-      }
-    }
-    return ParseAssignmentOrCall();
-  }
-
-  StmtPtr ParseFor() {
-    auto s = NewStmt(Stmt::Kind::For);
-    ++i_;
-    s->name = Name();
-    Expect(":=");
-    s->exprs.push_back(ParseExpression());
-    if (Keyword("downto")) {
-      s->downto = true;
-      ++i_;
-    } else {
-      ExpectKeyword("to");
-    }
-    s->exprs.push_back(ParseExpression());
-    ExpectKeyword("do");
-    s->body.push_back(ParseStatement());
-    return s;
-  }
-
-  StmtPtr ParseTry() {
-    auto s = NewStmt(Stmt::Kind::Try);
-    ++i_;
-    auto block = NewStmt(Stmt::Kind::Block);
-    ParseStatements(block->body, "except", "finally");
-    s->except = Keyword("except");
-    ++i_;
-    s->body.push_back(std::move(block));
-    auto handler = NewStmt(Stmt::Kind::Block);
-    ParseStatements(handler->body, "end");
-    ExpectKeyword("end");
-    s->body.push_back(std::move(handler));
-    return s;
-  }
-
-  // An assignment, or a call whose value is dropped.
-  StmtPtr ParseAssignmentOrCall() {
-    auto s = NewStmt(Stmt::Kind::Call);
-    ExprPtr target = ParseExpression();
-    if (Symbol(":=")) {
-      if (target->kind != Expr::Kind::Name && target->kind != Expr::Kind::Member &&
-          target->kind != Expr::Kind::Index) {
-        Fail("Cannot assign to this expression");
-      }
-      ++i_;
-      s->kind = Stmt::Kind::Assign;
-      s->exprs.push_back(std::move(target));
-      s->exprs.push_back(ParseExpression());
-    } else {
-      s->exprs.push_back(std::move(target));
-    }
-    return s;
-  }
-
-  StmtPtr ParseCase() {
-    auto s = NewStmt(Stmt::Kind::Case);
-    ++i_;
-    s->exprs.push_back(ParseExpression());
-    ExpectKeyword("of");
-    while (!Keyword("else") && !Keyword("end")) {
-      CaseArm arm;
-      for (;;) {
-        ExprPtr label = ParseExpression();
-        if (Symbol("..")) {
-          auto range = NewExpr(Expr::Kind::Binary);
-          ++i_;
-          range->op = "..";
-          range->args.push_back(std::move(label));
-          range->args.push_back(ParseExpression());
-          label = std::move(range);
-        }
-        arm.labels.push_back(std::move(label));
-        if (!Symbol(",")) break;
-        ++i_;
-      }
-      Expect(":");
-      arm.body = ParseStatement();
-      s->arms.push_back(std::move(arm));
+      const TypePtr field = ParseType();
+      for (const std::string& n : names) type->fields.emplace_back(rtl::LowerAscii(n), field);
       if (!Symbol(";")) break;
       ++i_;
     }
-    if (Keyword("else")) {
-      ++i_;
-      auto block = NewStmt(Stmt::Kind::Block);
-      ParseStatements(block->body, "end");
-      s->body.push_back(std::move(block));
-    }
     ExpectKeyword("end");
-    return s;
-  }
-
-  ExprPtr NewExpr(Expr::Kind kind) {
-    auto e = std::make_unique<Expr>();
-    e->kind = kind;
-    e->line = Peek().line;
-    e->column = Peek().column;
-    return e;
-  }
-
-  // Depth of the tree below `e`, bounded so evaluating it cannot exhaust the stack.
-  ExprPtr Checked(ExprPtr e) {
-    int depth = 0;
-    for (const ExprPtr& a : e->args) depth = std::max(depth, depthOf_[a.get()]);
-    if (depth + 1 > kMaxExpressionDepth) {
-      throw CompileError(e->line, e->column, "Expression too complex");
+  } else if (Symbol("(")) {
+    type->kind = TypeSpec::Kind::Enumeration;
+    ++i_;
+    type->names = Names();
+    Expect(")");
+    for (std::size_t k = 0; k < type->names.size(); ++k) {
+      program_.enumerations.emplace_back(type->names[k], static_cast<int>(k));
     }
-    depthOf_[e.get()] = depth + 1;
-    return e;
+  } else {
+    type->kind = TypeSpec::Kind::Set;
+    i_ += 2;  // set of
+    type->element = ParseType();
   }
+  return type;
+}
 
-  ExprPtr Binary(std::string op, ExprPtr left, ExprPtr right, int line, int column) {
-    auto e = std::make_unique<Expr>();
-    e->kind = Expr::Kind::Binary;
-    e->line = line;
-    e->column = column;
-    e->op = std::move(op);
-    e->args.push_back(std::move(left));
-    e->args.push_back(std::move(right));
-    return Checked(std::move(e));
-  }
+void Parser::SkipBrackets() {
+  int depth = 0;
+  do {
+    if (Peek().kind == K::End) Fail("']' expected");
+    if (Symbol("[")) ++depth;
+    if (Symbol("]")) --depth;
+    ++i_;
+  } while (depth > 0);
+}
 
-  // Operators at one level of Pascal's precedence, or empty.
-  std::string OperatorAt(int level) const {
-    static const std::vector<std::string_view> kLevels[] = {
-        {"=", "<>", "<", ">", "<=", ">=", "in"},
-        {"+", "-", "or", "xor"},
-        {"*", "/", "div", "mod", "and", "shl", "shr"}};
-    const Token& t = Peek();
-    if (t.kind != K::Symbol && t.kind != K::Keyword) return {};
-    for (std::string_view op : kLevels[level]) {
-      if (t.text == op) return t.text;
+void Parser::ParseVars(std::vector<VarDecl>& vars) {
+  do {
+    const int line = Peek().line;
+    const std::vector<std::string> names = Names();
+    Expect(":");
+    const TypePtr type = ParseType();
+    ExprPtr initial;
+    if (Symbol("=")) {
+      ++i_;
+      initial = ParseExpression();
     }
-    return {};
-  }
+    Expect(";");
+    for (const std::string& name : names)
+      vars.push_back({name, SlotType(*type), nullptr, type, line});
+    if (initial) vars.back().initial = std::move(initial);
+  } while (Peek().kind == K::Identifier);
+}
 
-  ExprPtr ParseExpression(int level = 0) {
-    Nest nest(*this);
-    if (level == 3) return ParseFactor();
-    ExprPtr left = ParseExpression(level + 1);
-    for (std::string op = OperatorAt(level); !op.empty(); op = OperatorAt(level)) {
-      const int line = Peek().line, column = Peek().column;
+void Parser::ParseConsts(std::vector<ConstDecl>& consts) {
+  do {
+    std::string name = Name();
+    TypePtr type;
+    if (Symbol(":")) {
       ++i_;
-      left = Binary(op, std::move(left), ParseExpression(level + 1), line, column);
+      type = ParseType();
     }
-    return left;
-  }
-
-  ExprPtr ParseFactor() {
-    Nest nest(*this);
-    const Token& t = Peek();
-    ExprPtr e;
-    if (t.kind == K::Integer || t.kind == K::Float || t.kind == K::String) {
-      e = NewExpr(Expr::Kind::Literal);
-      e->value = t.kind == K::Integer ? ScriptValue::Integer(t.integer)
-                 : t.kind == K::Float ? ScriptValue::Float(t.number)
-                                      : ScriptValue::String(t.text);
+    Expect("=");
+    if (type && type->kind == TypeSpec::Kind::Array && Symbol("(")) {
+      // const Days: array[1..3] of string = ('Mon', 'Tue', 'Wed');
+      ExprPtr list = NewExpr(Expr::Kind::SetOf);
       ++i_;
-    } else if (t.kind == K::Reference) {
-      e = NewExpr(Expr::Kind::Reference);
-      e->name = t.text;
-      ++i_;
-    } else if (t.Is(K::Keyword, "nil")) {
-      e = NewExpr(Expr::Kind::Literal);
-      ++i_;
-    } else if (t.Is(K::Keyword, "not") || t.Is(K::Symbol, "-") || t.Is(K::Symbol, "+")) {
-      e = NewExpr(Expr::Kind::Unary);
-      e->op = t.text;
-      ++i_;
-      e->args.push_back(ParseFactor());
-      return Checked(std::move(e));
-    } else if (t.Is(K::Symbol, "(")) {
-      ++i_;
-      e = ParseExpression();
-      Expect(")");
-    } else if (t.Is(K::Symbol, "[")) {
-      e = NewExpr(Expr::Kind::SetOf);
-      ++i_;
-      while (!Symbol("]")) {
-        ExprPtr item = ParseExpression();
-        if (Symbol("..")) {
-          const int line = Peek().line, column = Peek().column;
-          ++i_;
-          item = Binary("..", std::move(item), ParseExpression(), line, column);
-        }
-        e->args.push_back(std::move(item));
+      for (;;) {
+        list->args.push_back(ParseExpression());
         if (!Symbol(",")) break;
         ++i_;
       }
-      Expect("]");
-      e = Checked(std::move(e));
-    } else if (t.kind == K::Identifier) {
-      e = NewExpr(Expr::Kind::Name);
-      e->name = t.text;
-      ++i_;
-      e = Checked(std::move(e));
+      Expect(")");
+      consts.push_back({std::move(name), Checked(std::move(list)), std::move(type)});
     } else {
-      Fail("Expression expected but " + Shown(t) + " found");
+      consts.push_back({std::move(name), ParseExpression(), std::move(type)});
     }
-    return ParseSelectors(std::move(e));
-  }
+    Expect(";");
+  } while (Peek().kind == K::Identifier);
+}
 
-  // .Name, [index, ...] and (arguments) after a factor.
-  ExprPtr ParseSelectors(ExprPtr e) {
-    for (;;) {
-      if (Symbol(".")) {
-        auto m = NewExpr(Expr::Kind::Member);
-        ++i_;
-        m->name = Name();
-        m->args.push_back(std::move(e));
-        e = Checked(std::move(m));
-      } else if (Symbol("[") || Symbol("(")) {
-        const bool call = Symbol("(");
-        auto x = NewExpr(call ? Expr::Kind::Call : Expr::Kind::Index);
-        ++i_;
-        x->args.push_back(std::move(e));
-        const std::string_view close = call ? ")" : "]";
-        while (!Symbol(close)) {
-          x->args.push_back(ParseExpression());
-          if (!Symbol(",")) break;
-          ++i_;
-        }
-        Expect(close);
-        e = Checked(std::move(x));
-      } else {
-        return e;
-      }
+void Parser::ParseParams(Routine& r) {
+  ++i_;  // (
+  while (!Symbol(")")) {
+    bool byRef = false;
+    if (Keyword("var") || Keyword("out")) {
+      byRef = true;
+      ++i_;
+    } else if (Keyword("const")) {
+      ++i_;
     }
+    const Token& first = Peek();
+    const std::vector<std::string> names = Names();
+    std::string type;
+    if (Symbol(":")) {
+      ++i_;
+      type = SlotType(*ParseType());
+    }
+    std::shared_ptr<const Expr> fallback;
+    if (Symbol("=")) {
+      if (byRef) Fail("A var parameter cannot have a default value");
+      ++i_;
+      fallback = ParseExpression();
+    } else if (!r.params.empty() && r.params.back().fallback) {
+      throw CompileError(first.line, first.column, "Default value expected for " + names.front());
+    }
+    for (const std::string& name : names) r.params.push_back({name, type, byRef, fallback});
+    if (!Symbol(";")) break;
+    ++i_;
   }
+  Expect(")");
+}
 
-  std::vector<Token> t_;
-  std::size_t i_ = 0;
-  int depth_ = 0;
-  std::unordered_map<const Expr*, int> depthOf_;
-};
-
-}  // namespace
+Routine Parser::ParseRoutine() {
+  Routine r;
+  r.line = Peek().line;
+  r.isFunction = Keyword("function");
+  ++i_;
+  r.name = Name();
+  if (Symbol("(")) ParseParams(r);
+  if (r.isFunction) {
+    Expect(":");
+    r.result = ParseType();
+  }
+  Expect(";");
+  if (Keyword("forward")) Fail("'forward' is not supported");
+  ParseDeclarations(&r, r.vars, r.consts);
+  if (!Keyword("begin")) Fail("'begin' expected but " + Shown(Peek()) + " found");
+  r.body = ParseBlock();
+  Expect(";");
+  return r;
+}
 
 Program Parse(std::string_view text) {
   return Parser(Tokenize(text)).Run();

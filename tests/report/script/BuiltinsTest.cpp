@@ -127,6 +127,15 @@ TEST(BuiltinsTest, EveryFunctionOfTheTableDoesItsWork) {
       {"set", "Set('v', 7); r := Get('v') + 1", "8"},
       {"get", "r := VarToStr(Get('none')) + '|'", "|"},
       {"showmessage", "ShowMessage('hi'); r := 'shown'", "shown"},
+      {"high", "s := 'abc'; r := IntToStr(High(s)) + IntToStr(High('ab'))", "32"},
+      {"low", "s := 'abc'; r := Low(s)", "1"},
+      {"setlength", "s := 'abcdef'; SetLength(s, 2); r := s + IntToStr(Length(s))", "ab2"},
+      {"include", "Include(r, 3); Include(r, 5); r := (5 in r) and (3 in r)", "True"},
+      {"exclude", "r := [1, 2]; Exclude(r, 1); r := (2 in r) and not (1 in r)", "True"},
+      {"succ", "r := IntToStr(Succ(1)) + Succ('a')", "2b"},
+      {"pred", "r := IntToStr(Pred(10)) + Pred('b')", "9a"},
+      {"exceptionmessage", "try i := 1 div 0 except r := ExceptionMessage end", "Division by zero"},
+      {"formatmasktext", "r := FormatMaskText('00/00;0;_', '1205')", "12-05"},
   };
   std::set<std::string_view> tested;
   for (std::size_t i = 0; i < std::size(rows); ++i) {

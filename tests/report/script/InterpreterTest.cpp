@@ -2,84 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
+#include "ScriptRun.h"
 #include "report/script/Operations.h"
-#include "report/script/Parser.h"
-#include "rtl/StrUtils.h"
 
 namespace quenlap::report::script {
 namespace {
 
-// Objects as a flat list of properties by path; records what the script did to them.
-class FakeHost final : public ScriptHost {
- public:
-  FakeHost() {
-    properties["memo1"] = ScriptValue::Object("Memo1");
-    properties["memo1.text"] = ScriptValue::String("design");
-    properties["memo1.visible"] = ScriptValue::Boolean(true);
-    properties["memo1.memo"] = ScriptValue::Object("Memo1.Memo");
-    properties["memo1.font"] = ScriptValue::Object("Memo1.Font");
-    properties["memo1.font.style"] = ScriptValue::EmptySet();
-    properties["report"] = ScriptValue::Object("Report");
-    properties["report.variables"] = ScriptValue::Object("Report.Variables");
-  }
-  std::optional<ScriptValue> Get(const std::string& path, const ScriptValue* index) override {
-    std::string key = rtl::LowerAscii(path);
-    if (index) key += "[" + rtl::LowerAscii(index->text) + "]";
-    if (auto it = properties.find(key); it != properties.end()) return it->second;
-    return std::nullopt;
-  }
-  bool Set(const std::string& path, const ScriptValue* index, const ScriptValue& value) override {
-    std::string key = rtl::LowerAscii(path);
-    if (index) key += "[" + rtl::LowerAscii(index->text) + "]";
-    if (!index && !properties.contains(key)) return false;
-    properties[key] = value;
-    return true;
-  }
-  std::optional<ScriptValue> Call(const std::string& path,
-                                  const std::vector<ScriptValue>& args) override {
-    if (!rtl::SameText(path, "Memo1.Memo.Add")) return std::nullopt;
-    calls.push_back(path + "(" + (args.empty() ? "" : args[0].text) + ")");
-    return ScriptValue{};
-  }
-  ScriptValue Lookup(const std::string& reference) override {
-    if (reference == "FR1.\"AGE\"") return ScriptValue::Integer(42);
-    if (reference == "FR1.\"NAME\"") return ScriptValue::String("Ana");
-    return ScriptValue::String("0000");
-  }
-  void ShowMessage(const std::string& text) override { messages.push_back(text); }
-  double Now() override { return 45063.75; }  // 17 May 2023, 18:00
-
-  std::map<std::string, ScriptValue> properties;
-  std::vector<std::string> calls, messages;
-};
-
-FormatSettings Settings() {
-  FormatSettings fs;
-  fs.decimalSeparator = ",";
-  fs.thousandSeparator = ".";
-  fs.dateSeparator = U'-';
-  fs.shortDateFormat = "dd/mm/yyyy";
-  return fs;
-}
-
-struct ScriptRun {
-  explicit ScriptRun(const std::string& script, Limits limits = {})
-      : program(Parse(script)), interpreter(program, host, fs, limits) {
-    interpreter.RunMain();
-    problems = interpreter.TakeProblems();
-  }
-  std::string Var(const std::string& name) {
-    const auto v = interpreter.Global(name);
-    return v ? ToText(*v, fs) : "(none)";
-  }
-  FormatSettings fs = Settings();
-  FakeHost host;
-  Program program;
-  Interpreter interpreter;
-  std::vector<std::string> problems;
-};
+using testing::ScriptRun;
 
 // Each row: statements run with `r` (a variant) and `s` (a string) declared; the text `r` ends as.
 TEST(ScriptInterpreterTest, ExpressionsAndFunctions) {
@@ -225,9 +154,8 @@ TEST(ScriptInterpreterTest, ProblemsAndLimits) {
        "The script uses Memo1.Frobnicate (line 3), which is not supported; the statement was "
        "left out.",
        "went on"},
-      {"var r: string;\nbegin\n  r := FormatMaskText('a', 'b');\n  r := r + 'next'\nend.",
-       "The script uses FormatMaskText (line 3), which is not supported; the statement was left "
-       "out.",
+      {"var r: string;\nbegin\n  r := Soundex('a', 'b');\n  r := r + 'next'\nend.",
+       "The script uses Soundex (line 3), which is not supported; the statement was left out.",
        "next"},
       {"var r: string;\nbegin\n  Picture1.LoadFromFile('/etc/passwd');\n  r := 'went on'\nend.",
        "The script calls LoadFromFile (line 3): a template may not use files, processes or the "

@@ -29,6 +29,13 @@ TEST(ScriptLexerTest, Tokens) {
       // A comparison is not a reference: blanks and operators break it.
       {"if a<b then x>y", "kw:if id:a sym:< id:b kw:then id:x sym:> id:y end: "},
       {"<Line#>", "ref:Line# end: "},
+      // After an operand "<" compares, also when a reference could follow; before one it opens
+      // the reference.
+      {"x := a<b>c", "id:x sym::= id:a sym:< id:b sym:> id:c end: "},
+      {"f(x)<b>", "id:f sym:( id:x sym:) sym:< id:b sym:> end: "},
+      {"s := <Date>;", "id:s sym::= ref:Date sym:; end: "},
+      {"if x<<b> then", "kw:if id:x sym:< ref:b kw:then end: "},
+      {"not<b>", "kw:not ref:b end: "},
       {"{ a } (* b\n *) // c\nx", "id:x end: "},
       {"1..5", "int: sym:.. int: end: "},
       {"Memo1.Font.Color", "id:Memo1 sym:. id:Font sym:. id:Color end: "},

@@ -120,13 +120,19 @@ TEST(ScriptParserTest, ErrorsAtTheirPlace) {
       {"procedure P;\nbegin\nend", 3, 4, "';' expected but end of script found"},
       {"begin x := (1 + 2; end.", 1, 18, "')' expected but ';' found"},
       {"begin 1 := 2 end.", 1, 9, "Cannot assign to this expression"},
-      {"var x: record a: Integer end;", 1, 8, "The type 'record' is not supported"},
+      {"var x: class end;", 1, 8, "The type 'class' is not supported"},
+      {"var x: record a: Integer; b end;", 1, 29, "':' expected but 'end' found"},
+      {"type T = (a, b;", 1, 15, "')' expected but ';' found"},
+      {"var x: array[1, 2] of Integer;", 1, 15, "'..' expected but ',' found"},
       {"x := 1;", 1, 1, "'begin' expected"},
       {"begin end", 1, 10, "'.' expected"},
-      {"procedure A; procedure B; begin end; begin end; begin end.", 1, 14,
-       "Nested procedures and functions are not supported"},
+      {"procedure P(a: Integer = 1; b: Integer); begin end; begin end.", 1, 29,
+       "Default value expected for b"},
+      {"procedure P(var a: Integer = 1); begin end; begin end.", 1, 28,
+       "A var parameter cannot have a default value"},
       {"begin try x := 1 end.", 1, 18, "';' expected but 'end' found"},
-      {"begin goto l end.", 1, 7, "'goto' is not supported here"},
+      {"begin goto ; end.", 1, 12, "Label expected but ';' found"},
+      {"begin l: m: x := 1 end.", 1, 10, "A statement takes one label"},
   };
   for (const Row& row : rows) {
     try {
