@@ -51,11 +51,22 @@ struct LabelJob {
 
   // A small part of the job's script budget: a runaway script stops the same way, in a fraction
   // of the time the sanitizers take for the whole budget.
-  LabelJob() { form.frxReport1.SetScriptLimits({20'000, 100, 4 << 20}); }
+  LabelJob() {
+    form.frxReport1.SetScriptLimits({20'000, 100, 4 << 20});
+    // An inherited input's first parent is the input again, so both sides of the merge are the
+    // fuzzer's; further parents are a small label.
+    form.frxReport1.LoadParent = [this](const std::string&) {
+      const bool first = !parentServed_;
+      parentServed_ = true;
+      return report::ParentFile{first ? std::string(input_) : std::string(kParent), ""};
+    };
+  }
 
   // The job's own steps: load, fill the table from the record, prepare twice; then draws what
   // was prepared.
   void Run(std::string_view templateBytes) {
+    input_ = templateBytes;
+    parentServed_ = false;
     if (!form.PrepareLabel(
             templateBytes, [] { return std::string(kRecord); }, "2"))
       return;
@@ -64,6 +75,12 @@ struct LabelJob {
   }
 
  private:
+  std::string_view input_;
+  bool parentServed_ = false;
+  static constexpr const char* kParent =
+      R"(<TfrxReport><TfrxReportPage Name="Page1" PaperWidth="50" PaperHeight="25">)"
+      R"(<TfrxMemoView Name="Memo1" Width="100" Height="20" Text="[FR1.&#34;LNAME&#34;]"/>)"
+      R"(</TfrxReportPage></TfrxReport>)";
   static constexpr const char* kRecord =
       R"({"pat_firstname":"José","pat_lastname":"Núñez","age":"45","study_date":"2026-12-11",)"
       R"("usr_firstname":"Ana","usr_lastname":"Gómez","proc_desc":"RODILLA","rep_euid":"R-1",)"
