@@ -99,6 +99,18 @@ int Run(int argc, char** argv) {
                                         ui);
   quenlap::print::HeadlessPrintUi printUi;
   quenlap::TForm1 form(application, printUi, quenlap::TForm1::Creation::ComponentsOnly);
+  // An inherited template's parents are read from beside it, by file name alone, as the job
+  // keeps them beside its template.
+  const std::string folder = templatePath.substr(0, templatePath.rfind('/') + 1);
+  if (builtin.empty()) {
+    form.frxReport1.LoadParent = [&](const std::string& name) {
+      std::string bytes;
+      if (!ReadFile(folder + name, bytes)) {
+        return quenlap::report::ParentFile{std::nullopt, "cannot read " + folder + name};
+      }
+      return quenlap::report::ParentFile{std::move(bytes), ""};
+    };
+  }
   bool loaded = false;
   try {
     loaded = form.PrepareLabel(
