@@ -53,12 +53,18 @@ struct LabelJob {
   // of the time the sanitizers take for the whole budget.
   LabelJob() {
     form.frxReport1.SetScriptLimits({20'000, 100, 4 << 20});
-    // An inherited input's first parent is the input again, so both sides of the merge are the
-    // fuzzer's; further parents are a small label.
+    // An inherited input's parent is the input again as a report of its own, so both sides
+    // of the merge are the fuzzer's.
     form.frxReport1.LoadParent = [this](const std::string&) {
-      const bool first = !parentServed_;
-      parentServed_ = true;
-      return report::ParentFile{first ? std::string(input_) : std::string(kParent), ""};
+      std::string parent(input_);
+      if (const auto at = parent.find("ParentReport="); at != std::string::npos) parent[at] = 'X';
+      if (const auto at = parent.find("<inherited"); at != std::string::npos) {
+        parent.replace(at, 10, "<TfrxReport");
+      }
+      if (const auto at = parent.rfind("</inherited>"); at != std::string::npos) {
+        parent.replace(at, 12, "</TfrxReport>");
+      }
+      return report::ParentFile{std::move(parent), ""};
     };
   }
 
@@ -66,7 +72,6 @@ struct LabelJob {
   // was prepared.
   void Run(std::string_view templateBytes) {
     input_ = templateBytes;
-    parentServed_ = false;
     if (!form.PrepareLabel(
             templateBytes, [] { return std::string(kRecord); }, "2"))
       return;
@@ -76,11 +81,6 @@ struct LabelJob {
 
  private:
   std::string_view input_;
-  bool parentServed_ = false;
-  static constexpr const char* kParent =
-      R"(<TfrxReport><TfrxReportPage Name="Page1" PaperWidth="50" PaperHeight="25">)"
-      R"(<TfrxMemoView Name="Memo1" Width="100" Height="20" Text="[FR1.&#34;LNAME&#34;]"/>)"
-      R"(</TfrxReportPage></TfrxReport>)";
   static constexpr const char* kRecord =
       R"({"pat_firstname":"José","pat_lastname":"Núñez","age":"45","study_date":"2026-12-11",)"
       R"("usr_firstname":"Ana","usr_lastname":"Gómez","proc_desc":"RODILLA","rep_euid":"R-1",)"

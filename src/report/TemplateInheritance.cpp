@@ -1,6 +1,7 @@
 #include "report/TemplateInheritance.h"
 
 #include <cstddef>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 
@@ -47,9 +48,7 @@ class Merger {
   std::vector<std::string>& problems_;
   std::unordered_map<pugi::xml_node_struct*, Children> children_;
   std::unordered_map<pugi::xml_node_struct*, Attributes> attributes_;
-  static constexpr std::size_t kMissingShown = 10;
-  std::vector<std::string> missing_;  // the first kMissingShown names
-  std::size_t missingCount_ = 0;
+  std::set<std::string> missing_;  // names of <inherited> elements the parent lacks
 };
 
 void Merger::Register(Children& index, const pugi::xml_node& node) {
@@ -131,8 +130,7 @@ void Merger::Apply(pugi::xml_node parent, const pugi::xml_node& child, int depth
       }
     }
     if (IsMarker(node)) {
-      if (missing_.size() < kMissingShown) missing_.push_back(std::string(name));
-      ++missingCount_;
+      missing_.emplace(name);
     } else if (cursor) {
       cursor = parent.insert_copy_after(node, cursor);
       Register(index, cursor);
@@ -144,14 +142,14 @@ void Merger::Apply(pugi::xml_node parent, const pugi::xml_node& child, int depth
 }
 
 void Merger::Finish() {
-  if (missingCount_ == 0) return;
+  if (missing_.empty()) return;
+  constexpr std::size_t kShown = 10;
   std::string names;
-  for (const std::string& name : missing_) {
-    names += (names.empty() ? "\"" : ", \"") + name + "\"";
+  std::size_t shown = 0;
+  for (auto it = missing_.begin(); it != missing_.end() && shown < kShown; ++it, ++shown) {
+    names += (names.empty() ? "\"" : ", \"") + *it + "\"";
   }
-  if (missingCount_ > missing_.size()) {
-    names += " and " + std::to_string(missingCount_ - missing_.size()) + " more";
-  }
+  if (missing_.size() > shown) names += " and " + std::to_string(missing_.size() - shown) + " more";
   problems_.push_back("The template changes what its parent template \"" + parentName_ +
                       "\" does not have; the changes are left out: " + names + ".");
 }

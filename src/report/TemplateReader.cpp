@@ -124,8 +124,10 @@ bool LoadParents(std::vector<std::unique_ptr<Parsed>>& chain, std::vector<std::s
     const std::string who =
         names.empty() ? "The template" : "The parent template " + Quoted(names.back());
     const pugi::xml_attribute parentReport = root.attribute("ParentReport");
-    if (!parentReport) {
-      if (std::string_view(root.name()) == "TfrxReport") return true;
+    const bool report = std::string_view(root.name()) == "TfrxReport";
+    // A report element with an empty one inherits from nothing, as it always printed.
+    if (!parentReport || (report && parentReport.value()[0] == '\0')) {
+      if (report) return true;
       problems.push_back(who + " inherits from another template but does not name it.");
       return false;
     }

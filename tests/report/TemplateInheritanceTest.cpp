@@ -164,7 +164,9 @@ TEST(TemplateInheritanceTest, TheChildIsItsParentWithItsDifferences) {
        R"(Patient=[FR1."LNAME"]@0];)",
        ""},
       {"a marker naming what the parent lacks is told and left out",
-       InBand(R"(<inherited Name="Ghost" Text="x"/><inherited Name="Shade"/>)"), kBaseOutline,
+       InBand(
+           R"(<inherited Name="Ghost" Text="x"/><inherited Name="Shade"/><inherited Name="Ghost"/>)"),
+       kBaseOutline,
        "The template changes what its parent template \"Base.fr3\" does not have; the changes "
        "are left out: \"Ghost\", \"Shade\".\n"},
       {"a report element naming its parent is read the same",
@@ -302,6 +304,22 @@ TEST(TemplateInheritanceTest, WithoutALoaderTheParentIsNotRead) {
   EXPECT_FALSE(result.loaded);
   EXPECT_EQ(Joined(result),
             "The template inherits from \"Base.fr3\", and no parent template can be read here.\n");
+}
+
+TEST(TemplateInheritanceTest, AnEmptyParentNameIsRefusedUnlessAReportElementHasIt) {
+  Files files{{{"Base.fr3", kBase}}, {}};
+  Report report;
+  LoadResult result = LoadTemplate(Child("", "", ""), report, {}, files.Loader());
+  EXPECT_FALSE(result.loaded);
+  EXPECT_EQ(Joined(result),
+            "The template names \"\" as its parent template, which is not a file name.\n");
+  // A report of its own, as it always printed; the attribute stays one the reader does not use.
+  result = LoadTemplate(
+      Template(Memo("M", "x"), R"(PaperWidth="50" PaperHeight="25")", R"(ParentReport="")"), report,
+      {}, files.Loader());
+  EXPECT_TRUE(result.loaded);
+  EXPECT_EQ(report.pages.size(), 1u);
+  EXPECT_TRUE(files.asked.empty());
 }
 
 TEST(TemplateInheritanceTest, TheEngineAsksItsLoaderAndPreparesTheMergedLabel) {
