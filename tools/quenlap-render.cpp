@@ -23,6 +23,7 @@ constexpr const char* kUsage =
     "       quenlap-render --builtin small|large RECORD.json -o OUT... (a built-in layout)\n"
     "Fills the label record table from RECORD.json as the label job does, prepares the\n"
     "template twice and writes the pages. PNG and SVG write one file per page (OUT-2.png...).\n"
+    "An inherited template's parent templates are read from its folder, by file name alone.\n"
     "Exit codes: 0 written, 1 the record was refused, 2 bad usage or output, 3 the template\n"
     "could not be read, 4 any other failure (such as running out of memory).\n";
 
