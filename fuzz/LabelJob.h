@@ -51,11 +51,27 @@ struct LabelJob {
 
   // A small part of the job's script budget: a runaway script stops the same way, in a fraction
   // of the time the sanitizers take for the whole budget.
-  LabelJob() { form.frxReport1.SetScriptLimits({20'000, 100, 4 << 20}); }
+  LabelJob() {
+    form.frxReport1.SetScriptLimits({20'000, 100, 4 << 20});
+    // An inherited input's parent is the input again as a report of its own, so both sides
+    // of the merge are the fuzzer's.
+    form.frxReport1.LoadParent = [this](const std::string&) {
+      std::string parent(input_);
+      if (const auto at = parent.find("ParentReport="); at != std::string::npos) parent[at] = 'X';
+      if (const auto at = parent.find("<inherited"); at != std::string::npos) {
+        parent.replace(at, 10, "<TfrxReport");
+      }
+      if (const auto at = parent.rfind("</inherited>"); at != std::string::npos) {
+        parent.replace(at, 12, "</TfrxReport>");
+      }
+      return report::ParentFile{std::move(parent), ""};
+    };
+  }
 
   // The job's own steps: load, fill the table from the record, prepare twice; then draws what
   // was prepared.
   void Run(std::string_view templateBytes) {
+    input_ = templateBytes;
     if (!form.PrepareLabel(
             templateBytes, [] { return std::string(kRecord); }, "2"))
       return;
@@ -64,6 +80,7 @@ struct LabelJob {
   }
 
  private:
+  std::string_view input_;
   static constexpr const char* kRecord =
       R"({"pat_firstname":"José","pat_lastname":"Núñez","age":"45","study_date":"2026-12-11",)"
       R"("usr_firstname":"Ana","usr_lastname":"Gómez","proc_desc":"RODILLA","rep_euid":"R-1",)"

@@ -1,5 +1,7 @@
 #include "UnitMain.h"
 
+#include <deque>
+
 #include "app/Texts.h"
 #include "http/HttpClient.h"
 #include "layouts/Layouts.h"
@@ -153,6 +155,30 @@ void TForm1::FormCreate(TForm1* /*Sender*/) {
   const std::string recordAddress = "http://" + ServerHost + ":" + ServerPort + kLabelPath +
                                     "?userid=" + userid + "&id=" + LabelId;
   const std::string templateBytes = TemplateStream.ReadToEnd();
+  // An inherited template's parents lie beside it on the server, and are kept beside it here
+  // under the same rules, each held until the job ends.
+  std::deque<rtl::FileStream> ParentStreams;
+  frxReport1.LoadParent = [&](const std::string& name) -> report::ParentFile {
+    // Its own file: the engine names the circle.
+    if (name == TemplateDocument) return {templateBytes, ""};
+    const std::string loading = Application.Step();
+    Application.SetStep(app::Fill(app::Tr("While saving the parent template {template} beside "
+                                          "the program."),
+                                  {{"template", name}}));
+    rtl::FileStream& stream = ParentStreams.emplace_back(
+        rtl::FileStream::Create(ExeFolder(Application.ExeName()) + "/" + name));
+    Application.SetStep(
+        // Translators: a second line under an error message. {template} is the file name of a
+        // template another one is based on; {server} as in the label template's line.
+        app::Fill(app::Tr("While downloading the parent template {template} from {server}."),
+                  {{"template", name}, {"server", ServerName()}}));
+    IdHTTP.Get(
+        "http://" + ServerHost + ":" + ServerPort + kLabelPath + name,
+        [&](std::string_view bytes) { stream.Write(bytes); }, kTemplateLimit);
+    stream.Rewind();
+    Application.SetStep(loading);
+    return {stream.ReadToEnd(), ""};
+  };
   // A template that did not load never fails the job: the engine has told the person why, and
   // the job goes on with the empty report to the dialog and the after-print event, as the
   // engine's own load does.
@@ -168,6 +194,7 @@ void TForm1::FormCreate(TForm1* /*Sender*/) {
         return IdHTTP.Get(recordAddress, kRecordLimit);
       },
       CopiesText));
+  frxReport1.LoadParent = nullptr;
   frxReport1.Options().showDialog = true;
   Application.SetStep(app::Tr("While printing the label."));
   // The job's name in the print queue and the progress window.

@@ -23,6 +23,7 @@ constexpr const char* kUsage =
     "       quenlap-render --builtin small|large RECORD.json -o OUT... (a built-in layout)\n"
     "Fills the label record table from RECORD.json as the label job does, prepares the\n"
     "template twice and writes the pages. PNG and SVG write one file per page (OUT-2.png...).\n"
+    "An inherited template's parent templates are read from its folder, by file name alone.\n"
     "Exit codes: 0 written, 1 the record was refused, 2 bad usage or output, 3 the template\n"
     "could not be read, 4 any other failure (such as running out of memory).\n";
 
@@ -99,6 +100,18 @@ int Run(int argc, char** argv) {
                                         ui);
   quenlap::print::HeadlessPrintUi printUi;
   quenlap::TForm1 form(application, printUi, quenlap::TForm1::Creation::ComponentsOnly);
+  // An inherited template's parents are read from beside it, by file name alone, as the job
+  // keeps them beside its template.
+  const std::string folder = templatePath.substr(0, templatePath.rfind('/') + 1);
+  if (builtin.empty()) {
+    form.frxReport1.LoadParent = [&](const std::string& name) {
+      std::string bytes;
+      if (!ReadFile(folder + name, bytes)) {
+        return quenlap::report::ParentFile{std::nullopt, "cannot read " + folder + name};
+      }
+      return quenlap::report::ParentFile{std::move(bytes), ""};
+    };
+  }
   bool loaded = false;
   try {
     loaded = form.PrepareLabel(

@@ -38,7 +38,8 @@ void Engine::Clear() {
 
 bool Engine::LoadFromBytes(std::string_view bytes) {
   Clear();
-  const LoadResult result = LoadTemplate(bytes, report_, [this] { return ui_.AskPassword(); });
+  const LoadResult result = LoadTemplate(
+      bytes, report_, [this] { return ui_.AskPassword(); }, LoadParent);
   // The template's list, each name resolved against the data sets that exist.
   for (const std::string& name : report_.dataSets) {
     DataSetEntry entry{name, nullptr};

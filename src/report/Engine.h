@@ -12,6 +12,7 @@
 #include "report/Formats.h"
 #include "report/Model.h"
 #include "report/PreparedPage.h"
+#include "report/TemplateReader.h"
 #include "report/TextMeasurer.h"
 #include "report/Value.h"
 #include "report/ValueLookup.h"
@@ -59,6 +60,8 @@ class Engine {
 
   // Asked for every expression the engine does not resolve itself.
   GetValueHandler OnGetValue;
+  // Asked for an inherited template's parents by file name; without it they are not read.
+  ParentLoader LoadParent;
   std::function<void(Engine& Sender)> OnAfterPrintReport;
 
  private:

@@ -332,11 +332,12 @@ TEST(TemplateReaderTest, DamagedFilesNeverCrashOrHang) {
       {"\x1F\x8B\x08\x00compressed", false, 0, "The template is compressed"},
       {"<?xml version=\"1.0\"?><inherited ParentReport=\"base.fr3\"/>", false, 0,
        "The template inherits"},
-      // <TfrxReportPage is not <TfrxReport.
+      // <TfrxReportPage is not <TfrxReport; an engine without a loader reads no parent.
       {"<?xml version=\"1.0\"?>\r\n<inherited ParentReport=\"base.fr3\">\r\n"
        "  <TfrxReportPage Name=\"Page1\">\r\n    <TfrxMemoView Name=\"M\"/>\r\n"
        "  </TfrxReportPage>\r\n</inherited>",
-       false, 0, "The template inherits from another template, which is not supported."},
+       false, 0,
+       "The template inherits from \"base.fr3\", and no parent template can be read here."},
       {"<TfrxReportX/>", false, 0, "The file is not a report template"},
       {Template(Memo("M", "x")).substr(0, 250), true, 1, "The template is damaged near byte"},
       {Template(R"(<TfrxMemoView Name="M" Left="1E308" Top="NaN" Width="inf" Height="-1e999"/>)"),
