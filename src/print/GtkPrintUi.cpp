@@ -333,11 +333,16 @@ void GtkPrintUi::Forget() {
   pageSetup_.reset();
 }
 
+void GtkPrintUi::MakeReady() {
+  printers_ = std::async(std::launch::async, CupsPrinters);
+  ready_.reset(gtk_print_unix_dialog_new(app::Tr("Print label"), nullptr));
+}
+
 std::optional<Choice> GtkPrintUi::ShowDialog(const DialogRequest& request, std::size_t pageCount) {
   Forget();
   // Without a printer there is nothing to choose: a person pressing Enter out of habit must not
   // get a file instead of a label.
-  const PrinterList printers = CupsPrinters();
+  const PrinterList printers = printers_.valid() ? printers_.get() : CupsPrinters();
   if (printers.names.empty()) {
     ui_.ShowMessage(caption_,
                     app::Tr("No printer is installed.\nAdd one in the desk's printer settings, "
@@ -376,7 +381,8 @@ std::optional<Choice> GtkPrintUi::ShowDialog(const DialogRequest& request, std::
     set(pageSetup.get(), 0, GTK_UNIT_MM);
   }
 
-  GtkWidget* dialog = gtk_print_unix_dialog_new(app::Tr("Print label"), nullptr);
+  GtkWidget* dialog =
+      ready_ ? ready_.release() : gtk_print_unix_dialog_new(app::Tr("Print label"), nullptr);
   GtkPrintUnixDialog* unix = GTK_PRINT_UNIX_DIALOG(dialog);
   gtk_print_unix_dialog_set_settings(unix, settings.get());
   gtk_print_unix_dialog_set_page_setup(unix, pageSetup.get());

@@ -4,9 +4,11 @@
 
 #include <gtk/gtkunixprint.h>
 
+#include <future>
 #include <string>
 
 #include "app/Ui.h"
+#include "print/CupsPrinters.h"
 #include "print/PrintUi.h"
 #include "rtl/Handles.h"
 
@@ -20,6 +22,10 @@ class GtkPrintUi final : public PrintUi {
   GtkPrintUi(const GtkPrintUi&) = delete;
   GtkPrintUi& operator=(const GtkPrintUi&) = delete;
 
+  // Builds the dialog's widgets and asks CUPS for its printers before ShowDialog, while the job
+  // prepares its label on another thread: the dialog then shows as soon as the label is ready.
+  void MakeReady();
+
   std::optional<Choice> ShowDialog(const DialogRequest& request, std::size_t pageCount) override;
   SendResult Send(const std::string& title, const std::vector<Sheet>& sheets,
                   const Choice& choice) override;
@@ -29,6 +35,9 @@ class GtkPrintUi final : public PrintUi {
 
   app::Ui& ui_;
   std::string caption_;
+  // Made by MakeReady, not shown yet.
+  rtl::UniqueWindow ready_;
+  std::future<PrinterList> printers_;
   // The last dialog, hidden; and what it confirmed.
   rtl::UniqueWindow dialog_;
   rtl::UniqueObject<GtkPrinter> printer_;
