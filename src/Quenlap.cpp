@@ -112,8 +112,8 @@ int main(int argc, char** argv) {
   if (display) {
     shown = std::make_unique<quenlap::app::GtkUi>();
     auto dialog = std::make_unique<quenlap::print::GtkPrintUi>(*shown, Application.Title());
+    dialog->ListPrinters();
     quenlap::render::SetUpFonts();  // before GTK's first text, so its font map sees our faces
-    dialog->MakeReady();
     printer = std::move(dialog);
   } else {
     shown = std::make_unique<quenlap::app::StderrUi>();

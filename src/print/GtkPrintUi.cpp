@@ -333,9 +333,8 @@ void GtkPrintUi::Forget() {
   pageSetup_.reset();
 }
 
-void GtkPrintUi::MakeReady() {
+void GtkPrintUi::ListPrinters() {
   printers_ = std::async(std::launch::async, CupsPrinters);
-  ready_.reset(gtk_print_unix_dialog_new(app::Tr("Print label"), nullptr));
 }
 
 std::optional<Choice> GtkPrintUi::ShowDialog(const DialogRequest& request, std::size_t pageCount) {
@@ -381,8 +380,7 @@ std::optional<Choice> GtkPrintUi::ShowDialog(const DialogRequest& request, std::
     set(pageSetup.get(), 0, GTK_UNIT_MM);
   }
 
-  GtkWidget* dialog =
-      ready_ ? ready_.release() : gtk_print_unix_dialog_new(app::Tr("Print label"), nullptr);
+  GtkWidget* dialog = gtk_print_unix_dialog_new(app::Tr("Print label"), nullptr);
   GtkPrintUnixDialog* unix = GTK_PRINT_UNIX_DIALOG(dialog);
   gtk_print_unix_dialog_set_settings(unix, settings.get());
   gtk_print_unix_dialog_set_page_setup(unix, pageSetup.get());

@@ -22,9 +22,9 @@ class GtkPrintUi final : public PrintUi {
   GtkPrintUi(const GtkPrintUi&) = delete;
   GtkPrintUi& operator=(const GtkPrintUi&) = delete;
 
-  // Builds the dialog's widgets and asks CUPS for its printers before ShowDialog, while the job
-  // prepares its label on another thread: the dialog then shows as soon as the label is ready.
-  void MakeReady();
+  // Asks CUPS for its printers on a thread of their own, while the job prepares its label: the
+  // dialog then need not wait for them.
+  void ListPrinters();
 
   std::optional<Choice> ShowDialog(const DialogRequest& request, std::size_t pageCount) override;
   SendResult Send(const std::string& title, const std::vector<Sheet>& sheets,
@@ -35,8 +35,6 @@ class GtkPrintUi final : public PrintUi {
 
   app::Ui& ui_;
   std::string caption_;
-  // Made by MakeReady, not shown yet.
-  rtl::UniqueWindow ready_;
   std::future<PrinterList> printers_;
   // The last dialog, hidden; and what it confirmed.
   rtl::UniqueWindow dialog_;
