@@ -288,7 +288,7 @@ int main() {
   std::printf("quenlap, start to print dialog on screen: median %.1f ms over %d runs\n",
               Median(dialog) * 1e3, kRuns);
   std::printf("bare GTK program, start to the same dialog: median %.1f ms\n", Median(bare) * 1e3);
-  std::printf("ratio: %.2f (target at most 1.3)\n", Median(dialog) / Median(bare));
+  std::printf("ratio: %.2f (target at most 1.1)\n", Median(dialog) / Median(bare));
   std::remove(pdf.c_str());
   std::remove(barePdf.c_str());
   std::remove((std::string(folder) + "/study.fr3").c_str());
