@@ -147,11 +147,13 @@ class XServer {
                   "-displayfd", fd},
                  BaseEnvironment());
     close(fds[1]);
-    char number[16] = {};
-    const ssize_t n = read(fds[0], number, sizeof number - 1);
+    // The number ends with a newline, which may come in a write of its own.
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
-    if (n <= 0) return;
-    name_ = ":" + std::string(number, strnlen(number, sizeof number)).substr(0, n - 1);
+    if (number.empty()) return;
+    name_ = ":" + number;
     // Seen once: the first connection refused just after Xvfb said it was ready.
     for (int attempt = 0; attempt < 20 && !display_; ++attempt) {
       display_ = XOpenDisplay(name_.c_str());
@@ -286,7 +288,7 @@ int main() {
   std::printf("quenlap, start to print dialog on screen: median %.1f ms over %d runs\n",
               Median(dialog) * 1e3, kRuns);
   std::printf("bare GTK program, start to the same dialog: median %.1f ms\n", Median(bare) * 1e3);
-  std::printf("ratio: %.2f (target at most 1.3)\n", Median(dialog) / Median(bare));
+  std::printf("ratio: %.2f (target at most 1.1)\n", Median(dialog) / Median(bare));
   std::remove(pdf.c_str());
   std::remove(barePdf.c_str());
   std::remove((std::string(folder) + "/study.fr3").c_str());

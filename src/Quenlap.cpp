@@ -6,16 +6,21 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "UnitMain.h"
 #include "app/Application.h"
 #include "app/GtkUi.h"
+#include "app/MainThread.h"
 #include "app/Texts.h"
 #include "desktop/Registration.h"
 #include "print/GtkPrintUi.h"
+#include "print/MainThreadPrintUi.h"
+#include "render/Text.h"
 
 namespace {
 
@@ -74,27 +79,57 @@ int main(int argc, char** argv) {
   const int first = (argc > 1 && std::strcmp(argv[1], "--") == 0) ? 2 : 1;
   for (int i = first; i < argc; ++i) params.emplace_back(argv[i]);
 
-  // GTK reads no options from our command line: a link is never a GTK option.
+  // The job's steps that need no display (the two requests, loading, the table, preparing) run
+  // on a worker while GTK starts here; its dialogs come back to this thread, the only one that
+  // touches GTK. The desk's locale is set already: GTK must not set it again while the worker
+  // reads it, nor take the startup id out of the environment then. GTK reads no options from our
+  // command line: a link is never a GTK option.
+  gtk_disable_setlocale();
+  gtk_parse_args(nullptr, nullptr);
+  quenlap::app::MainThread mainThread;
+  quenlap::app::MainThreadUi ui(mainThread);
+  quenlap::print::MainThreadPrintUi printUi(mainThread);
+  quenlap::app::Application Application(exe, std::move(params), ui);
+  // With a display to come, fontconfig loads beside GTK rather than in the dialog's first text.
+  const bool displayNamed = g_getenv("DISPLAY") || g_getenv("WAYLAND_DISPLAY");
+  int code = 2;
+  std::exception_ptr failure;
+  std::thread job([&] {
+    if (displayNamed) quenlap::render::SetUpFonts();
+    try {
+      const quenlap::TForm1 Form1(Application, printUi);
+      // The after-print event ends the process; only a label that reached a printer counts.
+      code = Application.Terminated() && Form1.Printed() ? 0 : 2;
+    } catch (const std::exception&) {
+      failure = std::current_exception();
+    }
+    mainThread.Close();
+  });
+
   const bool display = gtk_init_check(nullptr, nullptr);
-  std::unique_ptr<quenlap::app::Ui> ui;
+  std::unique_ptr<quenlap::app::Ui> shown;
+  std::unique_ptr<quenlap::print::PrintUi> printer;
   if (display) {
-    ui = std::make_unique<quenlap::app::GtkUi>();
+    shown = std::make_unique<quenlap::app::GtkUi>();
+    auto dialog = std::make_unique<quenlap::print::GtkPrintUi>(*shown, Application.Title());
+    dialog->ListPrinters();
+    quenlap::render::SetUpFonts();  // before GTK's first text, so its font map sees our faces
+    printer = std::move(dialog);
   } else {
-    ui = std::make_unique<quenlap::app::StderrUi>();
+    shown = std::make_unique<quenlap::app::StderrUi>();
+    printer = std::make_unique<quenlap::print::HeadlessPrintUi>();
   }
-  quenlap::app::Application Application(exe, std::move(params), *ui);
-  std::unique_ptr<quenlap::print::PrintUi> printUi;
-  if (display) {
-    printUi = std::make_unique<quenlap::print::GtkPrintUi>(*ui, Application.Title());
-  } else {
-    printUi = std::make_unique<quenlap::print::HeadlessPrintUi>();
+  ui.ShowOn(*shown);
+  printUi.ShowOn(*printer);
+  mainThread.Serve();
+  job.join();
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& shownFailure) {
+      Application.ShowException(shownFailure);
+      return 1;
+    }
   }
-  try {
-    const quenlap::TForm1 Form1(Application, *printUi);
-    // The after-print event ends the process; only a label that reached a printer counts.
-    return Application.Terminated() && Form1.Printed() ? 0 : 2;
-  } catch (const std::exception& failure) {
-    Application.ShowException(failure);
-    return 1;
-  }
+  return code;
 }

@@ -332,11 +332,15 @@ void GtkPrintUi::Forget() {
   pageSetup_.reset();
 }
 
+void GtkPrintUi::ListPrinters() {
+  printers_ = std::async(std::launch::async, CupsPrinters);
+}
+
 std::optional<Choice> GtkPrintUi::ShowDialog(const DialogRequest& request, std::size_t pageCount) {
   Forget();
   // Without a printer there is nothing to choose: a person pressing Enter out of habit must not
   // get a file instead of a label.
-  const PrinterList printers = CupsPrinters();
+  const PrinterList printers = printers_.valid() ? printers_.get() : CupsPrinters();
   if (printers.names.empty()) {
     ui_.ShowMessage(caption_,
                     app::Tr("No printer is installed.\nAdd one in the desk's printer settings, "

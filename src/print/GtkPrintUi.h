@@ -4,9 +4,11 @@
 
 #include <gtk/gtkunixprint.h>
 
+#include <future>
 #include <string>
 
 #include "app/Ui.h"
+#include "print/CupsPrinters.h"
 #include "print/PrintUi.h"
 #include "rtl/Handles.h"
 
@@ -20,6 +22,10 @@ class GtkPrintUi final : public PrintUi {
   GtkPrintUi(const GtkPrintUi&) = delete;
   GtkPrintUi& operator=(const GtkPrintUi&) = delete;
 
+  // Asks CUPS for its printers on a thread of their own, while the job prepares its label: the
+  // dialog then need not wait for them.
+  void ListPrinters();
+
   std::optional<Choice> ShowDialog(const DialogRequest& request, std::size_t pageCount) override;
   SendResult Send(const std::string& title, const std::vector<Sheet>& sheets,
                   const Choice& choice) override;
@@ -29,6 +35,7 @@ class GtkPrintUi final : public PrintUi {
 
   app::Ui& ui_;
   std::string caption_;
+  std::future<PrinterList> printers_;
   // The last dialog, hidden; and what it confirmed.
   rtl::UniqueWindow dialog_;
   rtl::UniqueObject<GtkPrinter> printer_;

@@ -30,8 +30,13 @@ rtl::UniqueFontDescription Describe(const report::Font& font) {
   return desc;
 }
 
-// Faces with the metrics of fonts templates name that fontconfig does not offer by itself. They
-// are made known to this program only, not to the desk.
+PangoContext* CreateContext(cairo_t* cr) {
+  SetUpFonts();
+  return pango_cairo_create_context(cr);
+}
+
+}  // namespace
+
 void SetUpFonts() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -52,18 +57,15 @@ void SetUpFonts() {
   </alias>
 </fontconfig>)";
     FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kAliases), FcFalse);
-    // A font map made before (a dialog's) forgets what it had found.
-    PangoFontMap* map = pango_cairo_font_map_get_default();
-    if (PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));
   });
+  // Each thread has a default font map of its own; one made before (a dialog's) forgets what it
+  // had found.
+  thread_local bool changed = false;
+  if (changed) return;
+  changed = true;
+  PangoFontMap* map = pango_cairo_font_map_get_default();
+  if (PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));
 }
-
-PangoContext* CreateContext(cairo_t* cr) {
-  SetUpFonts();
-  return pango_cairo_create_context(cr);
-}
-
-}  // namespace
 
 TextContext::TextContext(cairo_t* cr) : cr_(cr), context_(CreateContext(cr)) {
   // The same line breaks on paper, on screen and in a PDF: no metrics hinting.

@@ -14,6 +14,11 @@ namespace quenlap::render {
 
 void SetSourceColor(cairo_t* cr, const report::Color& color);
 
+// Faces with the metrics of fonts templates name that fontconfig does not offer by itself, made
+// known to this program only, not to the desk; then the calling thread's default font map sees
+// them. Every thread calls it before its first text; the first call also loads fontconfig.
+void SetUpFonts();
+
 // Right, centred or justified lines; left is pango's own.
 void SetAlignment(PangoLayout* layout, report::HAlign align);
 
