@@ -250,7 +250,7 @@ void Preparation::StartPage() {
     PlaceBand(*overlay, box_.area.left + overlay->left, box_.area.top, box_.area.width);
   }
 
-  const Band* title = firstOfTemplatePage ? FindBand(BandKind::ReportTitle) : nullptr;
+  const Band* title = firstOfTemplatePage ? FindBandOrChild(BandKind::ReportTitle) : nullptr;
   if (title && box_.page->titleBeforeHeader) PrintBand(*title);
   if (const Band* header = FindBand(BandKind::PageHeader);
       header && (header->printOnFirstPage || pages_.size() > 1)) {
@@ -260,6 +260,8 @@ void Preparation::StartPage() {
   if (const Band* header = FindBand(BandKind::ColumnHeader)) {
     box_.cursor += PlaceBand(*header, box_.area.left + header->left, box_.cursor, box_.area.width);
   }
+  lastTexts_.clear();
+  ReprintHeaders();
   box_.columnTop = box_.cursor;
   box_.fresh = true;
 }
@@ -344,7 +346,11 @@ void Preparation::PrintBand(const Band& band, int childDepth) {
   Holding holding{laying_, &band};
   // The handler may hide or show the band.
   FireEvent(band.onBeforePrint, band.name);
-  if (!overlay_.Visible(band)) return;
+  if (!overlay_.Visible(band)) {
+    if (band.printChildIfInvisible) PrintChild(band, childDepth);
+    return;
+  }
+  const KeepScope keepChild(*this, band.keepChild && !band.child.empty());
   // Where the band goes in the current column, and how tall its content makes it there.
   auto place = [&](double& x, double& width) {
     x = box_.area.left + band.left;
@@ -361,13 +367,16 @@ void Preparation::PrintBand(const Band& band, int childDepth) {
   place(x, width);
   std::vector<PreparedObject> objects;
   double height = LayoutBand(band, width, objects);
-  if (box_.cursor + height > DataBottom() + 0.01 && !box_.fresh) {
+  FireEvent(band.onAfterCalcHeight, band.name);
+  const bool split =
+      band.allowSplit && box_.cursor + height > DataBottom() + 0.01 && !box_.fresh && !box_.sink;
+  if (!split && box_.cursor + height > DataBottom() + 0.01 && !box_.fresh) {
     // A subreport's box has no next page: what does not fit is left out.
     if (box_.sink) {
       box_.full = true;
       return;
     }
-    NextColumnOrPage();
+    BreakPage(band);
     if (stopped_) return;
     // Laid out again on its new page: page numbers and the like are that page's.
     place(x, width);
@@ -375,22 +384,22 @@ void Preparation::PrintBand(const Band& band, int childDepth) {
     height = LayoutBand(band, width, objects);
   }
   // Running into the bottom margin still prints; past the paper's foot it is lost.
-  if (!box_.sink && !box_.page->endlessHeight &&
+  if (!split && !box_.sink && !box_.page->endlessHeight &&
       box_.cursor + height > box_.page->paperHeight * kUnitsPerMm + 0.01) {
     problems_.push_back("The band \"" + band.name +
                         "\" is taller than its page; what runs past the paper's foot is cut.");
   }
-  Emit(objects, x, box_.cursor);
+  if (split) {
+    PlaceSplit(band, objects, x, height);
+  } else {
+    Emit(objects, x, box_.cursor);
+    box_.cursor += height;
+  }
   ResetAggregates(band);
-  box_.cursor += height;
   box_.fresh = false;
   FireEvent(band.onAfterPrint, band.name);
   laying_ = holding.outer;
-  if (!band.child.empty() && static_cast<std::size_t>(childDepth) < kMaxChildBands) {
-    if (const Band* child = FindBandNamed(band.child); child && child != &band) {
-      PrintBand(*child, childDepth + 1);
-    }
-  }
+  PrintChild(band, childDepth);
 }
 
 double Preparation::PlaceBand(const Band& band, double x, double y, double width) {
@@ -400,6 +409,7 @@ double Preparation::PlaceBand(const Band& band, double x, double y, double width
     FireEvent(b->onBeforePrint, b->name);
     std::vector<PreparedObject> objects;
     const double own = LayoutBand(*b, width, objects);
+    FireEvent(b->onAfterCalcHeight, b->name);
     Emit(objects, x - band.left + b->left, y + height);
     ResetAggregates(*b);
     FireEvent(b->onAfterPrint, b->name);

@@ -186,6 +186,7 @@ PreparedObject Preparation::PrepareObject(const View& view, double bandWidth, do
           },
           options_.settings);
       if (!v.memo.highlights.empty()) ApplyHighlights(v, last.value_or(Value::Text(object.text)));
+      if (v.memo.suppressRepeated) SuppressRepeated(object);
       if (v.memo.autoWidth) FitWidth(object);
       break;
     }

@@ -207,15 +207,18 @@ Band ElementReader::ReadBand(const pugi::xml_node& node, BandKind kind, const Fo
   a.Set("PrintIfDetailEmpty", band.printIfDetailEmpty);
   a.Set("OnBeforePrint", band.onBeforePrint);
   a.Set("OnAfterPrint", band.onAfterPrint);
+  a.Set("OnAfterCalcHeight", band.onAfterCalcHeight);
+  a.Set("ReprintOnNewPage", band.reprintOnNewPage);
+  a.Set("KeepTogether", band.keepTogether);
+  a.Set("KeepHeader", band.keepHeader);
+  a.Set("KeepFooter", band.keepFooter);
+  a.Set("KeepChild", band.keepChild);
+  a.Set("AllowSplit", band.allowSplit);
+  a.Set("PrintChildIfInvisible", band.printChildIfInvisible);
+  if (kind == BandKind::GroupHeader) a.Set("ResetPageNumbers", band.resetPageNumbers);
   IgnoreWithoutEffect(a, AttrHolder::Band);
   a.Ignore(
       {"DataSet", "FillType", "FillGap.Top", "FillGap.Left", "FillGap.Bottom", "FillGap.Right"});
-  // A band is never split and keeps nothing together; a header prints once.
-  for (const char* name : {"AllowSplit", "KeepTogether", "KeepChild", "KeepHeader", "KeepFooter",
-                           "PrintChildIfInvisible", "ReprintOnNewPage"}) {
-    a.IgnoreAt(name, {"False", "false"});
-  }
-  a.IgnoreAt("OnAfterCalcHeight", {""});
   a.IgnoreAt("OnAfterData", {""});
   a.IgnoreAt("Filter", {""});
   a.IgnoreAt("ToNRows", {"0"});

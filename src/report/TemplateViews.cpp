@@ -113,7 +113,7 @@ void ElementReader::ReadMemo(const pugi::xml_node& node, Attrs& a, MemoProps& me
             "Wysiwyg", "UnderlinesTextMode", "HideIfZero", "DisplayFormat.ThousandSeparator",
             "MaxHeight", "AnsiText"});
   a.IgnoreAt("RTLReading", {"False", "false"});
-  a.IgnoreAt("SuppressRepeated", {"False", "false"});
+  a.Set("SuppressRepeated", memo.suppressRepeated);
   a.IgnoreAt("Duplicates", {"dmShow"});
   a.IgnoreAt("FlowTo", {""});
   // A highlight without a condition never shows.
