@@ -239,6 +239,7 @@ struct Subreport {
   double left = 0, top = 0, width = 0, height = 0;  // units, relative to the band or page
   bool visible = true;
   bool printOnParent = false;
+  bool shifts = true;  // moves down with the objects above it that stretch, as objects do
 };
 
 enum class BandKind {

@@ -22,6 +22,20 @@ constexpr int kMaxScriptDepth = 8;
 // no height repeated for every row), stopped before it takes the desk's memory.
 constexpr std::size_t kMaxObjects = 100000;
 
+// How far the objects above `top` that stretched push down what lies there: as far as the
+// lowest of them moved its bottom (`bottoms` holds their bottoms before, empty when none grew).
+double Pushed(const std::vector<PreparedObject>& objects, std::size_t first,
+              const std::vector<double>& bottoms, double top) {
+  double push = 0;
+  for (std::size_t i = 0; i < bottoms.size(); ++i) {
+    const View& v = objects[first + i].view;
+    // Objects that reach down to the band's bottom follow it and push nothing, as in Stretch.
+    if (bottoms[i] > top + 1e-6 || v.stretchMode == StretchMode::MaxHeight) continue;
+    push = std::max(push, v.top + v.height - bottoms[i]);
+  }
+  return push;
+}
+
 }  // namespace
 
 PreparedReport Prepare(const Report& report, const ValueLookup& values, ReportScript* script,
@@ -78,8 +92,9 @@ PreparedReport Preparation::Run() {
     if (stopped_) break;
   }
   DropPageBands();
-  const std::string total = std::to_string(pages_.size());
-  for (PreparedPage& page : pages_) {
+  for (std::size_t i = 0; i < pages_.size(); ++i) {
+    PreparedPage& page = pages_[i];
+    const std::string total = std::to_string(NumberedPages(i));
     for (PreparedObject& object : page.objects) {
       if (object.text.find(kTotalPagesMark) != std::string::npos) {
         object.text = rtl::ReplaceAll(object.text, kTotalPagesMark, total);
@@ -210,7 +225,7 @@ void Preparation::StartPage() {
   prepared.paperHeight = box_.page->paperHeight;
   prepared.landscape = box_.page->landscape;
   pages_.push_back(std::move(prepared));
-  run_.page = static_cast<int>(pages_.size());
+  NumberPage();
   // The report title goes on this page whatever its height: there is none with more room.
   box_.fresh = true;
 
@@ -450,9 +465,18 @@ double Preparation::LayoutBand(const Band& band, double width,
   double height = std::max(state.height, 0.0);
   const std::size_t first = objects.size();
   for (const View& view : band.views) PrepareWithEvents(view, width, height, objects);
-  if (band.stretched && measurer_) height = Stretch(objects, first, height);
+  std::vector<double> bottoms;  // the objects' before they stretch
+  if (band.stretched && measurer_) {
+    for (std::size_t i = first; i < objects.size(); ++i) {
+      bottoms.push_back(objects[i].view.top + objects[i].view.height);
+    }
+    height = Stretch(objects, first, height);
+  }
   for (const Subreport& sub : band.subreports) {
-    if (overlay_.Visible(sub)) height = std::max(height, PlaceSubreport(sub, objects));
+    if (!overlay_.Visible(sub)) continue;
+    Subreport placed = sub;
+    if (sub.shifts) placed.top += Pushed(objects, first, bottoms, sub.top);
+    height = std::max(height, PlaceSubreport(placed, objects));
   }
   if (!band.fill.none || band.frame.typ != 0) {
     // The band's own fill and frame, behind its objects.

@@ -122,7 +122,9 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
         const Band& header = *node.groupHeaders[g];
         if (header.keepTogether) groupKeeps[g] = OpenKeep();
         lastTexts_.clear();  // a new group shows its values again
+        RestartNumbers(header.resetPageNumbers);
         PrintBand(header);
+        RestartNumbers(false);
         HoldHeader(header);
       }
       if (band.keepFooter) rowKeep = OpenKeep(true);

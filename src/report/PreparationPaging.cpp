@@ -167,4 +167,32 @@ void Preparation::SuppressRepeated(PreparedObject& object) {
   }
 }
 
+void Preparation::NumberPage() {
+  if (restarting_) {
+    // The header that restarts the numbering went on to this page: the one before keeps the
+    // numbering it had.
+    numbering_.back() = *restarting_;
+    numberedFrom_ = pages_.size() - 1;
+  }
+  numbering_.push_back(numbering_.empty() ? 0 : numbering_.back());
+  if (restarting_) numbering_.back() = static_cast<int>(numbering_.size());
+  run_.page = static_cast<int>(pages_.size() - numberedFrom_);
+}
+
+void Preparation::RestartNumbers(bool restart) {
+  if (!restart) {
+    restarting_.reset();
+    return;
+  }
+  if (pages_.empty() || box_.sink) return;
+  restarting_ = numbering_.back();
+  numbering_.back() = static_cast<int>(numbering_.size());
+  numberedFrom_ = pages_.size() - 1;
+  run_.page = 1;
+}
+
+int Preparation::NumberedPages(std::size_t page) const {
+  return static_cast<int>(std::count(numbering_.begin(), numbering_.end(), numbering_[page]));
+}
+
 }  // namespace quenlap::report

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -126,6 +127,11 @@ class Preparation final : public RunningReport {
   void PlaceSplit(const Band& band, std::vector<PreparedObject>& objects, double x, double height);
   // The band's child chain as PrintBand prints it.
   void PrintChild(const Band& band, int childDepth);
+  // ResetPageNumbers: Page# and TotalPages# count the pages from where a group's header prints.
+  // NumberPage numbers a page just started; RestartNumbers makes the current page the first.
+  void NumberPage();
+  void RestartNumbers(bool restart);
+  int NumberedPages(std::size_t page) const;
   // A text that repeats the one printed before it prints blank.
   void SuppressRepeated(PreparedObject& object);
   // Throws the script's run-time error naming `member` when no page is being made.
@@ -215,6 +221,11 @@ class Preparation final : public RunningReport {
   int keepIds_ = 0;
   std::vector<const Band*> reprint_;
   std::size_t reprintLimit_ = SIZE_MAX;
+  // The page numbering each page is in, the page the current one starts at, and while a header
+  // that restarts it is placed, the numbering its page had before.
+  std::vector<int> numbering_;
+  std::size_t numberedFrom_ = 0;
+  std::optional<int> restarting_;
   // The texts printed last, by object name, for SuppressRepeated.
   std::map<std::string, std::string, std::less<>> lastTexts_;
 };

@@ -252,6 +252,7 @@ Subreport ElementReader::ReadSubreport(const pugi::xml_node& node) {
   a.Set("Visible", sub.visible);
   a.Set("Page", sub.page);
   a.Set("PrintOnParent", sub.printOnParent);
+  if (auto shift = a.Text("ShiftMode")) sub.shifts = ParseEnum(ShiftNames(), *shift).value_or(true);
   IgnoreWithoutEffect(a, AttrHolder::Subreport);
   a.Ignore({"Frame.Typ"});
   Leftover(a, node.name());

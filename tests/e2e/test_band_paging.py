@@ -203,5 +203,48 @@ class BandPagingTest(RenderCase):
                 self.assertNotTold("OnAfterCalcHeight")
 
 
+    def test_page_numbers_start_again_where_a_group_says_so(self):
+        # Two groups of a master row with thirty details each: the second group's header lands
+        # on the second page, which is then its first (nothing starts a group on a new page).
+        def content(more):
+            return "".join([
+                band("PageFooter", "Foot", 500, "P[Page#]/[TotalPages#]"),
+                band("GroupHeader", "Group", 0, "GROUP[Line#]", 'Condition="Line#" ' + more),
+                band("MasterData", "Master", 20, "MASTER", 'RowCount="2"'),
+                band("DetailData", "Details", 40, "D[Line#]", 'RowCount="30"')])
+        for more, feet in (('ResetPageNumbers="True"', ["P1/1", "P1/2", "P2/2"]),
+                           ("", ["P1/3", "P2/3", "P3/3"])):
+            with self.subTest(more=more):
+                pages = self.texts(report(page("Page1", content(more))))
+                self.assertEqual([p[-1] for p in pages], feet)
+                self.assertEqual([p.count("GROUP2") for p in pages], [0, 1, 0])
+                self.assertNotTold("ResetPageNumbers")
+
+    def test_a_subreport_moves_down_with_the_texts_above_it_that_grow(self):
+        # A text of twelve lines in a 20-unit box over a subreport at 30 of a stretched band.
+        words = "&#13;&#10;".join("L%d" % i for i in range(1, 13))
+        grow = ('<TfrxMemoView Name="Grow" Left="0" Top="0" Width="150" Height="20" '
+                'StretchMode="smActualHeight" Text="%s"/>' % words)
+        for mode, moves in (("", True), ('ShiftMode="smAlways"', True),
+                            ('ShiftMode="smWhenOverlapped"', True),
+                            ('ShiftMode="smDontShift"', False)):
+            with self.subTest(mode=mode):
+                sub = ('<TfrxSubreport Name="Sub" Left="200" Top="30" Width="150" Height="30" '
+                       'Page="Page2" PrintOnParent="True" %s/>' % mode)
+                data = report(
+                    page("Page1", '<TfrxMasterData Name="Holder" Top="0" Height="60" Width="378" '
+                         'RowCount="1" Stretched="True">%s%s</TfrxMasterData>' % (grow, sub)),
+                    page("Page2", band("MasterData", "Inside", 0, "SUB", 'RowCount="1"')))
+                found = dict(self.pages(data)[0])
+                last = found["L12"]
+                if moves:
+                    # As far down as the text grew: its box's bottom went from 20 to past L12.
+                    self.assertGreater(found["SUB"], last)
+                    self.assertLess(found["SUB"], last + 30)
+                else:
+                    self.assertAlmostEqual(found["SUB"], 31, delta=1.5)
+                self.assertNotTold("ShiftMode")
+
+
 if __name__ == "__main__":
     unittest.main()
