@@ -118,6 +118,7 @@ struct MemoProps {
   std::string dataSetName, dataField;
   std::vector<Highlight> highlights;  // applied in order, each whose condition holds
   bool suppressRepeated = false;      // blank where the text is the one printed before it
+  std::string flowTo;  // the text object that prints what does not fit in this one's box
 };
 
 struct ShapeProps {

@@ -1,5 +1,6 @@
 // Preparation across page ends: kept blocks that move whole, headers printed again on each new
-// page, bands split between their objects, and texts that print once for repeated values.
+// page, bands split between their objects, page numbers started again by groups; and texts that
+// go on in another box or print once for repeated values.
 #include <algorithm>
 #include <iterator>
 #include <utility>
@@ -193,6 +194,31 @@ void Preparation::RestartNumbers(bool restart) {
 
 int Preparation::NumberedPages(std::size_t page) const {
   return static_cast<int>(std::count(numbering_.begin(), numbering_.end(), numbering_[page]));
+}
+
+void Preparation::FlowOver(PreparedObject& object) {
+  const View& v = object.view;
+  const std::string& text = object.text;
+  if (measurer_->TextHeight(v, text) <= v.height + 0.01) return;
+  // Where words end; the longest run of whole words that fits is found by halving.
+  const auto blank = [](char c) { return c == ' ' || c == '\n' || c == '\r'; };
+  std::vector<std::size_t> ends;
+  for (std::size_t i = 1; i <= text.size(); ++i) {
+    if ((i == text.size() || blank(text[i])) && !blank(text[i - 1])) ends.push_back(i);
+  }
+  std::size_t fit = 0, most = ends.size();  // the first `fit` words fit, more than `most` do not
+  while (most > fit) {
+    const std::size_t mid = fit + (most - fit + 1) / 2;
+    if (measurer_->TextHeight(v, text.substr(0, ends[mid - 1])) <= v.height + 0.01) {
+      fit = mid;
+    } else {
+      most = mid - 1;
+    }
+  }
+  const std::size_t cut = fit == 0 ? 0 : ends[fit - 1];
+  const std::size_t rest = text.find_first_not_of(" \r\n", cut);
+  flowing_[v.memo.flowTo] = rest == std::string::npos ? "" : text.substr(rest);
+  object.text.resize(cut);
 }
 
 }  // namespace quenlap::report

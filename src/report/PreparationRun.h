@@ -132,6 +132,10 @@ class Preparation final : public RunningReport {
   void NumberPage();
   void RestartNumbers(bool restart);
   int NumberedPages(std::size_t page) const;
+  // FlowTo: keeps the words that fit in the text's box, and gives the rest to the text it names,
+  // when that one is laid out after it.
+  void FlowOver(PreparedObject& object);
+  std::map<std::string, std::string, std::less<>> flowing_;
   // A text that repeats the one printed before it prints blank.
   void SuppressRepeated(PreparedObject& object);
   // Throws the script's run-time error naming `member` when no page is being made.

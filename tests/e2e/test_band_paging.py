@@ -246,5 +246,32 @@ class BandPagingTest(RenderCase):
                 self.assertNotTold("ShiftMode")
 
 
+    def test_a_text_that_does_not_fit_goes_on_in_the_text_it_flows_to(self):
+        # Thirty words in a box of one line, flowing to a tall box beside it.
+        words = ["W%d" % i for i in range(1, 31)]
+        first = ('<TfrxMemoView Name="First" Left="0" Top="0" Width="150" Height="20" '
+                 'Text="%s" %s/>')
+        more = '<TfrxMemoView Name="More" Left="200" Top="0" Width="150" Height="300" Text=""/>'
+        for flow in (True, False):
+            with self.subTest(flow=flow):
+                content = ('<TfrxMasterData Name="Rows" Top="0" Height="300" Width="378" '
+                           'RowCount="1">%s%s</TfrxMasterData>'
+                           % (first % (" ".join(words), 'FlowTo="More"' if flow else ""), more))
+                code, err = self.render(report(page("Page1", content)), "out.pdf")
+                self.assertEqual(code, 0, err)
+                found = sorted((w for _, p in pdf_pages(self.folder / "out.pdf") for w in p),
+                               key=lambda w: (round(w[2]), w[1]))
+                left = [w[0] for w in found if w[1] < 190]
+                right = [w[0] for w in found if w[1] >= 190]
+                if flow:
+                    # Each word once, the first box's words first, the rest in order beside it.
+                    self.assertTrue(left and right)
+                    self.assertEqual(left + right, words)
+                    self.assertNotIn("FlowTo", err)
+                else:
+                    self.assertEqual(right, [])
+                    self.assertLess(len(left), len(words))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -45,7 +45,7 @@ TEST(TemplateReaderTest, AttributesWithAnEffectAreToldUnlessTheyChangeNothing) {
       {"", "", "",
        R"(RTLReading="True" SuppressRepeated="True" Duplicates="dmHide" FlowTo="Memo2" )"
        R"(Printable="False")",
-       "properties: TfrxMemoView.Duplicates, TfrxMemoView.FlowTo, TfrxMemoView.RTLReading"},
+       "properties: TfrxMemoView.Duplicates, TfrxMemoView.RTLReading"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.told);
