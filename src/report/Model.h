@@ -121,6 +121,8 @@ struct MemoProps {
   std::vector<DisplayFormat> formats;  // one per expression, in order, when given
   std::string dataSetName, dataField;
   std::vector<Highlight> highlights;  // applied in order, each whose condition holds
+  bool suppressRepeated = false;      // blank where the text is the one printed before it
+  std::string flowTo;  // the text object that prints what does not fit in this one's box
 };
 
 struct ShapeProps {
@@ -254,6 +256,7 @@ struct Subreport {
   bool visible = true;
   bool printOnParent = false;
   ViewAlign align = ViewAlign::None;
+  bool shifts = true;  // moves down with the objects above it that stretch, as objects do
 };
 
 enum class BandKind {
@@ -305,7 +308,14 @@ struct Band {
   bool printOnLastPage = true;
   bool printOnSinglePage = false;
   bool printIfDetailEmpty = false;  // data bands: a row prints though its details have no rows
-  std::string onBeforePrint, onAfterPrint;
+  // Paging: headers print again on each page their rows go on to; bands kept on one page with
+  // what follows them; a band too tall for the room left split between its objects.
+  bool reprintOnNewPage = false;
+  bool keepTogether = false, keepHeader = false, keepFooter = false, keepChild = false;
+  bool allowSplit = false;
+  bool printChildIfInvisible = false;
+  bool resetPageNumbers = false;  // group headers: Page# and TotalPages# count per group
+  std::string onBeforePrint, onAfterPrint, onAfterCalcHeight;
   std::vector<View> views;
   std::vector<Subreport> subreports;
 };

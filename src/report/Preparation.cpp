@@ -22,6 +22,20 @@ constexpr int kMaxScriptDepth = 8;
 // no height repeated for every row), stopped before it takes the desk's memory.
 constexpr std::size_t kMaxObjects = 100000;
 
+// How far the objects above `top` that stretched push down what lies there: as far as the
+// lowest of them moved its bottom (`bottoms` holds their bottoms before, empty when none grew).
+double Pushed(const std::vector<PreparedObject>& objects, std::size_t first,
+              const std::vector<double>& bottoms, double top) {
+  double push = 0;
+  for (std::size_t i = 0; i < bottoms.size(); ++i) {
+    const View& v = objects[first + i].view;
+    // Objects that reach down to the band's bottom follow it and push nothing, as in Stretch.
+    if (bottoms[i] > top + 1e-6 || v.stretchMode == StretchMode::MaxHeight) continue;
+    push = std::max(push, v.top + v.height - bottoms[i]);
+  }
+  return push;
+}
+
 }  // namespace
 
 PreparedReport Prepare(const Report& report, const ValueLookup& values, ReportScript* script,
@@ -78,8 +92,9 @@ PreparedReport Preparation::Run() {
     if (stopped_) break;
   }
   DropPageBands();
-  const std::string total = std::to_string(pages_.size());
-  for (PreparedPage& page : pages_) {
+  for (std::size_t i = 0; i < pages_.size(); ++i) {
+    PreparedPage& page = pages_[i];
+    const std::string total = std::to_string(NumberedPages(i));
     for (PreparedObject& object : page.objects) {
       if (object.text.find(kTotalPagesMark) != std::string::npos) {
         object.text = rtl::ReplaceAll(object.text, kTotalPagesMark, total);
@@ -210,7 +225,7 @@ void Preparation::StartPage() {
   prepared.paperHeight = rtl::Length::Mm(box_.page->paperHeight);
   prepared.landscape = box_.page->landscape;
   pages_.push_back(std::move(prepared));
-  run_.page = static_cast<int>(pages_.size());
+  NumberPage();
   // The report title goes on this page whatever its height: there is none with more room.
   box_.fresh = true;
 
@@ -250,7 +265,7 @@ void Preparation::StartPage() {
     PlaceBand(*overlay, box_.area.left + overlay->left, box_.area.top, box_.area.width);
   }
 
-  const Band* title = firstOfTemplatePage ? FindBand(BandKind::ReportTitle) : nullptr;
+  const Band* title = firstOfTemplatePage ? FindBandOrChild(BandKind::ReportTitle) : nullptr;
   if (title && box_.page->titleBeforeHeader) PrintBand(*title);
   if (const Band* header = FindBand(BandKind::PageHeader);
       header && (header->printOnFirstPage || pages_.size() > 1)) {
@@ -260,6 +275,8 @@ void Preparation::StartPage() {
   if (const Band* header = FindBand(BandKind::ColumnHeader)) {
     box_.cursor += PlaceBand(*header, box_.area.left + header->left, box_.cursor, box_.area.width);
   }
+  lastTexts_.clear();
+  ReprintHeaders();
   box_.columnTop = box_.cursor;
   box_.fresh = true;
 }
@@ -345,7 +362,11 @@ void Preparation::PrintBand(const Band& band, int childDepth) {
   Holding holding{laying_, &band};
   // The handler may hide or show the band.
   FireEvent(band.onBeforePrint, band.name);
-  if (!overlay_.Visible(band)) return;
+  if (!overlay_.Visible(band)) {
+    if (band.printChildIfInvisible) PrintChild(band, childDepth);
+    return;
+  }
+  const KeepScope keepChild(*this, band.keepChild && !band.child.empty());
   // Where the band goes in the current column, and how tall its content makes it there.
   auto place = [&](double& x, double& width) {
     x = box_.area.left + band.left;
@@ -362,13 +383,16 @@ void Preparation::PrintBand(const Band& band, int childDepth) {
   place(x, width);
   std::vector<PreparedObject> objects;
   double height = LayoutBand(band, width, objects);
-  if (box_.cursor + height > DataBottom() + 0.01 && !box_.fresh) {
+  FireEvent(band.onAfterCalcHeight, band.name);
+  const bool split =
+      band.allowSplit && box_.cursor + height > DataBottom() + 0.01 && !box_.fresh && !box_.sink;
+  if (!split && box_.cursor + height > DataBottom() + 0.01 && !box_.fresh) {
     // A subreport's box has no next page: what does not fit is left out.
     if (box_.sink) {
       box_.full = true;
       return;
     }
-    NextColumnOrPage();
+    BreakPage(band);
     if (stopped_) return;
     // Laid out again on its new page: page numbers and the like are that page's.
     place(x, width);
@@ -376,22 +400,22 @@ void Preparation::PrintBand(const Band& band, int childDepth) {
     height = LayoutBand(band, width, objects);
   }
   // Running into the bottom margin still prints; past the paper's foot it is lost.
-  if (!box_.sink && !box_.page->endlessHeight &&
+  if (!split && !box_.sink && !box_.page->endlessHeight &&
       box_.cursor + height > box_.page->paperHeight * kUnitsPerMm + 0.01) {
     problems_.push_back("The band \"" + band.name +
                         "\" is taller than its page; what runs past the paper's foot is cut.");
   }
-  Emit(objects, x, box_.cursor);
+  if (split) {
+    PlaceSplit(band, objects, x, height);
+  } else {
+    Emit(objects, x, box_.cursor);
+    box_.cursor += height;
+  }
   ResetAggregates(band);
-  box_.cursor += height;
   box_.fresh = false;
   FireEvent(band.onAfterPrint, band.name);
   laying_ = holding.outer;
-  if (!band.child.empty() && static_cast<std::size_t>(childDepth) < kMaxChildBands) {
-    if (const Band* child = FindBandNamed(band.child); child && child != &band) {
-      PrintBand(*child, childDepth + 1);
-    }
-  }
+  PrintChild(band, childDepth);
 }
 
 double Preparation::PlaceBand(const Band& band, double x, double y, double width) {
@@ -401,6 +425,7 @@ double Preparation::PlaceBand(const Band& band, double x, double y, double width
     FireEvent(b->onBeforePrint, b->name);
     std::vector<PreparedObject> objects;
     const double own = LayoutBand(*b, width, objects);
+    FireEvent(b->onAfterCalcHeight, b->name);
     Emit(objects, x - band.left + b->left, y + height);
     ResetAggregates(*b);
     FireEvent(b->onAfterPrint, b->name);
@@ -444,11 +469,18 @@ double Preparation::LayoutBand(const Band& band, double width,
     height = std::max(height, PrepareWithEvents(view, width, height, objects));
   }
   if (!band.vertical) CrossVerticalBands(band, width, height, objects);
-  if (band.stretched && measurer_) height = Stretch(objects, first, height);
-  for (const Subreport& sub : band.subreports) {
-    if (overlay_.Visible(sub)) {
-      height = std::max(height, PlaceSubreport(sub, width, height, objects));
+  std::vector<double> bottoms;  // the objects' before they stretch
+  if (band.stretched && measurer_) {
+    for (std::size_t i = first; i < objects.size(); ++i) {
+      bottoms.push_back(objects[i].view.top + objects[i].view.height);
     }
+    height = Stretch(objects, first, height);
+  }
+  for (const Subreport& sub : band.subreports) {
+    if (!overlay_.Visible(sub)) continue;
+    Subreport placed = sub;
+    if (sub.shifts) placed.top += Pushed(objects, first, bottoms, sub.top);
+    height = std::max(height, PlaceSubreport(placed, width, height, objects));
   }
   if (!band.fill.none || band.fillStyle != FillStyle::Solid || band.frame.typ != 0) {
     // The band's own fill and frame, behind its objects.

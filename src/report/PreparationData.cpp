@@ -7,6 +7,7 @@
 
 #include "report/Expressions.h"
 #include "report/ReportScript.h"
+#include "rtl/Numbers.h"
 #include "rtl/StrUtils.h"
 
 namespace quenlap::report {
@@ -31,14 +32,14 @@ const Page* Preparation::FindPage(const std::string& name) const {
 
 void Preparation::PrintContent(bool withTitle) {
   if (withTitle) {
-    if (const Band* title = FindBand(BandKind::ReportTitle)) PrintBand(*title);
+    if (const Band* title = FindBandOrChild(BandKind::ReportTitle)) PrintBand(*title);
   }
   const BandTree tree = BuildBandTree(*box_.page);
   for (const std::size_t root : tree.roots) {
     if (stopped_ || box_.full) break;
     PrintData(tree, root);
   }
-  if (const Band* summary = FindBand(BandKind::ReportSummary)) PrintBand(*summary);
+  if (const Band* summary = FindBandOrChild(BandKind::ReportSummary)) PrintBand(*summary);
 }
 
 namespace {
@@ -53,7 +54,10 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
   const DataNode& node = tree.nodes[index];
   const Band& band = *node.band;
   const BandState state = overlay_.Read(band);
-  if (!state.visible) return;
+  if (!state.visible) {
+    CountHiddenRows(band);
+    return;
+  }
   DataSet* ds = nullptr;
   // A data set that a band around this one goes through (a detail or a subreport on the
   // master's data) gives its current row only, so the outer band keeps its place.
@@ -76,11 +80,16 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
   // A group starts where its condition's value changes; the groups inside it start anew.
   const std::size_t groupCount = node.groupHeaders.size();
   std::vector<Value> groupValues(groupCount);
+  std::vector<int> groupKeeps(groupCount, 0);  // KeepTogether: a group on one page
   auto closeGroups = [&](std::size_t from) {
     for (std::size_t g = groupCount; g-- > from;) {
       if (node.groupFooters[g]) PrintBand(*node.groupFooters[g]);
+      ReleaseHeader(*node.groupHeaders[g]);
+      CloseKeep(std::exchange(groupKeeps[g], 0));
     }
   };
+  // KeepHeader: the header with the first row; KeepFooter: the last row with the footers.
+  int headerKeep = 0, rowKeep = 0;
   // A row whose details have no rows is left out, unless the band says otherwise.
   auto detailsEmpty = [&] {
     return !node.details.empty() && !band.printIfDetailEmpty &&
@@ -101,7 +110,11 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
     const bool passes = PassesFilter(band);
     if (passes && !node.details.empty()) FireEvent(band.onMasterDetail, band.name);
     if (passes && !detailsEmpty()) {
-      if (printed == 0 && node.header) PrintBand(*node.header);
+      if (printed == 0 && node.header) {
+        if (band.keepHeader) headerKeep = OpenKeep();
+        PrintBand(*node.header);
+        HoldHeader(*node.header);
+      }
       std::size_t changed = printed == 0 ? 0 : groupCount;
       for (std::size_t g = 0; g < groupCount; ++g) {
         Value value = Calc(node.groupHeaders[g]->condition);
@@ -109,10 +122,22 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
         groupValues[g] = std::move(value);
       }
       if (printed > 0) closeGroups(changed);
-      for (std::size_t g = changed; g < groupCount; ++g) PrintBand(*node.groupHeaders[g]);
+      CloseKeep(std::exchange(rowKeep, 0));
+      for (std::size_t g = changed; g < groupCount; ++g) {
+        const Band& header = *node.groupHeaders[g];
+        if (header.keepTogether) groupKeeps[g] = OpenKeep();
+        lastTexts_.clear();  // a new group shows its values again
+        RestartNumbers(header.resetPageNumbers);
+        PrintBand(header);
+        RestartNumbers(false);
+        HoldHeader(header);
+      }
+      if (band.keepFooter) rowKeep = OpenKeep(true);
+      KeepScope together(*this, band.keepTogether);
       PrintRow(band, lineHeight, printed);
-      // A row hidden by its handler, or left out of a full box, is not counted.
-      if (!stopped_ && !box_.full && overlay_.Visible(band)) CountRow(band);
+      // A row left out of a full box is not counted; one hidden by its handler only by
+      // aggregates that count hidden rows.
+      if (!stopped_ && !box_.full) CountRow(band, overlay_.Visible(band));
       for (const std::size_t detail : node.details) {
         box_.cursor += std::exchange(lineHeight, 0.0);
         PrintData(tree, detail);
@@ -122,6 +147,8 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
         box_.cursor += std::exchange(lineHeight, 0.0);
         PrintBand(*node.footer);
       }
+      together.Close();
+      CloseKeep(std::exchange(headerKeep, 0));
       ++printed;
     }
     if (ds && !current) ds->Next();
@@ -131,6 +158,10 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
     closeGroups(0);
     if (node.footer && !band.footerAfterEach) PrintBand(*node.footer);
   }
+  // Held past the footer: it is the end of what the header is over.
+  if (node.header) ReleaseHeader(*node.header);
+  CloseKeep(rowKeep);
+  CloseKeep(headerKeep);
   if (ds && !current) iterating_.pop_back();
   run_.line = outerLine;
 }
@@ -211,7 +242,7 @@ void Preparation::PrintRow(const Band& band, double& lineHeight, int row) {
       box_.full = true;
       return;
     }
-    NextColumnOrPage();
+    BreakPage(band);
     if (stopped_) return;
   }
   const double width = band.columnWidth > 0 ? band.columnWidth : box_.area.width / columns;
@@ -358,7 +389,10 @@ void Preparation::CollectAggregates() {
                                   "\", which is no data band of its page.");
             }
           }
-          if (!call.flags.empty() && call.flags != "0") {
+          // 1: rows of the band hidden count too; 2: not started again when its band prints.
+          const std::optional<double> flags =
+              call.flags.empty() ? std::optional(0.0) : rtl::TextToFloat(call.flags);
+          if (!flags || *flags < 0 || *flags > 3 || *flags != static_cast<int>(*flags)) {
             problems_.push_back(
                 "The template uses what this report engine does not support; it is left out:\n" +
                 std::string("the flags argument of aggregates (") + call.flags + " in \"" +
@@ -368,6 +402,7 @@ void Preparation::CollectAggregates() {
           const AggregateKind kind = call.kind;
           aggregates_.push_back(
               {&band, std::move(expression), std::move(call), data, report::Aggregate(kind)});
+          aggregates_.back().flags = flags ? static_cast<int>(*flags) : 0;
         }
       }
     }
@@ -420,9 +455,9 @@ Value Preparation::Calc(std::string_view expression) {
   return values_.Calc(expression, run_, &problems_);
 }
 
-void Preparation::CountRow(const Band& band) {
+void Preparation::CountRow(const Band& band, bool visible) {
   for (AggregateEntry& entry : aggregates_) {
-    if (entry.dataBand != &band) continue;
+    if (entry.dataBand != &band || !(visible || (entry.flags & kCountHidden))) continue;
     if (entry.scriptCall) {
       const std::optional<Value> v =
           entry.scriptArgument ? script_->Evaluate(*entry.scriptArgument) : std::nullopt;
@@ -437,8 +472,30 @@ void Preparation::CountRow(const Band& band) {
 
 void Preparation::ResetAggregates(const Band& band) {
   for (AggregateEntry& entry : aggregates_) {
-    if (entry.holder == &band) entry.value.Reset();
+    if (entry.holder == &band && !(entry.flags & kRunningTotal)) entry.value.Reset();
   }
+}
+
+void Preparation::CountHiddenRows(const Band& band) {
+  if (std::none_of(aggregates_.begin(), aggregates_.end(), [&](const AggregateEntry& e) {
+        return e.dataBand == &band && (e.flags & kCountHidden);
+      })) {
+    return;
+  }
+  const BandState state = overlay_.Read(band);
+  DataSet* ds = state.rowCount > 0 ? nullptr : values_.FindDataSet(state.dataSetName);
+  if (state.rowCount <= 0 && !ds) return;  // told when a band that prints reads it
+  const bool current =
+      ds && std::find(iterating_.begin(), iterating_.end(), ds) != iterating_.end();
+  if (ds && !current) ds->First();
+  const int outerLine = run_.line;
+  for (int row = 0; row < kMaxRows; ++row) {
+    if (state.rowCount > 0 ? row >= state.rowCount : current ? row >= 1 : ds->Eof()) break;
+    run_.line = row + 1;
+    CountRow(band, false);
+    if (ds && !current) ds->Next();
+  }
+  run_.line = outerLine;
 }
 
 }  // namespace quenlap::report

@@ -188,6 +188,12 @@ PreparedObject Preparation::PrepareObject(const View& view, double bandWidth, do
           },
           options_.settings);
       if (!v.memo.highlights.empty()) ApplyHighlights(v, last.value_or(Value::Text(object.text)));
+      if (const auto flowed = flowing_.find(v.name); flowed != flowing_.end()) {
+        object.text = std::move(flowed->second);
+        flowing_.erase(flowed);
+      }
+      if (!v.memo.flowTo.empty() && measurer_) FlowOver(object);
+      if (v.memo.suppressRepeated) SuppressRepeated(object);
       if (v.memo.autoWidth) FitWidth(object);
       break;
     }

@@ -3,8 +3,12 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "report/Aggregates.h"
@@ -107,11 +111,51 @@ class Preparation final : public RunningReport {
   void EncodeSymbol(PreparedObject& object);
   const Band* FindBand(BandKind kind) const;
   const Band* FindBandNamed(const std::string& name) const;
+  // FindBand, else a hidden band of the kind whose child prints in its place.
+  const Band* FindBandOrChild(BandKind kind) const;
   // The height `band` and its visible children take as the template sizes them.
   double HeightWithChildren(const Band& band) const;
   // Where data must end on this page: above the page and column footers.
   double DataBottom() const { return box_.dataBottom; }
   void NextColumnOrPage();
+  // NextColumnOrPage for a band that does not fit: a kept block begun on this page goes along.
+  void BreakPage(const Band& band);
+  // Where a band column's box starts from the printable area's left edge.
+  double ColumnOffset(int column) const;
+  // Kept blocks: what is placed between OpenKeep and CloseKeep moves whole to the next page or
+  // column when a band in it does not fit there, unless the block began at the top.
+  // A block `forFooters` moves only for a footer that does not fit (a last row kept with them).
+  int OpenKeep(bool forFooters = false);
+  void CloseKeep(int id);
+  struct KeepScope {
+    KeepScope(Preparation& p, bool keep) : p(p), id(keep ? p.OpenKeep() : 0) {}
+    ~KeepScope() { Close(); }
+    void Close() { p.CloseKeep(std::exchange(id, 0)); }
+    KeepScope(const KeepScope&) = delete;
+    KeepScope& operator=(const KeepScope&) = delete;
+    Preparation& p;
+    int id;
+  };
+  // Headers that print again at the top of each new page while their rows go on.
+  void HoldHeader(const Band& band);
+  void ReleaseHeader(const Band& band);
+  void ReprintHeaders();
+  // Places a laid-out band that is taller than the room left, piece by piece: the objects that
+  // fit go on this page, the rest on the next.
+  void PlaceSplit(const Band& band, std::vector<PreparedObject>& objects, double x, double height);
+  // The band's child chain as PrintBand prints it.
+  void PrintChild(const Band& band, int childDepth);
+  // ResetPageNumbers: Page# and TotalPages# count the pages from where a group's header prints.
+  // NumberPage numbers a page just started; RestartNumbers makes the current page the first.
+  void NumberPage();
+  void RestartNumbers(bool restart);
+  int NumberedPages(std::size_t page) const;
+  // FlowTo: keeps the words that fit in the text's box, and gives the rest to the text it names,
+  // when that one is laid out after it.
+  void FlowOver(PreparedObject& object);
+  std::map<std::string, std::string, std::less<>> flowing_;
+  // A text that repeats the one printed before it prints blank.
+  void SuppressRepeated(PreparedObject& object);
   // Throws the script's run-time error naming `member` when no page is being made.
   void NeedPage(const char* member) const;
   // An aggregate of the band being laid out, else the value lookup's answer.
@@ -119,7 +163,9 @@ class Preparation final : public RunningReport {
   // Finds the aggregates that the texts of the template's bands show.
   void CollectAggregates();
   // A row of `band` printed: the aggregates over its rows take it in.
-  void CountRow(const Band& band);
+  void CountRow(const Band& band, bool visible = true);
+  // The rows of a hidden data band that aggregates counting hidden rows still take in.
+  void CountHiddenRows(const Band& band);
   // `band` printed: the aggregates it shows start again.
   void ResetAggregates(const Band& band);
   void FireEvent(const std::string& handler, const std::string& sender);
@@ -176,12 +222,34 @@ class Preparation final : public RunningReport {
     report::Aggregate value;
     const script::Expr* scriptCall = nullptr;
     const script::Expr* scriptArgument = nullptr;
+    int flags = 0;  // kCountHidden, kRunningTotal
   };
+  static constexpr int kCountHidden = 1, kRunningTotal = 2;
   // The script's calls, gathered for every band of their data band's page.
   void CollectScriptAggregates();
   std::vector<AggregateEntry> aggregates_;
   const Band* laying_ =
       nullptr;  // the band being printed, its handlers run or its objects laid out
+  struct Keep {
+    int id;
+    std::size_t page, first;  // pages_.size() when opened, where its objects start there
+    int column;
+    double top;
+    bool atTop;  // began at the top of its page or column: moving gains nothing
+    bool forFooters;
+    std::size_t reprints;  // headers held when it began: the ones reprinted above it
+  };
+  std::vector<Keep> keeps_;
+  int keepIds_ = 0;
+  std::vector<const Band*> reprint_;
+  std::size_t reprintLimit_ = SIZE_MAX;
+  // The page numbering each page is in, the page the current one starts at, and while a header
+  // that restarts it is placed, the numbering its page had before.
+  std::vector<int> numbering_;
+  std::size_t numberedFrom_ = 0;
+  std::optional<int> restarting_;
+  // The texts printed last, by object name, for SuppressRepeated.
+  std::map<std::string, std::string, std::less<>> lastTexts_;
 };
 
 }  // namespace quenlap::report

@@ -219,16 +219,19 @@ Band ElementReader::ReadBand(const pugi::xml_node& node, BandKind kind, const Fo
   if (band.vertical && kind != BandKind::MasterData) {
     unknownProperties_.insert(std::string(node.name()) + ".Vertical");
   }
+  a.Set("OnAfterCalcHeight", band.onAfterCalcHeight);
+  a.Set("ReprintOnNewPage", band.reprintOnNewPage);
+  a.Set("KeepTogether", band.keepTogether);
+  a.Set("KeepHeader", band.keepHeader);
+  a.Set("KeepFooter", band.keepFooter);
+  a.Set("KeepChild", band.keepChild);
+  a.Set("AllowSplit", band.allowSplit);
+  a.Set("PrintChildIfInvisible", band.printChildIfInvisible);
+  if (kind == BandKind::GroupHeader) a.Set("ResetPageNumbers", band.resetPageNumbers);
   IgnoreWithoutEffect(a, AttrHolder::Band);
   // AllowMirrorMode acts only on a page with a MirrorMode, which is told when set.
   a.Ignore({"DataSet", "FillType", "FillGap.Top", "FillGap.Left", "FillGap.Bottom", "FillGap.Right",
             "AllowMirrorMode"});
-  // A band is never split and keeps nothing together; a header prints once.
-  for (const char* name : {"AllowSplit", "KeepTogether", "KeepChild", "KeepHeader", "KeepFooter",
-                           "PrintChildIfInvisible", "ReprintOnNewPage"}) {
-    a.IgnoreAt(name, {"False", "false"});
-  }
-  a.IgnoreAt("OnAfterCalcHeight", {""});
   a.IgnoreAt("OnAfterData", {""});
   a.IgnoreAt("ToNRows", {"0"});
   a.IgnoreAt("ToNRowsMode", {"rmCount"});
@@ -266,6 +269,7 @@ Subreport ElementReader::ReadSubreport(const pugi::xml_node& node) {
   if (auto align = a.Text("Align")) {
     sub.align = ParseEnum(ViewAlignNames(), *align).value_or(ViewAlign::None);
   }
+  if (auto shift = a.Text("ShiftMode")) sub.shifts = ParseEnum(ShiftNames(), *shift).value_or(true);
   IgnoreWithoutEffect(a, AttrHolder::Subreport);
   a.Ignore({"Frame.Typ"});
   Leftover(a, node.name());

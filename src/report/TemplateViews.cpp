@@ -119,9 +119,9 @@ void ElementReader::ReadMemo(const pugi::xml_node& node, Attrs& a, MemoProps& me
             "Wysiwyg", "UnderlinesTextMode", "HideIfZero", "DisplayFormat.ThousandSeparator",
             "MaxHeight", "AnsiText"});
   a.IgnoreAt("RTLReading", {"False", "false"});
-  a.IgnoreAt("SuppressRepeated", {"False", "false"});
+  a.Set("SuppressRepeated", memo.suppressRepeated);
   a.IgnoreAt("Duplicates", {"dmShow"});
-  a.IgnoreAt("FlowTo", {""});
+  a.Set("FlowTo", memo.flowTo);
   // A highlight without a condition never shows.
   if (Highlight h = ReadHighlight(a, "Highlight."); !h.condition.empty()) {
     memo.highlights.push_back(std::move(h));

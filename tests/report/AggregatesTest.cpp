@@ -248,8 +248,9 @@ TEST(AggregatesTest, CallsThatCannotBeGatheredAreTold) {
            Band("ReportSummary", "S", 80, "[MAX(" + kAmount + ")]"),
        "The text \"SText\" shows MAX without naming its data band, and its band \"S\" belongs to "
        "none."},
-      {rows + Band("Footer", "F", 60, "[SUM(" + kAmount + ", M, 2)]"),
-       "the flags argument of aggregates (2 in \"FText\")"},
+      // 1 and 2 are understood; other bits have no meaning.
+      {rows + Band("Footer", "F", 60, "[SUM(" + kAmount + ", M, 4)]"),
+       "the flags argument of aggregates (4 in \"FText\")"},
       {rows + Memo("OnPage", "[COUNT(M)]"),
        "aggregates in texts on no band (COUNT(M) in \"OnPage\")"},
   };

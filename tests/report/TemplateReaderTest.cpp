@@ -35,20 +35,16 @@ TEST(TemplateReaderTest, AttributesWithAnEffectAreToldUnlessTheyChangeNothing) {
        ""},
       {R"(DotMatrixReport="True")", R"(MirrorMode="1" ResetPageNumbers="True")", "", "",
        "properties: TfrxReportPage.MirrorMode, TfrxReportPage.ResetPageNumbers"},
+      // Paging attributes are done; a data band has no page numbers to reset.
       {"", "",
        R"(AllowSplit="True" KeepTogether="True" KeepChild="True" KeepHeader="True" )"
        R"(KeepFooter="True" PrintChildIfInvisible="True" ReprintOnNewPage="True" )"
-       R"(OnAfterCalcHeight="DAfter" OnAfterData="DData")",
-       "",
-       "properties: TfrxMasterData.AllowSplit, TfrxMasterData.KeepChild, "
-       "TfrxMasterData.KeepFooter, TfrxMasterData.KeepHeader, TfrxMasterData.KeepTogether, "
-       "TfrxMasterData.OnAfterCalcHeight, TfrxMasterData.OnAfterData, "
-       "TfrxMasterData.PrintChildIfInvisible, TfrxMasterData.ReprintOnNewPage"},
+       R"(OnAfterCalcHeight="DAfter" OnAfterData="DData" ResetPageNumbers="True")",
+       "", "properties: TfrxMasterData.OnAfterData, TfrxMasterData.ResetPageNumbers"},
       {"", "", "",
        R"(RTLReading="True" SuppressRepeated="True" Duplicates="dmHide" FlowTo="Memo2" )"
        R"(Printable="False")",
-       "properties: TfrxMemoView.Duplicates, TfrxMemoView.FlowTo, TfrxMemoView.RTLReading, "
-       "TfrxMemoView.SuppressRepeated"},
+       "properties: TfrxMemoView.Duplicates, TfrxMemoView.RTLReading"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.told);
