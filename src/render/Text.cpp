@@ -251,7 +251,7 @@ TextContext::Fit TextContext::FitLines(const report::View& view, const StyledTex
   for (;;) {
     const std::size_t end = CharStart(text.text, std::min(size, begin + piece));
     const bool whole = end == size;
-    const rtl::UniqueLayout layout = TextLayout(view, text, begin, end, boxWidth);
+    rtl::UniqueLayout layout = TextLayout(view, text, begin, end, boxWidth);
     const int count = pango_layout_get_line_count(layout.get());
     const int sure = whole ? count : count - 2;
     if (sure <= 0) {
@@ -280,6 +280,7 @@ TextContext::Fit TextContext::FitLines(const report::View& view, const StyledTex
       ++fit.lines;
       if (!pango_layout_iter_next_line(iter.get())) {
         fit.end = size;
+        if (begin == 0) fit.layout = std::move(layout);
         return fit;
       }
     }
@@ -332,9 +333,11 @@ void TextContext::DrawText(const report::View& view, const std::string& text) {
   const double height = boxHeight - 2 * m.gapY;
   const StyledText styled = StyleText(view, text);
   // Unclipped text runs on past the box.
-  const Fit fit = FitLines(view, styled, boxWidth,
-                           m.clipped ? height : std::numeric_limits<double>::infinity());
-  const rtl::UniqueLayout layout = TextLayout(view, styled, 0, fit.end, boxWidth);
+  Fit fit = FitLines(view, styled, boxWidth,
+                     m.clipped ? height : std::numeric_limits<double>::infinity());
+  // Most texts are one piece: its layout is the one to draw.
+  const rtl::UniqueLayout layout =
+      fit.layout ? std::move(fit.layout) : TextLayout(view, styled, 0, fit.end, boxWidth);
   PangoLayout* l = layout.get();
 
   // Lines taller than the box together start at its top whatever the alignment: what overflows

@@ -54,6 +54,8 @@ class TextContext {
     std::size_t end = 0;
     int lines = 0;
     double height = 0;
+    // The layout of [0, end) when one piece held all of it, as TextLayout makes it; else null.
+    rtl::UniqueLayout layout;
   };
   Fit FitLines(const report::View& view, const StyledText& text, double boxWidth, double limit);
   // Text turned by an angle that is no multiple of 90°, about the origin of the user space.
