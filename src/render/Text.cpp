@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 #include "render/HtmlTags.h"
 #include "render/RichText.h"
@@ -32,7 +33,7 @@ rtl::UniqueFontDescription Describe(const report::Font& font) {
 
 // Faces with the metrics of fonts templates name that fontconfig does not offer by itself. They
 // are made known to this program only, not to the desk.
-void SetUpFonts() {
+void SetUpFontConfig() {
   static std::once_flag once;
   std::call_once(once, [] {
     FcConfig* config = FcConfigGetCurrent();
@@ -52,6 +53,13 @@ void SetUpFonts() {
   </alias>
 </fontconfig>)";
     FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kAliases), FcFalse);
+  });
+}
+
+void SetUpFonts() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    SetUpFontConfig();
     // A font map made before (a dialog's) forgets what it had found.
     PangoFontMap* map = pango_cairo_font_map_get_default();
     if (PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));
@@ -74,6 +82,10 @@ TextContext::TextContext(cairo_t* cr) : cr_(cr), context_(CreateContext(cr)) {
   // Glyphs where the font puts them, not on whole units: rounding makes "Record:" in Calibri Bold
   // 11 px measure 36 units where it is 34.75, and a caption sized to its text wraps.
   pango_context_set_round_glyph_positions(context_.get(), FALSE);
+}
+
+std::jthread StartFontSetUp() {
+  return std::jthread(SetUpFontConfig);
 }
 
 PangoContext* TextContext::Pango() {
