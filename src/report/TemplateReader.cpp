@@ -1,5 +1,6 @@
 #include "report/TemplateReader.h"
 
+#include <mutex>
 #include <pugixml.hpp>
 
 #include "report/TemplateAttrs.h"
@@ -54,10 +55,8 @@ bool TooDeep(const pugi::xml_node& root) {
   return false;
 }
 
-}  // namespace
-
-LoadResult LoadTemplate(std::string_view bytes, Report& report, const PasswordPrompt& askPassword) {
-  report = Report();
+// The template as its bytes give it, before any password is asked for.
+LoadResult ReadTemplate(std::string_view bytes, Report& report) {
   LoadResult result;
   const auto element = ReportElement(bytes);
   if (!element) {
@@ -101,16 +100,64 @@ LoadResult LoadTemplate(std::string_view bytes, Report& report, const PasswordPr
   ElementReader reader(report, result);
   reader.ReadReport(root);
   reader.Finish();
+  result.loaded = true;
+  return result;
+}
 
-  if (!report.password.empty()) {
+// Templates read lately, by their bytes: a process loads the same template for every label, and
+// reading it is most of loading it. Reading depends on nothing but the bytes.
+class RecentTemplates {
+ public:
+  std::optional<LoadResult> Find(std::string_view bytes, Report& report) {
+    const std::lock_guard lock(mutex_);
+    for (const Entry& entry : entries_) {
+      if (entry.bytes == bytes) {
+        report = entry.report;
+        return entry.result;
+      }
+    }
+    return std::nullopt;
+  }
+  void Add(std::string_view bytes, const Report& report, const LoadResult& result) {
+    // A template with large pictures would be held twice over.
+    if (bytes.size() > kMaxBytes) return;
+    const std::lock_guard lock(mutex_);
+    if (entries_.size() == kEntries) entries_.erase(entries_.begin());
+    entries_.push_back({std::string(bytes), report, result});
+  }
+
+ private:
+  // The form's two built-in layouts and the label's template.
+  static constexpr std::size_t kEntries = 3;
+  static constexpr std::size_t kMaxBytes = 1 << 20;
+  struct Entry {
+    std::string bytes;
+    Report report;
+    LoadResult result;
+  };
+  std::mutex mutex_;
+  std::vector<Entry> entries_;
+};
+
+}  // namespace
+
+LoadResult LoadTemplate(std::string_view bytes, Report& report, const PasswordPrompt& askPassword) {
+  static RecentTemplates recent;
+  report = Report();
+  std::optional<LoadResult> found = recent.Find(bytes, report);
+  if (!found) {
+    found = ReadTemplate(bytes, report);
+    recent.Add(bytes, report, *found);
+  }
+  LoadResult result = std::move(*found);
+  if (result.loaded && !report.password.empty()) {
     const std::optional<std::string> given = askPassword ? askPassword() : std::nullopt;
     if (given != report.password) {
       report = Report();
+      result.loaded = false;
       result.problems.push_back("The template is protected by a password that was not given.");
-      return result;
     }
   }
-  result.loaded = true;
   return result;
 }
 
