@@ -9,7 +9,6 @@
 #include <new>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "UnitMain.h"
@@ -87,7 +86,7 @@ int Run(int argc, char** argv) {
   }
   if (!(dpi >= 24 && dpi <= 2400)) return Fail(2, "--dpi takes 24 to 2400");
   // Fontconfig reads the desk's fonts while the template is read and prepared.
-  const std::jthread fonts = quenlap::render::StartFontSetUp();
+  quenlap::render::StartFontSetUp();
 
   std::string templateBytes, recordText;
   if (!builtin.empty()) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "render/HtmlTags.h"
@@ -84,8 +85,13 @@ TextContext::TextContext(cairo_t* cr) : cr_(cr), context_(CreateContext(cr)) {
   pango_context_set_round_glyph_positions(context_.get(), FALSE);
 }
 
-std::jthread StartFontSetUp() {
-  return std::jthread(SetUpFontConfig);
+void StartFontSetUp() {
+  try {
+    // Not waited for: a process that ends without drawing a text does not wait for the fonts.
+    std::thread(SetUpFontConfig).detach();
+  } catch (const std::system_error&) {
+    // No thread: the first text sets the fonts up.
+  }
 }
 
 PangoContext* TextContext::Pango() {

@@ -5,7 +5,6 @@
 #include <pango/pango.h>
 
 #include <string>
-#include <thread>
 
 #include "report/Engine.h"
 #include "report/Model.h"
@@ -30,7 +29,7 @@ struct StyledText {
 
 // Reads the desk's fonts (fontconfig's set-up, tens of milliseconds) on a thread of its own, so
 // that a process can read and prepare its template meanwhile; the first text waits for it.
-[[nodiscard]] std::jthread StartFontSetUp();
+void StartFontSetUp();
 
 // One pango context for all the text drawn on one cairo context: making a context per text
 // object costs more than laying the text out.
