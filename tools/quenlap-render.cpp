@@ -14,6 +14,7 @@
 #include "UnitMain.h"
 #include "layouts/Layouts.h"
 #include "render/Renderer.h"
+#include "render/Text.h"
 #include "rtl/Numbers.h"
 
 namespace {
@@ -85,6 +86,8 @@ int Run(int argc, char** argv) {
     return Fail(2, "the output must end in .pdf, .png or .svg");
   }
   if (!(dpi >= 24 && dpi <= 2400)) return Fail(2, "--dpi takes 24 to 2400");
+  // Fontconfig reads the desk's fonts while the template is read and prepared.
+  quenlap::render::StartFontSetUp();
 
   std::string templateBytes, recordText;
   if (!builtin.empty()) {

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string_view>
+#include <vector>
 
 namespace quenlap::render {
 
@@ -32,24 +34,65 @@ std::string Megapixels(double pixels) {
   return std::to_string(static_cast<long>(pixels / 1e6)) + " megapixels";
 }
 
-void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
-  Announced& announced = *static_cast<Announced*>(data);
-  announced.width = width;
-  announced.height = height;
+// Why a picture of this size is not decoded when `budget` pixels are left; empty when it is.
+std::string Refusal(int width, int height, double budget) {
   const double pixels = static_cast<double>(width) * height;
   const std::string size = std::to_string(width) + " by " + std::to_string(height) + " pixels";
   if (width > PictureCache::kMaxSide || height > PictureCache::kMaxSide ||
       pixels > PictureCache::kMaxPixels) {
-    announced.refusal = "is " + size + "; a picture may have " +
-                        std::to_string(PictureCache::kMaxSide) + " pixels a side and " +
-                        Megapixels(PictureCache::kMaxPixels);
-  } else if (pixels > announced.budget) {
-    announced.refusal = "(" + size + ") goes past the " +
-                        Megapixels(PictureCache::kMaxTotalPixels) +
-                        " the label's pictures may have";
+    return "is " + size + "; a picture may have " + std::to_string(PictureCache::kMaxSide) +
+           " pixels a side and " + Megapixels(PictureCache::kMaxPixels);
   }
+  if (pixels > budget) {
+    return "(" + size + ") goes past the " + Megapixels(PictureCache::kMaxTotalPixels) +
+           " the label's pictures may have";
+  }
+  return "";
+}
+
+void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+  Announced& announced = *static_cast<Announced*>(data);
+  announced.width = width;
+  announced.height = height;
+  announced.refusal = Refusal(width, height, announced.budget);
   // Every loader stops, before decoding, at a requested size of nothing.
   if (!announced.refusal.empty()) gdk_pixbuf_loader_set_size(loader, 0, 0);
+}
+
+// Pictures decoded lately, by their bytes: a process prints the same logo on every label. The
+// surfaces are never drawn into, only drawn from.
+class RecentPictures {
+ public:
+  rtl::UniqueSurface Find(const std::string& bytes) {
+    const std::lock_guard lock(mutex_);
+    for (const Entry& entry : entries_) {
+      if (entry.bytes == bytes)
+        return rtl::UniqueSurface(cairo_surface_reference(entry.surface.get()));
+    }
+    return nullptr;
+  }
+  void Add(const std::string& bytes, cairo_surface_t* surface) {
+    if (bytes.size() > kMaxBytes) return;
+    const std::lock_guard lock(mutex_);
+    if (entries_.size() == kEntries) entries_.erase(entries_.begin());
+    entries_.push_back({bytes, rtl::UniqueSurface(cairo_surface_reference(surface))});
+  }
+
+ private:
+  static constexpr std::size_t kEntries = 4;
+  // A logo's file, not a photograph's.
+  static constexpr std::size_t kMaxBytes = 256 * 1024;
+  struct Entry {
+    std::string bytes;
+    rtl::UniqueSurface surface;
+  };
+  std::mutex mutex_;
+  std::vector<Entry> entries_;
+};
+
+RecentPictures& Recent() {
+  static RecentPictures recent;
+  return recent;
 }
 
 // Into cairo's premultiplied ARGB, row by row.
@@ -88,6 +131,18 @@ cairo_surface_t* PictureCache::Get(const report::View& view) {
 
 rtl::UniqueSurface PictureCache::Decode(const report::View& view) {
   const std::string& bytes = view.picture.image;
+  if (rtl::UniqueSurface recent = Recent().Find(bytes)) {
+    // Decoded for an earlier page set; this one's pixels are counted as if decoded again.
+    const int width = cairo_image_surface_get_width(recent.get());
+    const int height = cairo_image_surface_get_height(recent.get());
+    if (const std::string refusal = Refusal(width, height, kMaxTotalPixels - totalPixels_);
+        !refusal.empty()) {
+      problems_.push_back("The picture \"" + view.name + "\" " + refusal + "; it is left out.");
+      return nullptr;
+    }
+    totalPixels_ += static_cast<double>(width) * height;
+    return recent;
+  }
   const char* type = LoaderFor(bytes);
   if (!type) {
     problems_.push_back("The picture \"" + view.name +
@@ -114,7 +169,9 @@ rtl::UniqueSurface PictureCache::Decode(const report::View& view) {
     return nullptr;
   }
   totalPixels_ += static_cast<double>(announced.width) * announced.height;
-  return ToSurface(pixbuf);
+  rtl::UniqueSurface surface = ToSurface(pixbuf);
+  if (surface) Recent().Add(bytes, surface.get());
+  return surface;
 }
 
 }  // namespace quenlap::render

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "render/HtmlTags.h"
 #include "render/RichText.h"
@@ -30,14 +32,9 @@ rtl::UniqueFontDescription Describe(const report::Font& font) {
   return desc;
 }
 
-PangoContext* CreateContext(cairo_t* cr) {
-  SetUpFonts();
-  return pango_cairo_create_context(cr);
-}
-
-}  // namespace
-
-void SetUpFonts() {
+// Faces with the metrics of fonts templates name that fontconfig does not offer by itself. They
+// are made known to this program only, not to the desk.
+void SetUpFontConfig() {
   static std::once_flag once;
   std::call_once(once, [] {
     FcConfig* config = FcConfigGetCurrent();
@@ -58,6 +55,17 @@ void SetUpFonts() {
 </fontconfig>)";
     FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kAliases), FcFalse);
   });
+}
+
+PangoContext* CreateContext(cairo_t* cr) {
+  SetUpFonts();
+  return pango_cairo_create_context(cr);
+}
+
+}  // namespace
+
+void SetUpFonts() {
+  SetUpFontConfig();
   // Each thread has a default font map of its own; one made before (a dialog's) forgets what it
   // had found.
   thread_local bool changed = false;
@@ -76,6 +84,15 @@ TextContext::TextContext(cairo_t* cr) : cr_(cr), context_(CreateContext(cr)) {
   // Glyphs where the font puts them, not on whole units: rounding makes "Record:" in Calibri Bold
   // 11 px measure 36 units where it is 34.75, and a caption sized to its text wraps.
   pango_context_set_round_glyph_positions(context_.get(), FALSE);
+}
+
+void StartFontSetUp() {
+  try {
+    // Not waited for: a process that ends without drawing a text does not wait for the fonts.
+    std::thread(SetUpFontConfig).detach();
+  } catch (const std::system_error&) {
+    // No thread: the first text sets the fonts up.
+  }
 }
 
 PangoContext* TextContext::Pango() {
@@ -253,7 +270,7 @@ TextContext::Fit TextContext::FitLines(const report::View& view, const StyledTex
   for (;;) {
     const std::size_t end = CharStart(text.text, std::min(size, begin + piece));
     const bool whole = end == size;
-    const rtl::UniqueLayout layout = TextLayout(view, text, begin, end, boxWidth);
+    rtl::UniqueLayout layout = TextLayout(view, text, begin, end, boxWidth);
     const int count = pango_layout_get_line_count(layout.get());
     const int sure = whole ? count : count - 2;
     if (sure <= 0) {
@@ -282,6 +299,7 @@ TextContext::Fit TextContext::FitLines(const report::View& view, const StyledTex
       ++fit.lines;
       if (!pango_layout_iter_next_line(iter.get())) {
         fit.end = size;
+        if (begin == 0) fit.layout = std::move(layout);
         return fit;
       }
     }
@@ -334,9 +352,11 @@ void TextContext::DrawText(const report::View& view, const std::string& text) {
   const double height = boxHeight - 2 * m.gapY;
   const StyledText styled = StyleText(view, text);
   // Unclipped text runs on past the box.
-  const Fit fit = FitLines(view, styled, boxWidth,
-                           m.clipped ? height : std::numeric_limits<double>::infinity());
-  const rtl::UniqueLayout layout = TextLayout(view, styled, 0, fit.end, boxWidth);
+  Fit fit = FitLines(view, styled, boxWidth,
+                     m.clipped ? height : std::numeric_limits<double>::infinity());
+  // Most texts are one piece: its layout is the one to draw.
+  const rtl::UniqueLayout layout =
+      fit.layout ? std::move(fit.layout) : TextLayout(view, styled, 0, fit.end, boxWidth);
   PangoLayout* l = layout.get();
 
   // Lines taller than the box together start at its top whatever the alignment: what overflows

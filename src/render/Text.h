@@ -32,6 +32,10 @@ struct StyledText {
   rtl::UniqueAttrList attrs;
 };
 
+// Reads the desk's fonts (fontconfig's set-up, tens of milliseconds) on a thread of its own, so
+// that a process can read and prepare its template meanwhile; the first text waits for it.
+void StartFontSetUp();
+
 // One pango context for all the text drawn on one cairo context: making a context per text
 // object costs more than laying the text out.
 class TextContext {
@@ -59,6 +63,8 @@ class TextContext {
     std::size_t end = 0;
     int lines = 0;
     double height = 0;
+    // The layout of [0, end) when one piece held all of it, as TextLayout makes it; else null.
+    rtl::UniqueLayout layout;
   };
   Fit FitLines(const report::View& view, const StyledText& text, double boxWidth, double limit);
   // Text turned by an angle that is no multiple of 90°, about the origin of the user space.

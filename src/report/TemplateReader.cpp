@@ -1,5 +1,6 @@
 #include "report/TemplateReader.h"
 
+#include <mutex>
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -182,16 +183,21 @@ std::optional<std::string> ParentFileName(std::string_view parentReport) {
   return std::string(name);
 }
 
-LoadResult LoadTemplate(std::string_view bytes, Report& report, const PasswordPrompt& askPassword,
-                        const ParentLoader& loadParent) {
-  report = Report();
+namespace {
+
+// The template and its parents as their bytes give them, before any password is asked for.
+// `inherits`: parents were asked for, so the reading depends on more than these bytes.
+LoadResult ReadTemplate(std::string_view bytes, Report& report, const ParentLoader& loadParent,
+                        bool& inherits) {
   LoadResult result;
   // The template, then its parents nearest first.
   std::vector<std::unique_ptr<Parsed>> chain;
   chain.push_back(std::make_unique<Parsed>());
   if (!Parse(bytes, *chain.back(), "", result.problems)) return result;
   std::vector<std::string> names;
-  if (!LoadParents(chain, names, loadParent, result.problems)) return result;
+  const bool complete = LoadParents(chain, names, loadParent, result.problems);
+  inherits = !complete || chain.size() > 1;
+  if (!complete) return result;
   // The farthest parent with each nearer template's differences applied in turn.
   pugi::xml_node root = chain.back()->root;
   for (std::size_t i = chain.size() - 1; i-- > 0;) {
@@ -202,16 +208,66 @@ LoadResult LoadTemplate(std::string_view bytes, Report& report, const PasswordPr
   ElementReader reader(report, result);
   reader.ReadReport(root);
   reader.Finish();
+  result.loaded = true;
+  return result;
+}
 
-  if (!report.password.empty()) {
+// Templates read lately, by their bytes: a process loads the same template for every label, and
+// reading it is most of loading it. Reading depends on nothing but the bytes.
+class RecentTemplates {
+ public:
+  std::optional<LoadResult> Find(std::string_view bytes, Report& report) {
+    const std::lock_guard lock(mutex_);
+    for (const Entry& entry : entries_) {
+      if (entry.bytes == bytes) {
+        report = entry.report;
+        return entry.result;
+      }
+    }
+    return std::nullopt;
+  }
+  void Add(std::string_view bytes, const Report& report, const LoadResult& result) {
+    // A template with large pictures would be held twice over.
+    if (bytes.size() > kMaxBytes) return;
+    const std::lock_guard lock(mutex_);
+    if (entries_.size() == kEntries) entries_.erase(entries_.begin());
+    entries_.push_back({std::string(bytes), report, result});
+  }
+
+ private:
+  // The form's two built-in layouts and the label's template.
+  static constexpr std::size_t kEntries = 3;
+  static constexpr std::size_t kMaxBytes = 1 << 20;
+  struct Entry {
+    std::string bytes;
+    Report report;
+    LoadResult result;
+  };
+  std::mutex mutex_;
+  std::vector<Entry> entries_;
+};
+
+}  // namespace
+
+LoadResult LoadTemplate(std::string_view bytes, Report& report, const PasswordPrompt& askPassword,
+                        const ParentLoader& loadParent) {
+  static RecentTemplates recent;
+  report = Report();
+  std::optional<LoadResult> found = recent.Find(bytes, report);
+  if (!found) {
+    bool inherits = false;
+    found = ReadTemplate(bytes, report, loadParent, inherits);
+    if (!inherits) recent.Add(bytes, report, *found);
+  }
+  LoadResult result = std::move(*found);
+  if (result.loaded && !report.password.empty()) {
     const std::optional<std::string> given = askPassword ? askPassword() : std::nullopt;
     if (given != report.password) {
       report = Report();
+      result.loaded = false;
       result.problems.push_back("The template is protected by a password that was not given.");
-      return result;
     }
   }
-  result.loaded = true;
   return result;
 }
 

@@ -218,6 +218,14 @@ TEST_F(PictureCacheTest, DecodesEachPictureOncePerPageSetWithinOneBudget) {
   EXPECT_EQ(cache.Problems().Message(),
             std::string{"The picture \"C\" (2001 by 1000 pixels) goes past the 50 "
                         "megapixels the label's pictures may have; it is left out."});
+
+  // The next page set (the next label) counts what it draws anew, whether its pictures were
+  // decoded before or not.
+  PictureCache next;
+  for (const report::View* view : {&a, &b, &d}) ASSERT_NE(next.Get(*view), nullptr);
+  EXPECT_NE(next.Get(b), next.Get(d)) << "pictures of other bytes";
+  EXPECT_EQ(next.Get(c), nullptr);
+  EXPECT_EQ(next.Problems().Message(), cache.Problems().Message());
 }
 
 TEST_F(PictureCacheTest, PngPagesAreBoundedByTheirPixels) {

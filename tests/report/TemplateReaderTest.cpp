@@ -310,6 +310,48 @@ TEST(TemplateReaderTest, PasswordProtectedTemplates) {
   }
 }
 
+// A process loads the same templates over and over; each load must give what its own bytes say,
+// whichever were loaded between, with their problems again, and ask for the password again.
+TEST(TemplateReaderTest, EveryLoadGivesItsOwnTemplate) {
+  const std::string damaged = Template(Memo("D", "four"));
+  const std::string templates[] = {
+      Template(Memo("A", "one")),
+      Template(Memo("B", "two")),
+      Template(Memo("C", "three"), "", R"(DotMatrixReport="True")"),
+      damaged.substr(0, damaged.find("</TfrxReportPage>")),
+      Template(Memo("E", "five"), "", R"(ReportOptions.Password="s3cret")"),
+  };
+  const char* texts[] = {"one", "two", "three", "four", "five"};
+  std::vector<std::string> firstProblems;
+  for (int round = 0; round < 3; ++round) {
+    // Each twice running, and all of them between one load and the next of the same.
+    for (std::size_t load = 0; load < 2 * std::size(templates); ++load) {
+      const std::size_t i = load / 2;
+      SCOPED_TRACE("round " + std::to_string(round) + ", load " + std::to_string(load));
+      Report report;
+      // The protected one gets its password in the first round only.
+      const LoadResult result =
+          Load(templates[i], report, round == 0 ? std::optional<std::string>("s3cret") : "no");
+      const bool refused = i == 4 && round > 0;
+      EXPECT_EQ(result.loaded, !refused);
+      if (refused) {
+        EXPECT_TRUE(report.pages.empty());
+        continue;
+      }
+      ASSERT_EQ(report.pages.size(), 1u);
+      ASSERT_EQ(report.pages[0].views.size(), 1u);
+      EXPECT_EQ(report.pages[0].views[0].memo.text, texts[i]);
+      if (round == 0 && load % 2 == 0) {
+        firstProblems.push_back(Joined(result));
+      } else {
+        EXPECT_EQ(Joined(result), firstProblems[i]);
+      }
+    }
+  }
+  EXPECT_NE(firstProblems[2], "") << "DotMatrixReport is told";
+  EXPECT_NE(firstProblems[3], "") << "the damage is told";
+}
+
 struct BadFile {
   std::string bytes;
   bool loaded;
