@@ -135,12 +135,12 @@ double CpuSeconds() {
   engine.LoadFromBytes(ListTemplate());
   engine.AddDataSet(data);
   engine.PrepareReport();
-  const std::string error = render::WritePdf(engine.PreparedPages(), path);
+  const rtl::Status written = render::WritePdf(engine.PreparedPages(), path);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double cpu = CpuSeconds() - cpuStart;
   unlink(path.c_str());
-  if (!error.empty() || ui.failed) std::_Exit(1);
+  if (!written || ui.failed) std::_Exit(1);
   const double result[3] = {seconds, cpu, static_cast<double>(engine.PreparedPages().size())};
   if (write(out, result, sizeof result) != sizeof result) std::_Exit(1);
   std::_Exit(0);

@@ -317,7 +317,7 @@ TEST(TemplateReaderTest, EveryLoadGivesItsOwnTemplate) {
   const std::string templates[] = {
       Template(Memo("A", "one")),
       Template(Memo("B", "two")),
-      Template(Memo("C", "three"), "", R"(DotMatrixReport="True")"),
+      Template(Memo("C", "three"), "", R"(DataSetName="Other")"),
       damaged.substr(0, damaged.find("</TfrxReportPage>")),
       Template(Memo("E", "five"), "", R"(ReportOptions.Password="s3cret")"),
   };
@@ -348,7 +348,7 @@ TEST(TemplateReaderTest, EveryLoadGivesItsOwnTemplate) {
       }
     }
   }
-  EXPECT_NE(firstProblems[2], "") << "DotMatrixReport is told";
+  EXPECT_NE(firstProblems[2], "") << "the report's data set is told";
   EXPECT_NE(firstProblems[3], "") << "the damage is told";
 }
 
