@@ -218,6 +218,19 @@ class Lexer {
   // with no blank outside the quotes. Anything else is the "<" operator.
   bool ReadReference(Token& t) {
     std::size_t i = pos_ + 1;
+    // <[Name]>: an expression in brackets, as a text holds it, looked up the same way.
+    if (i < s_.size() && s_[i] == '[') {
+      const std::size_t close = s_.find("]>", i);
+      if (close == std::string_view::npos || s_.substr(i, close - i).find('\n') != s_.npos) {
+        return false;
+      }
+      const std::string_view inner = rtl::TrimBlanks(s_.substr(i + 1, close - i - 1));
+      if (inner.empty()) return false;
+      t.kind = Token::Kind::Reference;
+      t.text = std::string(inner);
+      pos_ = close + 2;
+      return true;
+    }
     if (i >= s_.size() || !IsIdentStart(s_[i])) return false;
     while (i < s_.size() && s_[i] != '>') {
       const char c = s_[i];

@@ -26,6 +26,7 @@ TEST(ScriptInterpreterTest, ExpressionsAndFunctions) {
       {"r := <FR1.\"AGE\"> + 1", "43"},
       {"r := '2' + 3", "5"},
       {"r := <Unknown> + <FR1.\"NAME\">", "0000Ana"},
+      {"r := <[FR1.\"AGE\"]> + 1", "43"},
       {"s := 'Hola'; r := s[2] + s[4]", "oa"},
       {"s := 'Núñez'; r := IntToStr(Length(s)) + s[2] + Copy(s, 3, 2)", "5úñe"},
       {"s := 'abc'; s[2] := 'X'; r := s", "aXc"},

@@ -36,6 +36,9 @@ TEST(ScriptLexerTest, Tokens) {
       {"s := <Date>;", "id:s sym::= ref:Date sym:; end: "},
       {"if x<<b> then", "kw:if id:x sym:< ref:b kw:then end: "},
       {"not<b>", "kw:not ref:b end: "},
+      // A text's bracketed expression in angle brackets reads the same as in the text.
+      {"if <[ Total ]> > <FR1.\"A\"> then", "kw:if ref:Total sym:> ref:FR1.\"A\" kw:then end: "},
+      {"x := <[]>", "id:x sym::= sym:< sym:[ sym:] sym:> end: "},
       {"{ a } (* b\n *) // c\nx", "id:x end: "},
       {"1..5", "int: sym:.. int: end: "},
       {"Memo1.Font.Color", "id:Memo1 sym:. id:Font sym:. id:Color end: "},
