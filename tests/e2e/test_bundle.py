@@ -134,9 +134,11 @@ class BundleTest(unittest.TestCase):
 
     def test_a_desk_without_a_library_or_font_is_told_the_package_and_gets_nothing(self):
         linked = self.libraries()
+        # The XML reader is linked in: nothing to install for it.
+        self.assertFalse([name for name in linked if name.startswith("libpugixml.")], linked)
         rows = [linked[name] for name in linked
-                if name.startswith(("libgtk-3.", "libcups.", "libzint.", "libpugixml."))]
-        self.assertEqual(len(rows), 4, linked)
+                if name.startswith(("libgtk-3.", "libcups.", "libzint."))]
+        self.assertEqual(len(rows), 3, linked)
         rows += ["/usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf",
                  "/usr/share/wine/fonts/tahoma.ttf"]
         for path in rows:

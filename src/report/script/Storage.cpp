@@ -151,7 +151,10 @@ ScriptValue& Interpreter::Impl::Element(ScriptValue& array, const ScriptValue& i
                      static_cast<std::uint64_t>(size)) {
     throw RuntimeError("Index " + std::to_string(i) + " is out of the array's bounds " +
                        (size == 0 ? "(it is empty)"
-                                  : std::to_string(low) + ".." + std::to_string(low + size - 1)));
+                                  : std::to_string(low) + ".." +
+                                        std::to_string(static_cast<std::int64_t>(
+                                            static_cast<std::uint64_t>(low) +
+                                            static_cast<std::uint64_t>(size) - 1))));
   }
   return array.items[static_cast<std::size_t>(static_cast<std::uint64_t>(i) -
                                               static_cast<std::uint64_t>(low))];
