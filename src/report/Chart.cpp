@@ -307,13 +307,7 @@ ChartStream ReadChartStream(std::string_view bytes) {
 }
 
 std::string ChartStreamOfHex(std::string_view hex) {
-  std::string b;
-  b.reserve(hex.size() / 2);
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    const int hi = rtl::HexDigitValue(hex[i]), lo = rtl::HexDigitValue(hex[i + 1]);
-    if (hi < 0 || lo < 0) break;
-    b += static_cast<char>(hi * 16 + lo);
-  }
+  const std::string b = rtl::BytesOfHex(hex);
   const std::size_t start = b.find("TPF0");
   return start == std::string::npos ? std::string() : b.substr(start);
 }

@@ -25,17 +25,6 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-std::string BytesOfHex(std::string_view hex) {
-  std::string b;
-  b.reserve(hex.size() / 2);
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    const int hi = rtl::HexDigitValue(hex[i]), lo = rtl::HexDigitValue(hex[i + 1]);
-    if (hi < 0 || lo < 0) break;
-    b += static_cast<char>(hi * 16 + lo);
-  }
-  return b;
-}
-
 // The designer writes a cell function as "<item 1/>", which no XML parser reads: it becomes
 // "<item Value="1"/>".
 std::string QuoteBareItems(std::string_view xml) {
@@ -69,7 +58,7 @@ std::string QuoteBareItems(std::string_view xml) {
 // The XML document of the cross-tab's text objects inside a binary property (or the hex of the
 // document itself).
 std::string CrossMemosXml(std::string_view hex) {
-  const std::string b = BytesOfHex(hex);
+  const std::string b = rtl::BytesOfHex(hex);
   const std::size_t start = b.find("<cross");
   const std::size_t end = b.rfind("</cross>");
   if (start == std::string::npos || end == std::string::npos || end < start) return {};

@@ -14,17 +14,6 @@ namespace {
 // Far beyond any label or sheet (about 26 m); larger values are damage, not design.
 constexpr double kMaxMagnitude = 1e5;
 
-std::string HexToBytes(std::string_view hex) {
-  std::string bytes;
-  bytes.reserve(hex.size() / 2);
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    const int hi = rtl::HexDigitValue(hex[i]), lo = rtl::HexDigitValue(hex[i + 1]);
-    if (hi < 0 || lo < 0) break;
-    bytes += static_cast<char>(hi * 16 + lo);
-  }
-  return bytes;
-}
-
 std::uint32_t Le32(std::string_view b, std::size_t at) {
   return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
          static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
@@ -145,7 +134,7 @@ std::optional<int> ParseSet(std::string_view text, const std::vector<std::string
 }
 
 std::string RtfOfPropData(std::string_view hex) {
-  const std::string b = HexToBytes(hex);
+  const std::string b = rtl::BytesOfHex(hex);
   // The stream names the property and its size before the bytes; the RTF starts at its signature
   // and ends where its outer group closes, whatever follows.
   const std::size_t start = b.find("{\\rtf");
@@ -153,7 +142,7 @@ std::string RtfOfPropData(std::string_view hex) {
 }
 
 std::string DecodePictureData(std::string_view hex) {
-  const std::string b = HexToBytes(hex);
+  const std::string b = rtl::BytesOfHex(hex);
   // 04 "Data", 0A (binary), a 32-bit count, then the graphic class name and its data.
   std::size_t at = 0;
   if (b.size() < 10 || b[0] != 4 || b.compare(1, 4, "Data") != 0) {
@@ -179,7 +168,7 @@ std::string DecodePictureData(std::string_view hex) {
 }
 
 std::string DecodeUtf16Hex(std::string_view hex) {
-  const std::string b = HexToBytes(hex);
+  const std::string b = rtl::BytesOfHex(hex);
   std::string out;
   for (std::size_t i = 0; i + 1 < b.size(); i += 2) {
     char32_t unit = static_cast<unsigned char>(b[i]) | static_cast<unsigned char>(b[i + 1]) << 8;
@@ -315,7 +304,7 @@ class PropReader {
 }  // namespace
 
 PropDataLists ReadPropData(std::string_view hex) {
-  const std::string b = HexToBytes(hex);
+  const std::string b = rtl::BytesOfHex(hex);
   PropDataLists lists;
   PropReader reader(b);
   while (!reader.AtEnd()) {

@@ -40,6 +40,17 @@ int HexDigitValue(char c) {
   return -1;
 }
 
+std::string BytesOfHex(std::string_view hex) {
+  std::string bytes;
+  bytes.reserve(hex.size() / 2);
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    const int hi = HexDigitValue(hex[i]), lo = HexDigitValue(hex[i + 1]);
+    if (hi < 0 || lo < 0) break;
+    bytes += static_cast<char>(hi * 16 + lo);
+  }
+  return bytes;
+}
+
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
   if (from.empty()) return std::string(text);
   std::string out;

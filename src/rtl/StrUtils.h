@@ -21,6 +21,8 @@ std::string_view TrimBlanks(std::string_view text);
 
 // The value of a hexadecimal digit, or -1.
 int HexDigitValue(char c);
+// The bytes that pairs of hexadecimal digits spell, up to the first pair that is not one.
+std::string BytesOfHex(std::string_view hex);
 
 // ASCII tests for bytes of text. The C library's <cctype> tests follow the process's locale,
 // which a desk program takes from the user: under a single-byte locale they call bytes above 127
