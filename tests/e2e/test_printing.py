@@ -118,15 +118,15 @@ class PrintingTest(unittest.TestCase):
                                  display=self.x.display)
         dialog = self.x.find_window("Print label")
         self.assertIsNotNone(dialog, "the dialog")
-        # Print: once the printer list has filled, Return starts sending the thousand labels.
+        # Print: once the printer list has filled, Return starts sending the thousand labels. A
+        # busy machine may take a while to fill it.
         progress = None
-        for _ in range(20):
+        deadline = time.monotonic() + 60
+        while not progress and time.monotonic() < deadline:
             subprocess.run(["xdotool", "windowfocus", "--sync", dialog, "key", "--clearmodifiers",
                             "Return"], env={**os.environ, "DISPLAY": self.x.display},
                            capture_output=True)
             progress = self.x.find_window("Printing label 77 on TestLabel", timeout=1)
-            if progress:
-                break
         self.assertIsNotNone(progress, "the progress window, titled with the label and printer")
         self.x.press_until_exit(progress, "Escape", process)
         code, _, err = finish(process)
