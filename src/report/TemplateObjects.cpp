@@ -177,12 +177,21 @@ void ElementReader::ReadChart(const pugi::xml_node& node, Attrs& a, View& view) 
   view.chart = std::move(chart);
 }
 
+namespace {
+
+constexpr EnumName<ChartSource> kChartSources[] = {{"dtDBData", ChartSource::DataSet},
+                                                   {"dtBandData", ChartSource::Band},
+                                                   {"dtFixedData", ChartSource::Fixed}};
+constexpr EnumName<ChartSort> kChartSorts[] = {{"soNone", ChartSort::None},
+                                               {"soAscending", ChartSort::Ascending},
+                                               {"soDescending", ChartSort::Descending}};
+
+}  // namespace
+
 void ElementReader::ReadSeriesItem(const pugi::xml_node& item, ChartSeries& s) {
   Attrs a(item, argb_);
   if (auto t = a.Text("DataType")) {
-    s.source = *t == "dtFixedData"  ? ChartSource::Fixed
-               : *t == "dtBandData" ? ChartSource::Band
-                                    : ChartSource::DataSet;
+    s.source = ParseEnum<ChartSource>(kChartSources, *t).value_or(ChartSource::DataSet);
   }
   a.Set("DataSetName", s.dataSetName);
   a.Set("DataBand", s.dataBand);
@@ -197,9 +206,7 @@ void ElementReader::ReadSeriesItem(const pugi::xml_node& item, ChartSeries& s) {
   a.Set("ValuesY", s.fixedY);
   a.Set("YValues", s.fixedY);
   if (auto t = a.Text("SortOrder")) {
-    s.sort = *t == "soAscending"    ? ChartSort::Ascending
-             : *t == "soDescending" ? ChartSort::Descending
-                                    : ChartSort::None;
+    s.sort = ParseEnum<ChartSort>(kChartSorts, *t).value_or(ChartSort::None);
   }
   a.Set("TopN", s.topN);
   a.Set("TopNCaption", s.topNCaption);

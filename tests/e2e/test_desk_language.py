@@ -55,6 +55,19 @@ class Box:
     env: dict = None
 
 
+def accessible_desk(case, name, answer):
+    """A desk whose windows are read through the accessibility tree, on a session bus of its own,
+    and the program installed on it; both go when `case` ends."""
+    desk = Desk(case, name, answer)
+    bus = SessionBus()
+    case.addCleanup(bus.stop)
+    del desk.env["NO_AT_BRIDGE"]
+    desk.env["DBUS_SESSION_BUS_ADDRESS"] = bus.address
+    app = Installed()
+    case.addCleanup(app.remove)
+    return desk, app
+
+
 class DeskLanguageTest(unittest.TestCase):
     def setUp(self):
         self.failing = None  # "template" or "record": that request is answered 404
@@ -67,13 +80,7 @@ class DeskLanguageTest(unittest.TestCase):
             if kind == "template" and self.template:
                 return Answer(body=self.template)
             return label_answer(request)
-        self.desk = Desk(self, "DeskLanguage", answer)
-        bus = SessionBus()
-        self.addCleanup(bus.stop)
-        del self.desk.env["NO_AT_BRIDGE"]
-        self.desk.env["DBUS_SESSION_BUS_ADDRESS"] = bus.address
-        self.app = Installed()
-        self.addCleanup(self.app.remove)
+        self.desk, self.app = accessible_desk(self, "DeskLanguage", answer)
 
     def start(self, locale, rest, env=None):
         env = {**self.desk.env, "LANG": locale, "LC_ALL": locale, **(env or {})}

@@ -5,11 +5,11 @@ the dialog. Read back through the accessibility tree."""
 import subprocess
 import unittest
 
-from desk import Desk, label_answer
+from desk import label_answer
 from label_server import Answer
-from quenlap_e2e import Installed, finish
+from quenlap_e2e import finish
 import test_desk_language as desk_language
-from test_desk_language import SessionBus, nodes
+from test_desk_language import accessible_desk, nodes
 from test_printing import label
 
 GLOW = '<TfrxGlowView Name="Glow1" Left="0" Top="0" Width="10" Height="10"/>'
@@ -31,13 +31,7 @@ class JobDialogsTest(unittest.TestCase):
             if self.record_status != "200 OK":
                 return Answer(self.record_status, (), b"<html>gone</html>")
             return label_answer(request)
-        self.desk = Desk(self, "JobDialogs", answer)
-        bus = SessionBus()
-        self.addCleanup(bus.stop)
-        del self.desk.env["NO_AT_BRIDGE"]
-        self.desk.env["DBUS_SESSION_BUS_ADDRESS"] = bus.address
-        self.app = Installed()
-        self.addCleanup(self.app.remove)
+        self.desk, self.app = accessible_desk(self, "JobDialogs", answer)
 
     def start(self):
         env = {**self.desk.env, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
