@@ -7,18 +7,23 @@ import sys
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import GLib, Atspi  # noqa: E402
 
 
 def node(accessible, depth=0):
-    children = []
-    if depth < 40:  # a dialog is far shallower; a broken tree must not recurse for ever
-        for i in range(accessible.get_child_count()):
-            child = accessible.get_child_at_index(i)
-            if child is not None:
-                children.append(node(child, depth + 1))
-    return {"role": accessible.get_role_name(), "name": accessible.get_name() or "",
-            "children": children}
+    """The node and its children, or None when it went away while being read: a box that closes
+    as the tree is walked is not there, as on the next walk."""
+    try:
+        children = []
+        if depth < 40:  # a dialog is far shallower; a broken tree must not recurse for ever
+            for i in range(accessible.get_child_count()):
+                child = accessible.get_child_at_index(i)
+                if child is not None:
+                    children.append(node(child, depth + 1))
+        return {"role": accessible.get_role_name(), "name": accessible.get_name() or "",
+                "children": [child for child in children if child is not None]}
+    except GLib.Error:
+        return None
 
 
 json.dump(node(Atspi.get_desktop(0)), sys.stdout)

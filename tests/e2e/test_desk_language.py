@@ -105,7 +105,8 @@ class DeskLanguageTest(unittest.TestCase):
             result = subprocess.run([DEBIAN_PYTHON, str(TREE)], env=self.desk.env,
                                     capture_output=True, text=True, timeout=60)
             self.assertEqual(result.returncode, 0, result.stderr)
-            for application in json.loads(result.stdout)["children"]:
+            desktop = json.loads(result.stdout) or {"children": []}
+            for application in desktop["children"]:
                 for window in application["children"]:
                     if window["role"] == role and window["name"] == name:
                         return window
