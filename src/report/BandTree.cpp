@@ -5,24 +5,6 @@
 
 namespace quenlap::report {
 
-namespace {
-
-// A data band's depth: masters at 1, their details at 2, the details' details at 3.
-int DataLevel(BandKind kind) {
-  switch (kind) {
-    case BandKind::MasterData:
-      return 1;
-    case BandKind::DetailData:
-      return 2;
-    case BandKind::SubdetailData:
-      return 3;
-    default:
-      return 0;
-  }
-}
-
-}  // namespace
-
 BandTree BuildBandTree(const Page& page) {
   std::vector<const Band*> bands;
   for (const Band& band : page.bands) {

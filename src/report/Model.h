@@ -271,11 +271,38 @@ enum class BandKind {
   MasterData,
   DetailData,
   SubdetailData,
+  DataBand4,
+  DataBand5,
+  DataBand6,
   GroupHeader,
   GroupFooter,
   Child,
   Overlay,
 };
+
+// A data band's depth: masters at 1, their details at 2 and so on; 0 for other bands.
+constexpr int DataLevel(BandKind kind) {
+  switch (kind) {
+    case BandKind::MasterData:
+      return 1;
+    case BandKind::DetailData:
+      return 2;
+    case BandKind::SubdetailData:
+      return 3;
+    case BandKind::DataBand4:
+      return 4;
+    case BandKind::DataBand5:
+      return 5;
+    case BandKind::DataBand6:
+      return 6;
+    default:
+      return 0;
+  }
+}
+
+constexpr bool IsDataBand(BandKind kind) {
+  return DataLevel(kind) > 0;
+}
 
 struct Band {
   BandKind kind = BandKind::MasterData;

@@ -319,11 +319,6 @@ namespace {
 
 constexpr std::string_view kAggregateNames[] = {"SUM", "COUNT", "AVG", "MIN", "MAX"};
 
-bool IsDataBand(const Band& band) {
-  return band.kind == BandKind::MasterData || band.kind == BandKind::DetailData ||
-         band.kind == BandKind::SubdetailData;
-}
-
 // The data band whose rows an aggregate of `holder` goes over when the call names none: the one
 // the holder is a header or footer of, else the page's only data band.
 const Band* DefaultDataBand(const BandTree& tree, const Band& holder) {
@@ -382,7 +377,7 @@ void Preparation::CollectAggregates() {
             }
           } else {
             for (const Band& b : page.bands) {
-              if (IsDataBand(b) && rtl::SameText(b.name, call.band)) data = &b;
+              if (IsDataBand(b.kind) && rtl::SameText(b.name, call.band)) data = &b;
             }
             if (!data) {
               problems_.push_back(what + " over \"" + call.band +
@@ -414,7 +409,7 @@ void Preparation::CollectScriptAggregates() {
   for (const ReportScript::AggregateCall& c : script_->AggregateCalls()) {
     for (const Page& page : report_.pages) {
       const auto data = std::find_if(page.bands.begin(), page.bands.end(), [&](const Band& b) {
-        return IsDataBand(b) && rtl::SameText(b.name, c.band);
+        return IsDataBand(b.kind) && rtl::SameText(b.name, c.band);
       });
       if (data == page.bands.end()) continue;
       if (c.flags) {

@@ -155,8 +155,7 @@ const ScriptProperty<View> kViewProperties[] = {
 using B = const ScriptBand&;
 
 bool IsData(B b) {
-  return b.band->kind == BandKind::MasterData || b.band->kind == BandKind::DetailData ||
-         b.band->kind == BandKind::SubdetailData;
+  return IsDataBand(b.band->kind);
 }
 
 const ScriptProperty<ScriptBand> kBandProperties[] = {

@@ -7,12 +7,13 @@
 #include <string_view>
 
 #include "report/Model.h"
+#include "rtl/StrUtils.h"
 
 namespace quenlap::report::detail {
 
 template <class E>
 struct EnumName {
-  std::string_view name;  // as the designer writes it, case included
+  std::string_view name;  // as the designer writes it; read in any case, as the designer does
   E value;
 };
 
@@ -20,7 +21,7 @@ struct EnumName {
 template <class E>
 std::optional<E> ParseEnum(std::span<const EnumName<E>> table, std::string_view name) {
   for (const EnumName<E>& row : table) {
-    if (row.name == name) return row.value;
+    if (rtl::SameText(row.name, name)) return row.value;
   }
   return std::nullopt;
 }

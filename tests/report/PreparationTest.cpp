@@ -393,6 +393,14 @@ TEST(PreparationTest, BandsPrintByKindAndLinkWhateverTheirOrderInTheFile) {
            Band("Header", "H", 0) + Band("DetailData", "D", 40, R"(DataSetName="Empty")") +
            Band("Footer", "DF", 50) + Band("Footer", "F", 60),
        "H M M F"},
+      {"data bands six deep, one written in another case by a converter",
+       Band("DataBand6", "B6", 100, R"(RowCount="1")") +
+           Band("DataBand5", "B5", 80, R"(RowCount="1")") +
+           Band("DataBand4", "B4", 60, R"(RowCount="2")") +
+           Band("SubDetailData", "S", 40, R"(RowCount="1")") +
+           Band("DetailData", "D", 20, R"(RowCount="1")") +
+           Band("MasterData", "M", 0, R"(RowCount="1")"),
+       "M D S B4 B5 B6 B4 B5 B6"},
       {"a data band without rows prints neither header nor footer",
        Band("Footer", "F", 40) + Band("MasterData", "M", 20, R"(DataSetName="Empty")") +
            Band("Header", "H", 0) + Band("MasterData", "N", 60, R"(RowCount="1")"),

@@ -12,19 +12,20 @@ namespace quenlap::report::detail {
 namespace {
 
 // Every row reads back as its own value (no earlier row shadows it), no name is there twice,
-// names are matched with their case, and each of the `values` values has a name.
+// names are matched in any case, as the designer reads them (a converter writes
+// "TfrxSubDetailData"), and each of the `values` values has a name.
 template <class E>
 void Walk(std::span<const EnumName<E>> table, int values) {
-  std::set<std::string_view> names;
+  std::set<std::string> names;
   std::set<int> covered;
   for (std::size_t i = 0; i < table.size(); ++i) {
     const EnumName<E>& row = table[i];
     SCOPED_TRACE(testing::Message() << "row " << i << ": " << row.name);
-    EXPECT_TRUE(names.insert(row.name).second) << "a name twice";
-    EXPECT_EQ(ParseEnum(table, row.name), std::optional<E>(row.value));
     std::string shouted(row.name);
     for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    EXPECT_EQ(ParseEnum(table, shouted), std::nullopt) << "the designer's case only";
+    EXPECT_TRUE(names.insert(shouted).second) << "a name twice";
+    EXPECT_EQ(ParseEnum(table, row.name), std::optional<E>(row.value));
+    EXPECT_EQ(ParseEnum(table, shouted), std::optional<E>(row.value));
     covered.insert(static_cast<int>(row.value));
   }
   EXPECT_EQ(ParseEnum(table, ""), std::nullopt);
@@ -52,7 +53,8 @@ TEST(TemplateEnumsTest, EveryTableReadsEachNameAsItsValue) {
 TEST(TemplateEnumsTest, AnObjectsAlignmentIsReadFromItsTable) {
   std::vector<std::pair<std::string, ViewAlign>> rows;
   for (const auto& row : ViewAlignNames()) rows.emplace_back(row.name, row.value);
-  rows.emplace_back("baclient", ViewAlign::None);
+  rows.emplace_back("baclient", ViewAlign::Client);
+  rows.emplace_back("baMiddle", ViewAlign::None);
   rows.emplace_back("baFloat", ViewAlign::None);
   for (const auto& [name, value] : rows) {
     SCOPED_TRACE(name);
