@@ -8,7 +8,9 @@ quenlap-render only has the label record table (FR1, one row): a template whose 
 names other data sets prepares no page. So each template is rendered from a copy in which every
 data set it names is FR1 (and FR1 is listed where the template lists none); its fields are then
 missing, which the engine says and shows as 0. --as-written renders the templates unchanged.
-Refusals (a template reading local files or running programs) are counted apart. Crashes (a
+Refusals (a template reading local files or running programs) are counted apart; a template
+that inherits from a parent it does not name (the owning program chose it) counts as a problem of
+the template, not as a feature missing. Crashes (a
 signal, or exit 4) and renders of 1 s or more are listed with the command that repeats them.
 Ends with 1 when a render crashed.
 """
@@ -154,8 +156,6 @@ def classify(stderr, kinds=None):
                 unsupported.add("script language " + m.group(1))
             elif m := re.search(r"the barcode kind (\S+) is not supported", line):
                 unsupported.add("barcode kind " + m.group(1))
-            elif "inherits from another template" in line:
-                unsupported.add("inherited templates")
             elif m := re.match(r"The report's script does not compile: line \d+, column \d+: "
                                r"(.*is not supported.*?)\.?$", line):
                 unsupported.add("script: " + m.group(1))
