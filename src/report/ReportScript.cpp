@@ -353,6 +353,12 @@ RunningReport& ReportScript::Running(const char* what) {
   return *running_;
 }
 
+bool ReportScript::Refuses(const std::string& name) {
+  const std::vector<DatabaseComponent>& db = report_.databaseComponents;
+  return std::any_of(db.begin(), db.end(),
+                     [&](const DatabaseComponent& c) { return rtl::SameText(c.name, name); });
+}
+
 ScriptValue ReportScript::Lookup(const std::string& reference) {
   if (objectValue_ && rtl::SameText(reference, "Value")) return ToScriptValue(*objectValue_);
   return ToScriptValue(Running("the value lookup").Lookup(reference));

@@ -57,6 +57,7 @@ class ReportScript final : public script::ScriptHost {
                                           const std::vector<script::ScriptValue>& args) override;
   script::ScriptValue Lookup(const std::string& reference) override;
   void ShowMessage(const std::string& text) override;
+  bool Refuses(const std::string& name) override;
   double Now() override;
   std::optional<script::ScriptValue> Aggregate(const script::Expr& call) override;
 

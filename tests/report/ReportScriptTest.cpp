@@ -152,6 +152,47 @@ TEST(ReportScriptTest, ScriptsChangeWhatPrints) {
   }
 }
 
+// The template holds queries and the connection they go through; the label prints from its
+// record all the same, and nothing the script asks of them happens.
+TEST(ReportScriptTest, DatabaseComponentsAreNeverUsed) {
+  const std::string script =
+      "begin\n"
+      "  ADOQuery1.Close;\n"
+      "  ADOQuery1.SQL.Text := 'select * from orders where id = :id';\n"
+      "  ADOQuery1.ParamByName('id').Value := 7;\n"
+      "  ADODatabase1.Connected := True;\n"
+      "  with FIBQuery1 do begin Close; Open end;\n"
+      "  while not ADOQuery1.Eof do ADOQuery1.Next;\n"
+      "  Title.Text := 'after ' + <FR1.\"LNAME\">;\n"
+      "end.";
+  std::string xml = Template(
+      Memo("Title", "title") + Memo("Total", "[Orders.&#34;TOTAL&#34;]", R"(Top="60")") +
+          R"(<TfrxFIBQuery Name="FIBQuery1" UserName="Lines" SQL.Text="select 1"/>)"
+          R"(<TfrxMasterData Name="Rows" Height="20" Top="30" Width="180" DataSet="Orders" )"
+          R"(DataSetName="Orders">)" +
+          Memo("Row", "row") + "</TfrxMasterData>",
+      R"(PaperWidth="100" PaperHeight="80")", "ScriptText.Text=\"" + Escaped(script) + "\"",
+      R"(<Datasets><item DataSet="ADOQuery1" DataSetName="Orders"/></Datasets>)"
+      R"(<TfrxDialogPage Name="Dialog1"><TfrxADOTable Name="ADOTable1" TableName="t"/>)"
+      R"(<TfrxEditControl Name="Edit1" Text="typed"/></TfrxDialogPage>)");
+  const std::string emptyDataPage = "Width=\"1000\"/>";
+  xml.replace(xml.find(emptyDataPage), emptyDataPage.size(),
+              R"(Width="1000"><TfrxADODatabase Name="ADODatabase1" )"
+              R"(DatabaseName="Provider=SQLOLEDB;User ID=sa;Password=secret" LoginPrompt="False"/>)"
+              R"(<TfrxADOQuery Name="ADOQuery1" UserName="Orders" SQL.Text="select * from orders" )"
+              R"(Database="ADODatabase1"/></TfrxDataPage>)");
+  EngineFixture f;
+  f.Prepare(xml);
+  ASSERT_EQ(f.engine.PreparedPages().size(), 1u);
+  EXPECT_EQ(Joined(Texts(f.engine, "Title")), "after Núñez");
+  EXPECT_EQ(Joined(Texts(f.engine, "Row")), "") << "a band on a query has no rows";
+  EXPECT_EQ(Joined(Texts(f.engine, "Total")), "");
+  // Told once, on loading; the script's uses of them are left out without more words.
+  EXPECT_EQ(Joined(f.ui.messages),
+            "The template's database components ADOTable1, ADODatabase1, ADOQuery1 and FIBQuery1 "
+            "are not used: a label takes its data from its label record, never from a database.");
+}
+
 // Where each object named `name` was placed: "page:top", the top in whole units below the
 // printable area of a page with a top margin of 10 mm.
 std::string Tops(const Engine& engine, const std::string& name) {
