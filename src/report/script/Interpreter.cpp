@@ -344,6 +344,12 @@ ScriptValue Interpreter::Impl::Compute(const Expr& e) {
       return ApplyUnary(e.op, Eval(*e.args[0]), fs_);
     case Expr::Kind::Binary: {
       const ScriptValue a = Eval(*e.args[0]);
+      // C++'s take their operands as truth values, the second only when the first does not
+      // decide.
+      if (e.op == "&&" || e.op == "||") {
+        if (ToBoolean(a) == (e.op == "||")) return ScriptValue::Boolean(e.op == "||");
+        return ScriptValue::Boolean(ToBoolean(Eval(*e.args[1])));
+      }
       // Boolean and/or stop at the first operand that decides.
       if (a.Is(ScriptValue::Type::Boolean) &&
           ((e.op == "and" && !a.integer) || (e.op == "or" && a.integer))) {
