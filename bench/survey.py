@@ -8,9 +8,9 @@ quenlap-render only has the label record table (FR1, one row): a template whose 
 names other data sets prepares no page. So each template is rendered from a copy in which every
 data set it names is FR1 (and FR1 is listed where the template lists none); its fields are then
 missing, which the engine says and shows as 0. --as-written renders the templates unchanged.
-Refusals (a template reading local files or running programs) are counted apart; a template
-that inherits from a parent it does not name (the owning program chose it) counts as a problem of
-the template, not as a feature missing. Crashes (a
+Refusals (a template reading local files, running programs or holding database queries) are
+counted apart; a template that inherits from a parent it does not name (the owning program chose
+it) counts as a problem of the template, not as a feature missing. Crashes (a
 signal, or exit 4) and renders of 1 s or more are listed with the command that repeats them.
 Ends with 1 when a render crashed.
 """
@@ -159,6 +159,9 @@ def classify(stderr, kinds=None):
             elif m := re.match(r"The report's script does not compile: line \d+, column \d+: "
                                r"(.*is not supported.*?)\.?$", line):
                 unsupported.add("script: " + m.group(1))
+            elif m := re.match(r"The template's database components? (.+) (?:is|are) not used", line):
+                for name in re.split(r", | and ", m.group(1)):
+                    refused.add("database component " + kinds.get(name.lower(), name))
             elif "a template may not read local files" in line:
                 refused.add("local file: picture")
             elif m := re.search(r"The script calls (.+?) \(line \d+\): a template may not", line):
@@ -282,7 +285,7 @@ def report(results, top):
                 folders[name].add(r.get("folder", "."))
     table("Not supported", features, folders, total, top)
     if refusals:
-        table("Refused (local files, programs)", refusals, folders, total, top)
+        table("Refused (local files, programs, databases)", refusals, folders, total, top)
     table("Other problems the engine named", others, folders, total, 15)
     crashed = {n: r for n, r in results.items() if r["crashed"] or r["timed_out"]}
     slow = {n: r for n, r in results.items() if r["seconds"] >= SLOW and n not in crashed}

@@ -1,9 +1,11 @@
 // The template's script: the fuzzer's bytes as the script of a small label whose page, bands and
 // objects name handlers, run through the job's engine and drawn, so that what a script sets on
-// an object reaches the drawing too.
+// an object reaches the drawing too. Bytes that start with "//C++" (a comment in both languages)
+// are a script in C++, the others one in Pascal.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "LabelJob.h"
 
@@ -27,10 +29,10 @@ std::string Escaped(const std::uint8_t* data, std::size_t size) {
 
 // Handlers: PageBefore, TitleBefore, HeadBefore, RowsBefore, RowsAfter, RowBefore, RowData,
 // ExtraBefore, FootBefore.
-std::string Label(const std::string& script) {
+std::string Label(const std::string& language, const std::string& script) {
   return R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>)"
-         R"(<TfrxReport Version="6.9.12" ScriptLanguage="PascalScript" ScriptText.Text=")" +
-         script +
+         R"(<TfrxReport Version="6.9.12" ScriptLanguage=")" +
+         language + R"(" ScriptText.Text=")" + script +
          R"(">)"
          R"(<Datasets><item DataSetName="FR1"/></Datasets>)"
          R"(<TfrxReportPage Name="Page1" PaperWidth="60" PaperHeight="40" LeftMargin="1" )"
@@ -59,6 +61,7 @@ std::string Label(const std::string& script) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static quenlap::fuzz::LabelJob& job = *new quenlap::fuzz::LabelJob;
-  job.Run(Label(Escaped(data, size)));
+  const bool cpp = std::string_view(reinterpret_cast<const char*>(data), size).starts_with("//C++");
+  job.Run(Label(cpp ? "C++Script" : "PascalScript", Escaped(data, size)));
   return 0;
 }

@@ -42,4 +42,22 @@ class DBDataset final : public DataSet {
   memtable::MemTable& table_;
 };
 
+// A query or table of a database that a template holds: never opened, so without rows; each of
+// its fields reads as null.
+class UnopenedDataSet final : public DataSet {
+ public:
+  UnopenedDataSet(std::string name, std::string userName)
+      : name_(std::move(name)), userName_(std::move(userName)) {}
+  const std::string& UserName() const override { return userName_; }
+  const std::string& Name() const override { return name_; }
+  std::optional<Value> FieldValue(std::string_view) const override { return Value::Null(); }
+  void First() override {}
+  void Next() override {}
+  bool Eof() const override { return true; }
+
+ private:
+  std::string name_;
+  std::string userName_;
+};
+
 }  // namespace quenlap::report

@@ -33,6 +33,7 @@ Engine::Engine(EngineUi& ui, std::vector<DataSet*> available, FormatSettings set
 void Engine::Clear() {
   report_ = Report();
   dataSets_.clear();
+  unopened_.clear();
   pages_.clear();
 }
 
@@ -40,18 +41,30 @@ bool Engine::LoadFromBytes(std::string_view bytes) {
   Clear();
   const LoadResult result = LoadTemplate(
       bytes, report_, [this] { return ui_.AskPassword(); }, LoadParent);
-  // The template's list, each name resolved against the data sets that exist.
+  // The template's list, each name resolved against the data sets that exist, then against its
+  // own database queries and tables: those have no rows, and a band on one prints none.
+  for (const DatabaseComponent& c : report_.databaseComponents) {
+    unopened_.push_back(
+        std::make_unique<UnopenedDataSet>(c.name, c.userName.empty() ? c.name : c.userName));
+  }
+  auto named = [](const DataSet& ds, const std::string& name) {
+    return !name.empty() && (rtl::SameText(ds.UserName(), name) || rtl::SameText(ds.Name(), name));
+  };
   for (const std::string& name : report_.dataSets) {
     DataSetEntry entry{name, nullptr};
     for (DataSet* ds : available_) {
-      if (!name.empty() &&
-          (rtl::SameText(ds->UserName(), name) || rtl::SameText(ds->Name(), name))) {
+      if (named(*ds, name)) {
         entry.dataSet = ds;
         break;
       }
     }
+    for (std::size_t i = 0; i < unopened_.size() && !entry.dataSet; ++i) {
+      if (named(*unopened_[i], name)) entry.dataSet = unopened_[i].get();
+    }
     dataSets_.push_back(entry);
   }
+  // Last, for a band that names one the list leaves out.
+  for (const auto& ds : unopened_) dataSets_.push_back({ds->UserName(), ds.get()});
   if (!result.problems.empty()) {
     ProblemList problems;
     for (const std::string& p : result.problems) problems.push_back(p);

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +73,8 @@ class Engine {
   FormatSettings settings_;
   Report report_;
   std::vector<DataSetEntry> dataSets_;
+  // The template's database queries and tables, which dataSets_ may point at.
+  std::vector<std::unique_ptr<UnopenedDataSet>> unopened_;
   std::vector<PreparedPage> pages_;
   RunValues lastRun_;
 };

@@ -400,6 +400,13 @@ struct DialogControl {
   std::vector<std::pair<std::string, std::string>> properties;  // attribute names and values
 };
 
+// A query, table or connection of a database the template holds. A label's data is its label
+// record: none of them is ever opened, and a data band on one has no rows.
+struct DatabaseComponent {
+  std::string name;
+  std::string userName;  // what data bands and the data-set list call a query or table
+};
+
 struct Report {
   std::string version;
   PrintOptions printOptions;
@@ -414,6 +421,7 @@ struct Report {
   bool doublePass = false;
   std::vector<Page> pages;  // report pages only; the data page holds nothing we use
   std::vector<DialogControl> dialogControls;  // of the dialog pages, which are not shown
+  std::vector<DatabaseComponent> databaseComponents;
 };
 
 }  // namespace quenlap::report

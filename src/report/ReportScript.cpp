@@ -128,17 +128,19 @@ void FindAggregateCalls(const std::vector<script::Routine>& routines,
 
 bool ReportScript::Compile() {
   const Report& report = report_;
+  if (rtl::SameText(report.scriptLanguage, "C++Script")) language_ = script::Language::Cpp;
   if (rtl::TrimBlanks(rtl::ReplaceAll(rtl::ReplaceAll(report.scriptText, "\r", ""), "\n", ""))
           .empty()) {
     return true;
   }
-  if (!rtl::SameText(report.scriptLanguage, "PascalScript") && !report.scriptLanguage.empty()) {
+  if (language_ != script::Language::Cpp && !rtl::SameText(report.scriptLanguage, "PascalScript") &&
+      !report.scriptLanguage.empty()) {
     problems_.push_back("Scripts in " + report.scriptLanguage +
                         " are not supported; the report's script was not run.");
     return true;
   }
   try {
-    program_ = script::Parse(report.scriptText);
+    program_ = script::Parse(report.scriptText, language_);
   } catch (const script::CompileError& e) {
     problems_.push_back("The report's script does not compile: line " + std::to_string(e.line) +
                         ", column " + std::to_string(e.column) + ": " + e.what() + ".");
@@ -353,6 +355,12 @@ RunningReport& ReportScript::Running(const char* what) {
   return *running_;
 }
 
+bool ReportScript::Refuses(const std::string& name) {
+  const std::vector<DatabaseComponent>& db = report_.databaseComponents;
+  return std::any_of(db.begin(), db.end(),
+                     [&](const DatabaseComponent& c) { return rtl::SameText(c.name, name); });
+}
+
 ScriptValue ReportScript::Lookup(const std::string& reference) {
   if (objectValue_ && rtl::SameText(reference, "Value")) return ToScriptValue(*objectValue_);
   return ToScriptValue(Running("the value lookup").Lookup(reference));
@@ -363,7 +371,7 @@ std::optional<bool> ReportScript::Condition(const std::string& condition, const 
   auto [it, added] = conditions_.try_emplace(condition);
   if (added) {
     try {
-      it->second = script::ParseExpression(condition);
+      it->second = script::ParseExpression(condition, language_);
     } catch (const script::CompileError& e) {
       problems_.push_back("The expression \"" + condition + "\" of \"" + sender +
                           "\" does not compile: column " + std::to_string(e.column) + ": " +

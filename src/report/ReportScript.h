@@ -20,6 +20,7 @@
 #include "report/RunningReport.h"
 #include "report/Value.h"
 #include "report/script/Interpreter.h"
+#include "report/script/Lexer.h"
 
 namespace quenlap::report {
 
@@ -57,6 +58,7 @@ class ReportScript final : public script::ScriptHost {
                                           const std::vector<script::ScriptValue>& args) override;
   script::ScriptValue Lookup(const std::string& reference) override;
   void ShowMessage(const std::string& text) override;
+  bool Refuses(const std::string& name) override;
   double Now() override;
   std::optional<script::ScriptValue> Aggregate(const script::Expr& call) override;
 
@@ -88,6 +90,8 @@ class ReportScript final : public script::ScriptHost {
   RunningReport* running_ = nullptr;
   script::Program program_;
   std::unique_ptr<script::Interpreter> interpreter_;
+  // The script's, which the conditions of bands and objects are written in too.
+  script::Language language_ = script::Language::Pascal;
   std::vector<std::pair<std::string, script::ScriptValue>> variables_;  // Report.Variables
   std::map<std::string, script::ExprPtr> conditions_;  // parsed; null: does not compile
   const Value* objectValue_ = nullptr;                 // what <Value> reads, while a condition runs

@@ -20,6 +20,7 @@ void ElementReader::ReadDialogPage(const pugi::xml_node& node) {
   while (!pending.empty() && report_.dialogControls.size() < kMaxControls) {
     const pugi::xml_node control = pending.back();
     pending.pop_back();
+    if (ReadDatabaseComponent(control)) continue;
     DialogControl c;
     c.kind = control.name();
     for (const pugi::xml_attribute& a : control.attributes()) {

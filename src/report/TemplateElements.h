@@ -31,6 +31,9 @@ class ElementReader {
   void AddDataSet(const pugi::xml_node& item);
   void AddVariable(const pugi::xml_node& item);
   void AddStyle(const pugi::xml_node& item);
+  // A query, table or connection of a database: kept by name, never used. False for anything
+  // else.
+  bool ReadDatabaseComponent(const pugi::xml_node& node);
   // Version 4 keeps the lists in a binary property stream on the report element.
   void ReadPropData(const std::string& hex);
   Page ReadPage(const pugi::xml_node& node);

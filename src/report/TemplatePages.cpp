@@ -45,7 +45,8 @@ void ElementReader::ReadReport(const pugi::xml_node& root) {
     } else if (name == "Styles") {
       for (const pugi::xml_node& item : child.children("item")) AddStyle(item);
     } else if (name == "TfrxDataPage") {
-      continue;  // holds data components of the designer; nothing prints from it
+      // Data components of the designer: nothing prints from them.
+      for (const pugi::xml_node& component : child.children()) ReadDatabaseComponent(component);
     } else if (name == "TfrxReportPage") {
       report_.pages.push_back(ReadPage(child));
     } else if (name == "TfrxDMPPage") {
@@ -60,6 +61,16 @@ void ElementReader::ReadReport(const pugi::xml_node& root) {
 }
 
 void ElementReader::Finish() {
+  if (const std::vector<DatabaseComponent>& db = report_.databaseComponents; !db.empty()) {
+    std::string names;
+    for (std::size_t i = 0; i < db.size(); ++i) {
+      names += (i == 0 ? "" : i + 1 == db.size() ? " and " : ", ") + db[i].name;
+    }
+    result_.problems.push_back(
+        "The template's database " + std::string(db.size() == 1 ? "component " : "components ") +
+        names + (db.size() == 1 ? " is" : " are") +
+        " not used: a label takes its data from its label record, never from a database.");
+  }
   if (!unknownKinds_.empty() || !unknownProperties_.empty()) {
     std::string message =
         "The template uses what this report engine does not support; it is left out:";
@@ -67,6 +78,26 @@ void ElementReader::Finish() {
     if (!unknownProperties_.empty()) message += "\nproperties: " + Join(unknownProperties_);
     result_.problems.push_back(message);
   }
+}
+
+bool ElementReader::ReadDatabaseComponent(const pugi::xml_node& node) {
+  // ADO, FIB, IBX, IBE, DBX, BDE, FireDAC and their kin: TfrxADOQuery, TfrxFIBQuery,
+  // TfrxIBEDatabase, TfrxFDTable, ...
+  static constexpr std::string_view kKinds[] = {"Query", "Table", "Database", "StoredProc",
+                                                "Connection"};
+  const std::string_view kind = node.name();
+  if (node.type() != pugi::node_element || !kind.starts_with("Tfrx") ||
+      std::none_of(std::begin(kKinds), std::end(kKinds), [&](std::string_view k) {
+        return kind.size() > 4 + k.size() && kind.ends_with(k);
+      })) {
+    return false;
+  }
+  Attrs a(node, argb_);
+  DatabaseComponent c;
+  a.Set("Name", c.name);
+  a.Set("UserName", c.userName);
+  if (!c.name.empty()) report_.databaseComponents.push_back(std::move(c));
+  return true;
 }
 
 std::string ElementReader::Join(const std::set<std::string>& names) {
@@ -183,7 +214,7 @@ Page ElementReader::ReadPage(const pugi::xml_node& node) {
       page.views.push_back(ReadView(child, *view, page.font));
     } else if (ReadTableOrDotMatrix(child, page.font, page.views)) {
       continue;
-    } else {
+    } else if (!ReadDatabaseComponent(child)) {
       unknownKinds_.insert(std::string(name));
     }
   }

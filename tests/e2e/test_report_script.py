@@ -4,6 +4,7 @@ import json
 import pathlib
 import re
 import shutil
+import socket
 import subprocess
 import tempfile
 import unittest
@@ -146,6 +147,99 @@ end."""
                 errors = {e for e in err.splitlines() if "Script error" in e}
                 self.assertEqual(errors, {"quenlap-render: Script error in line %d: Index 3 is "
                                           "out of the array's bounds 1..2" % line}, err)
+
+    def test_scripts_in_cpp(self):
+        script = """// Totals kept the way the designer's C++ examples keep them.
+Extended total;
+int rows = 0;
+
+String Shout(String s) { return UpperCase(s) + "!"; }
+
+void RowsOnBeforePrint(TfrxComponent Sender)
+{
+  total += <Line#> * 1.5;
+  rows++;
+}
+
+void RowOnBeforePrint(TfrxComponent Sender)
+{
+  Row.Text = "ROW " + IntToStr(<Line#>) + " TOTAL " + FloatToStr(total);
+  if (<Line#> == 2 && rows != 0) Row.Text = Row.Text + " SECOND";
+}
+
+//  main()
+{
+  Name.Text = Shout(<FR1."FNAME">) + " " + <FR1."LNAME">;
+  for (int i = 0; i < 3; i++) { if (i == 1) continue; Tag.Text = Tag.Text + IntToStr(i); }
+}"""
+        template = self.folder / "t.fr3"
+        template.write_text(
+            '<?xml version="1.0" encoding="utf-8"?><TfrxReport Version="6.9.12" '
+            'ScriptLanguage="C++Script" ScriptText.Text="%s"><TfrxReportPage Name="Page1" '
+            'PaperWidth="80" PaperHeight="60"><TfrxMemoView Name="Name" Left="0" Top="0" '
+            'Width="250" Height="20" Text="design"/><TfrxMemoView Name="Tag" Left="0" Top="20" '
+            'Width="250" Height="20" Text="TAG "/><TfrxMasterData Name="Rows" Top="60" '
+            'Height="20" Width="250" RowCount="3" OnBeforePrint="RowsOnBeforePrint">'
+            '<TfrxMemoView Name="Row" Left="0" Top="0" Width="250" Height="20" Text="row" '
+            'OnBeforePrint="RowOnBeforePrint"/></TfrxMasterData></TfrxReportPage></TfrxReport>'
+            % html.escape(script).replace("\n", "&#13;&#10;"), encoding="utf-8")
+        for locale, point in (("C.UTF-8", "."), ("de_DE.UTF-8", ",")):
+            with self.subTest(locale=locale):
+                out = self.folder / "out.pdf"
+                code, err = render(template, self.record, out, env={"LC_ALL": locale})
+                self.assertEqual(code, 0, err)
+                text = " ".join(subprocess.run(["pdftotext", str(out), "-"], capture_output=True,
+                                               text=True, check=True).stdout.split())
+                self.assertIn("ANA! Ruiz", text)
+                self.assertIn("TAG 02", text)
+                self.assertIn("ROW 1 TOTAL 1%s5" % point, text)
+                self.assertIn("ROW 2 TOTAL 4%s5 SECOND" % point, text)
+                self.assertIn("ROW 3 TOTAL 9", text)
+                self.assertEqual(err, "")
+
+    def test_database_components_are_never_used(self):
+        # The query's connection names a server listening on loopback: nothing may reach it.
+        server = socket.socket()
+        self.addCleanup(server.close)
+        server.bind(("127.0.0.1", 0))
+        server.listen()
+        server.setblocking(False)
+        connection = "Provider=SQLOLEDB;Data Source=127.0.0.1,%d;User ID=sa;Password=secret" % (
+            server.getsockname()[1])
+        script = """begin
+  ADOQuery1.Close;
+  ADOQuery1.SQL.Text := 'select NAME from PATIENTS where ID = :id';
+  ADOQuery1.Params[0].Value := 7;
+  ADOQuery1.Open;
+  Note.Text := 'NOTE ' + <FR1."LNAME">;
+end."""
+        template = self.folder / "t.fr3"
+        template.write_text(
+            '<?xml version="1.0" encoding="utf-8"?><TfrxReport Version="6.9.12" '
+            'ScriptLanguage="PascalScript" ScriptText.Text="%s">'
+            '<Datasets><item DataSet="FR1" DataSetName="FR1"/>'
+            '<item DataSet="ADOQuery1" DataSetName="Patients"/></Datasets>'
+            '<TfrxDataPage Name="Data"><TfrxADODatabase Name="ADODatabase1" '
+            'ConnectionString="%s" LoginPrompt="False"/><TfrxADOQuery Name="ADOQuery1" '
+            'UserName="Patients" SQL.Text="select NAME from PATIENTS" Database="ADODatabase1"/>'
+            '</TfrxDataPage><TfrxReportPage Name="Page1" PaperWidth="80" PaperHeight="40">'
+            '<TfrxMemoView Name="Name" Left="0" Top="0" Width="250" Height="20" '
+            'Text="LABEL [FR1.&#34;FNAME&#34;]"/><TfrxMemoView Name="Note" Left="0" Top="20" '
+            'Width="250" Height="20" Text="design"/><TfrxMasterData Name="Rows" Top="60" '
+            'Height="20" Width="250" DataSet="ADOQuery1" DataSetName="Patients">'
+            '<TfrxMemoView Name="Row" Left="0" Top="0" Width="250" Height="20" '
+            'Text="ROW [Patients.&#34;NAME&#34;]"/></TfrxMasterData></TfrxReportPage>'
+            '</TfrxReport>' % (html.escape(script).replace("\n", "&#13;&#10;"), connection),
+            encoding="utf-8")
+        text, err = self.text_of(template)
+        self.assertIn("LABEL Ana", text)
+        self.assertIn("NOTE Ruiz", text, "the script runs on past the query's calls")
+        self.assertNotIn("ROW", text, "a band on the query has no rows")
+        self.assertIn("database components ADODatabase1 and ADOQuery1 are not used", err)
+        self.assertNotIn("not supported", err)
+        self.assertNotIn("script", err.lower())
+        with self.assertRaises(BlockingIOError):
+            server.accept()
 
 
 if __name__ == "__main__":

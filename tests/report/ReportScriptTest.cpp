@@ -152,6 +152,87 @@ TEST(ReportScriptTest, ScriptsChangeWhatPrints) {
   }
 }
 
+// The same label scripted in C++: the same objects, handlers and functions.
+TEST(ReportScriptTest, CppScriptsChangeWhatPrints) {
+  struct Row {
+    std::string script;
+    std::string title, rows, code;
+    std::string message;
+  } rows[] = {
+      {"{\n\n}", "title", "1|2|3", "HC-7", ""},
+      {"{ Title.Memo.Text = \"Hola \" + <FR1.\"FNAME\">; }", "Hola José", "1|2|3", "HC-7", ""},
+      {"void RowBefore(TfrxComponent Sender)\n{\n  Row.Text = \"row \" + IntToStr(<Line#>) + "
+       "\" of page \" + IntToStr(Engine.PageNo);\n}\n\n//  main()\n{}",
+       "title", "row 1 of page 1|row 2 of page 1|row 3 of page 1", "HC-7", ""},
+      // A running total the way the designer's own example keeps one.
+      {"Extended Total;\n\nvoid RowsBefore(TfrxComponent Sender)\n{\n  Total +=  <Line#> * 1.5;"
+       "\n}\n\nvoid RowBefore(TfrxComponent Sender)\n{\n  Row.Text = FloatToStr(Total);\n}\n{}",
+       "title", "1,5|4,5|9", "HC-7", ""},
+      {"void RowsBefore(TfrxComponent Sender) { Rows.Visible = <Line#> != 2; }\n{}", "title", "1|3",
+       "HC-7", ""},
+      {"{\n  if (<FR1.\"LNAME\"> != \"\" && Title.Visible) Code.Text = \"ABC\";\n"
+       "  else Code.Text = \"none\";\n}",
+       "title", "1|2|3", "ABC", ""},
+      {"{\n  Title.Text = \"a\";\n  Title.Text = 1 / 0;\n  Code.Text = \"ran on\";\n}", "a",
+       "1|2|3", "HC-7", "Script error in line 3: Division by zero"},
+      {"{\n  Title.Picture.LoadFromFile(\"/etc/hostname\");\n  Title.Text = \"ran on\";\n}",
+       "ran on", "1|2|3", "HC-7",
+       "The script calls LoadFromFile (line 2): a template may not use files, processes or the "
+       "network; the call was refused."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.script);
+    EngineFixture f;
+    f.Prepare(Scripted(row.script, "C++Script"));
+    ASSERT_EQ(f.engine.PreparedPages().size(), 1u);
+    EXPECT_EQ(Joined(Texts(f.engine, "Title")), row.title);
+    EXPECT_EQ(Joined(Texts(f.engine, "Row")), row.rows);
+    EXPECT_EQ(Joined(Texts(f.engine, "Code")), row.code);
+    EXPECT_EQ(Joined(f.ui.messages), row.message);
+  }
+}
+
+// The template holds queries and the connection they go through; the label prints from its
+// record all the same, and nothing the script asks of them happens.
+TEST(ReportScriptTest, DatabaseComponentsAreNeverUsed) {
+  const std::string script =
+      "begin\n"
+      "  ADOQuery1.Close;\n"
+      "  ADOQuery1.SQL.Text := 'select * from orders where id = :id';\n"
+      "  ADOQuery1.ParamByName('id').Value := 7;\n"
+      "  ADODatabase1.Connected := True;\n"
+      "  with FIBQuery1 do begin Close; Open end;\n"
+      "  while not ADOQuery1.Eof do ADOQuery1.Next;\n"
+      "  Title.Text := 'after ' + <FR1.\"LNAME\">;\n"
+      "end.";
+  std::string xml = Template(
+      Memo("Title", "title") + Memo("Total", "[Orders.&#34;TOTAL&#34;]", R"(Top="60")") +
+          R"(<TfrxFIBQuery Name="FIBQuery1" UserName="Lines" SQL.Text="select 1"/>)"
+          R"(<TfrxMasterData Name="Rows" Height="20" Top="30" Width="180" DataSet="Orders" )"
+          R"(DataSetName="Orders">)" +
+          Memo("Row", "row") + "</TfrxMasterData>",
+      R"(PaperWidth="100" PaperHeight="80")", "ScriptText.Text=\"" + Escaped(script) + "\"",
+      R"(<Datasets><item DataSet="ADOQuery1" DataSetName="Orders"/></Datasets>)"
+      R"(<TfrxDialogPage Name="Dialog1"><TfrxADOTable Name="ADOTable1" TableName="t"/>)"
+      R"(<TfrxEditControl Name="Edit1" Text="typed"/></TfrxDialogPage>)");
+  const std::string emptyDataPage = "Width=\"1000\"/>";
+  xml.replace(xml.find(emptyDataPage), emptyDataPage.size(),
+              R"(Width="1000"><TfrxADODatabase Name="ADODatabase1" )"
+              R"(DatabaseName="Provider=SQLOLEDB;User ID=sa;Password=secret" LoginPrompt="False"/>)"
+              R"(<TfrxADOQuery Name="ADOQuery1" UserName="Orders" SQL.Text="select * from orders" )"
+              R"(Database="ADODatabase1"/></TfrxDataPage>)");
+  EngineFixture f;
+  f.Prepare(xml);
+  ASSERT_EQ(f.engine.PreparedPages().size(), 1u);
+  EXPECT_EQ(Joined(Texts(f.engine, "Title")), "after Núñez");
+  EXPECT_EQ(Joined(Texts(f.engine, "Row")), "") << "a band on a query has no rows";
+  EXPECT_EQ(Joined(Texts(f.engine, "Total")), "");
+  // Told once, on loading; the script's uses of them are left out without more words.
+  EXPECT_EQ(Joined(f.ui.messages),
+            "The template's database components ADOTable1, ADODatabase1, ADOQuery1 and FIBQuery1 "
+            "are not used: a label takes its data from its label record, never from a database.");
+}
+
 // Where each object named `name` was placed: "page:top", the top in whole units below the
 // printable area of a page with a top margin of 10 mm.
 std::string Tops(const Engine& engine, const std::string& name) {
@@ -297,6 +378,25 @@ TEST(ReportScriptTest, ConditionsUseTheScriptsFunctionsAndCheckBoxesItsState) {
   EXPECT_EQ(checked, (std::vector<bool>{false, true, false}));
 }
 
+TEST(ReportScriptTest, ConditionsAreWrittenInTheScriptsLanguage) {
+  const std::string script = "bool IsOdd(int n) { return n % 2 == 1; }\n{}";
+  EngineFixture f;
+  f.Prepare(Template(
+      R"(<TfrxMasterData Name="Rows" Height="20" Top="0" RowCount="3">)" +
+          Memo("Row", "[Line#]",
+               R"x(Highlight.Condition="IsOdd(&#60;Value&#62;) &#38;&#38; &#60;Value&#62; != 3" )x"
+               R"(Highlight.ApplyFont="False" Highlight.Fill.BackColor="255")") +
+          "</TfrxMasterData>",
+      R"(PaperWidth="100" PaperHeight="80")",
+      "ScriptLanguage=\"C++Script\" ScriptText.Text=\"" + Escaped(script) + "\""));
+  ASSERT_TRUE(f.ui.messages.empty()) << f.ui.messages.front();
+  std::vector<Color> fills;
+  for (const PreparedObject& o : f.engine.PreparedPages().at(0).objects) {
+    if (o.view.name == "Row") fills.push_back(o.view.fill);
+  }
+  EXPECT_EQ(fills, (std::vector<Color>{Color::Rgb(0xFF0000), Color::None(), Color::None()}));
+}
+
 TEST(ReportScriptTest, ChangesLastOnePreparation) {
   EngineFixture f;
   f.Prepare(Scripted("begin\n  Title.Memo.Add('again')\nend."));
@@ -353,8 +453,10 @@ TEST(ReportScriptTest, ScriptsThatDoNotCompileMakeNoPages) {
        "found."},
       {"procedure P;\nbegin\n  x := 'open\nend;\nbegin end.", "PascalScript", 0,
        "The report's script does not compile: line 3, column 8: Unterminated string."},
-      {"void main() { Title.Text = \"x\"; }", "C++Script", 1,
-       "Scripts in C++Script are not supported; the report's script was not run."},
+      {"{\n  Title.Text = \"x\"\n}", "C++Script", 0,
+       "The report's script does not compile: line 3, column 1: ';' expected but '}' found."},
+      {"Title.Text = 'x';", "JScript", 1,
+       "Scripts in JScript are not supported; the report's script was not run."},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.script);

@@ -1,4 +1,4 @@
-// The tree a Pascal script is parsed into.
+// The tree a script is parsed into, from Pascal or from C++.
 #pragma once
 
 #include <memory>
@@ -25,7 +25,7 @@ struct Expr {
   int line = 0, column = 0;
   ScriptValue value;
   std::string name;
-  std::string op;  // lower case: "+", "<=", "and", "div", "not", ...
+  std::string op;  // lower case: "+", "<=", "and", "div", "not", ...; C++'s "&&", "||", "!"
   std::vector<std::unique_ptr<Expr>> args;
 };
 using ExprPtr = std::unique_ptr<Expr>;
@@ -47,7 +47,7 @@ struct Stmt {
     If,      // exprs[0]; body[0] then, body[1] else (may be null)
     Case,    // exprs[0]; arms; body[0] else (may be null)
     For,     // name := exprs[0] to/downto exprs[1] do body[0]
-    While,   // exprs[0], body[0]
+    While,   // exprs[0], body[0]; body[1], if any: a step after each pass (C++'s for)
     Repeat,  // body..., until exprs[0]
     With,    // exprs (objects), body[0]
     Try,     // body[0] try block; body[1] its except or finally block

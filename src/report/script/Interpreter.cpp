@@ -33,7 +33,7 @@ void Interpreter::Impl::Report(const Unsupported& u) {
 }
 
 void Interpreter::Impl::Report(const Refused& r) {
-  if (reported_.insert("!" + rtl::LowerAscii(r.name)).second) {
+  if (!r.told && reported_.insert("!" + rtl::LowerAscii(r.name)).second) {
     Problem("The script calls " + r.name + " (line " + std::to_string(line_) +
             "): a template may not use files, processes or the network; the call was refused.");
   }
@@ -344,6 +344,12 @@ ScriptValue Interpreter::Impl::Compute(const Expr& e) {
       return ApplyUnary(e.op, Eval(*e.args[0]), fs_);
     case Expr::Kind::Binary: {
       const ScriptValue a = Eval(*e.args[0]);
+      // C++'s take their operands as truth values, the second only when the first does not
+      // decide.
+      if (e.op == "&&" || e.op == "||") {
+        if (ToBoolean(a) == (e.op == "||")) return ScriptValue::Boolean(e.op == "||");
+        return ScriptValue::Boolean(ToBoolean(Eval(*e.args[1])));
+      }
       // Boolean and/or stop at the first operand that decides.
       if (a.Is(ScriptValue::Type::Boolean) &&
           ((e.op == "and" && !a.integer) || (e.op == "or" && a.integer))) {
@@ -393,6 +399,7 @@ ScriptValue Interpreter::Impl::EvalName(const Expr& e) {
   }
   if (const Routine* r = FindCallable(e.name)) return CallRoutine(*r, nullptr, 0, {});
   if (IsRefused(lower)) throw Refused{e.name};
+  if (host_.Refuses(e.name)) throw Refused{e.name, true};
   if (auto v = CallBuiltin(lower, e, 0)) return *v;
   if (auto v = Constant(lower)) return *v;
   if (auto v = host_.Get(e.name, nullptr)) return *v;

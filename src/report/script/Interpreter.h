@@ -29,6 +29,12 @@ class ScriptHost {
   // <DS."Field"> and <Name>: the report's value lookup.
   virtual ScriptValue Lookup(const std::string& reference) = 0;
   virtual void ShowMessage(const std::string& text) = 0;
+  // Whether `name` is an object the script may not use, the engine having told so once (a
+  // database query of the template): what uses it is left out without a word.
+  virtual bool Refuses(const std::string& name) {
+    (void)name;
+    return false;
+  }
   // The current date and time as a day number.
   virtual double Now() = 0;
   // What the report gathered for an aggregate call of the script (SUM(<DS."F">, MasterData1));

@@ -22,6 +22,7 @@ struct Unsupported {
 // A file, process or network call; the statement is left out.
 struct Refused {
   std::string name;
+  bool told = false;  // the host has said why already
 };
 // The step limit: nothing more of the script runs.
 struct Stopped {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <span>
 
 #include "rtl/StrUtils.h"
 #include "rtl/Utf8.h"
@@ -19,6 +20,11 @@ constexpr std::string_view kKeywords[] = {
     "except", "finally", "uses",      "program",  "is",      "as",   "label", "goto",
     "raise",  "class",   "object",    "out",      "forward", "nil"};
 
+// Words a C++ script cannot use as names; some of them only to say they are not supported.
+constexpr std::string_view kCppKeywords[] = {"if",     "else",     "for", "while", "return",
+                                             "break",  "continue", "var", "void",  "do",
+                                             "switch", "case",     "try", "new",   "delete"};
+
 bool IsIdentStart(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
          static_cast<unsigned char>(c) >= 0x80;
@@ -32,7 +38,7 @@ bool IsIdentChar(char c) {
 
 class Lexer {
  public:
-  explicit Lexer(std::string_view text) : s_(text) {}
+  Lexer(std::string_view text, Language language) : s_(text), cpp_(language == Language::Cpp) {}
 
   std::vector<Token> Run() {
     std::vector<Token> tokens;
@@ -50,15 +56,20 @@ class Lexer {
         const std::size_t start = pos_;
         while (pos_ < s_.size() && IsIdentChar(s_[pos_])) ++pos_;
         t.text = std::string(s_.substr(start, pos_ - start));
-        const std::string lower = rtl::LowerAscii(t.text);
-        t.kind = std::find(std::begin(kKeywords), std::end(kKeywords), lower) != std::end(kKeywords)
+        // Pascal's keywords in any case, C++'s in lower case only.
+        const std::string word = cpp_ ? t.text : rtl::LowerAscii(t.text);
+        const auto keywords = cpp_ ? std::span<const std::string_view>(kCppKeywords)
+                                   : std::span<const std::string_view>(kKeywords);
+        t.kind = std::find(keywords.begin(), keywords.end(), word) != keywords.end()
                      ? Token::Kind::Keyword
                      : Token::Kind::Identifier;
-        if (t.kind == Token::Kind::Keyword) t.text = lower;
-      } else if (IsDigit(c) ||
-                 (c == '$' && pos_ + 1 < s_.size() && rtl::HexDigitValue(s_[pos_ + 1]) >= 0)) {
+        if (t.kind == Token::Kind::Keyword) t.text = word;
+      } else if (IsDigit(c) || (!cpp_ && c == '$' && pos_ + 1 < s_.size() &&
+                                rtl::HexDigitValue(s_[pos_ + 1]) >= 0)) {
         ReadNumber(t);
-      } else if (c == '\'' || c == '#') {
+      } else if (cpp_ && (c == '"' || c == '\'')) {
+        ReadCString(t);
+      } else if (!cpp_ && (c == '\'' || c == '#')) {
         ReadString(t);
       } else if (c == '<' && OperandExpected(tokens) && ReadReference(t)) {
       } else {
@@ -73,7 +84,7 @@ class Lexer {
 
   // Where an operand may start, "<" opens a reference; after one it is the operator:
   // `if a<b>c` compares, `if <b> = c` looks up.
-  static bool OperandExpected(const std::vector<Token>& tokens) {
+  bool OperandExpected(const std::vector<Token>& tokens) const {
     if (tokens.empty()) return true;
     const Token& last = tokens.back();
     switch (last.kind) {
@@ -86,7 +97,7 @@ class Lexer {
       case Token::Kind::Symbol:
         return last.text != ")" && last.text != "]" && last.text != "^";
       case Token::Kind::Keyword:
-        return last.text != "end" && last.text != "nil";
+        return cpp_ || (last.text != "end" && last.text != "nil");
       default:
         return true;
     }
@@ -111,9 +122,11 @@ class Lexer {
         ++pos_;
       } else if (c == '/' && pos_ + 1 < s_.size() && s_[pos_ + 1] == '/') {
         while (pos_ < s_.size() && s_[pos_] != '\n') ++pos_;
-      } else if (c == '{') {
+      } else if (cpp_ && c == '/' && pos_ + 1 < s_.size() && s_[pos_ + 1] == '*') {
+        SkipComment("*/");
+      } else if (!cpp_ && c == '{') {
         SkipComment("}");
-      } else if (c == '(' && pos_ + 1 < s_.size() && s_[pos_ + 1] == '*') {
+      } else if (!cpp_ && c == '(' && pos_ + 1 < s_.size() && s_[pos_ + 1] == '*') {
         SkipComment("*)");
       } else {
         break;
@@ -123,7 +136,8 @@ class Lexer {
 
   void SkipComment(std::string_view close) {
     const int line = line_, column = Column();
-    const std::size_t end = s_.find(close, pos_ + 1);
+    // "/*/" opens a comment; it does not close one.
+    const std::size_t end = s_.find(close, pos_ + (cpp_ ? 2 : 1));
     if (end == std::string_view::npos) throw CompileError(line, column, "Unterminated comment");
     for (std::size_t i = pos_; i < end; ++i) {
       if (s_[i] == '\n') NewLineAt(i);
@@ -133,8 +147,11 @@ class Lexer {
 
   void ReadNumber(Token& t) {
     const std::size_t start = pos_;
-    if (s_[pos_] == '$') {
-      ++pos_;
+    const bool cHex = cpp_ && s_[pos_] == '0' && pos_ + 2 < s_.size() &&
+                      (s_[pos_ + 1] == 'x' || s_[pos_ + 1] == 'X') &&
+                      rtl::HexDigitValue(s_[pos_ + 2]) >= 0;
+    if (s_[pos_] == '$' || cHex) {
+      pos_ += cHex ? 2 : 1;
       std::uint64_t v = 0;
       while (pos_ < s_.size() && rtl::HexDigitValue(s_[pos_]) >= 0) {
         if (v > (std::uint64_t{1} << 59)) Fail("Number too large");
@@ -214,6 +231,31 @@ class Lexer {
     }
   }
 
+  // "abc", 'c', "say \"hi\"\n": quoted by either mark, with a backslash before the marks, the
+  // backslash itself and n, r, t for the line break, the return and the tab.
+  void ReadCString(Token& t) {
+    t.kind = Token::Kind::String;
+    const char quote = s_[pos_];
+    const int column = Column();
+    ++pos_;
+    for (;;) {
+      if (pos_ >= s_.size() || s_[pos_] == '\n')
+        throw CompileError(line_, column, "Unterminated string");
+      const char c = s_[pos_++];
+      if (c == quote) return;
+      if (c != '\\') {
+        t.text += c;
+        continue;
+      }
+      if (pos_ >= s_.size()) throw CompileError(line_, column, "Unterminated string");
+      static constexpr std::string_view kFrom = "nrt\\\"'", kTo = "\n\r\t\\\"'";
+      const std::size_t k = kFrom.find(s_[pos_]);
+      if (k == std::string_view::npos) Fail("Unknown escape in a string");
+      t.text += kTo[k];
+      ++pos_;
+    }
+  }
+
   // <Name>, <Line#>, <DS."Field name">: a name, dots and quoted parts up to the closing bracket,
   // with no blank outside the quotes. Anything else is the "<" operator.
   bool ReadReference(Token& t) {
@@ -254,17 +296,20 @@ class Lexer {
   }
 
   void ReadSymbol(Token& t) {
-    static constexpr std::string_view kTwo[] = {":=", "<=", ">=", "<>", ".."};
+    static constexpr std::string_view kPascalTwo[] = {":=", "<=", ">=", "<>", ".."};
+    static constexpr std::string_view kCppTwo[] = {"==", "!=", "<=", ">=", "&&", "||",
+                                                   "+=", "-=", "*=", "/=", "++", "--"};
     t.kind = Token::Kind::Symbol;
-    for (std::string_view two : kTwo) {
+    for (std::string_view two : cpp_ ? std::span<const std::string_view>(kCppTwo)
+                                     : std::span<const std::string_view>(kPascalTwo)) {
       if (s_.substr(pos_, 2) == two) {
         t.text = std::string(two);
         pos_ += 2;
         return;
       }
     }
-    static constexpr std::string_view kOne = "+-*/=<>()[],;:.^@";
-    if (kOne.find(s_[pos_]) == std::string_view::npos) {
+    const std::string_view one = cpp_ ? "+-*/%=<>()[]{},;.!" : "+-*/=<>()[],;:.^@";
+    if (one.find(s_[pos_]) == std::string_view::npos) {
       std::size_t next = pos_;
       const char32_t code = rtl::NextCharacter(s_, next);
       std::string shown;
@@ -275,6 +320,7 @@ class Lexer {
   }
 
   std::string_view s_;
+  bool cpp_ = false;
   std::size_t pos_ = 0;
   std::size_t lineStart_ = 0;
   int line_ = 1;
@@ -282,8 +328,8 @@ class Lexer {
 
 }  // namespace
 
-std::vector<Token> Tokenize(std::string_view text) {
-  return Lexer(text).Run();
+std::vector<Token> Tokenize(std::string_view text, Language language) {
+  return Lexer(text, language).Run();
 }
 
 }  // namespace quenlap::report::script

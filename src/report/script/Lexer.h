@@ -1,4 +1,4 @@
-// Splits a Pascal-script text into tokens, each with its line and column.
+// Splits a script's text into tokens, each with its line and column.
 #pragma once
 
 #include <cstdint>
@@ -30,9 +30,15 @@ struct Token {
   bool Is(Kind k, std::string_view t) const { return kind == k && text == t; }
 };
 
-// Comments ({ }, (* *), //) are skipped; keywords are matched without regard to case; a string
-// is quoted with ' ('' inside is one quote) and may be joined with #13-style character codes.
-// `<DS."Field">` and `<Name>` become one Reference token. Fails with CompileError.
-std::vector<Token> Tokenize(std::string_view text);
+// The languages a template's script may be written in.
+enum class Language { Pascal, Cpp };
+
+// Pascal: comments ({ }, (* *), //) are skipped; keywords are matched without regard to case; a
+// string is quoted with ' ('' inside is one quote) and may be joined with #13-style character
+// codes; $1F is hexadecimal.
+// C++: comments are // and /* */; keywords are in lower case; a string is quoted with " or ',
+// with \n, \r, \t, \\, \" and \' inside; 0x1F is hexadecimal.
+// In both, `<DS."Field">` and `<Name>` become one Reference token. Fails with CompileError.
+std::vector<Token> Tokenize(std::string_view text, Language language = Language::Pascal);
 
 }  // namespace quenlap::report::script

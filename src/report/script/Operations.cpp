@@ -333,6 +333,7 @@ ScriptValue ApplyUnary(std::string_view op, const ScriptValue& a, const FormatSe
     if (a.type == T::Integer) return ScriptValue::Integer(~a.integer);
     return ScriptValue::Boolean(!ToBoolean(a));
   }
+  if (op == "!") return ScriptValue::Boolean(!ToBoolean(a));
   if (op == "+") return a;
   if (IsIntegral(a) && a.type != T::String) {
     if (a.integer == std::numeric_limits<std::int64_t>::min())

@@ -32,7 +32,7 @@ std::optional<double> TextToFloat(std::string_view text, const FormatSettings& f
 // `op` in lower case: + - * / div mod and or xor shl shr = <> < > <= >= in.
 ScriptValue ApplyBinary(std::string_view op, const ScriptValue& a, const ScriptValue& b,
                         const FormatSettings& fs);
-// not, -, +
+// not, -, +; C++'s ! (a truth value's opposite, also of a number)
 ScriptValue ApplyUnary(std::string_view op, const ScriptValue& a, const FormatSettings& fs);
 
 // The value a variable of `type` (lower case) starts with, and `v` converted for it.

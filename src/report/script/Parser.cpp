@@ -325,11 +325,13 @@ Routine Parser::ParseRoutine() {
   return r;
 }
 
-Program Parse(std::string_view text) {
+Program Parse(std::string_view text, Language language) {
+  if (language == Language::Cpp) return CppParser(Tokenize(text, language)).Run();
   return Parser(Tokenize(text)).Run();
 }
 
-ExprPtr ParseExpression(std::string_view text) {
+ExprPtr ParseExpression(std::string_view text, Language language) {
+  if (language == Language::Cpp) return CppParser(Tokenize(text, language)).RunExpression();
   return Parser(Tokenize(text)).RunExpression();
 }
 

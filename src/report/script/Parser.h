@@ -1,4 +1,4 @@
-// Parses a Pascal script into a tree: declarations, routines and the main block.
+// Parses a script, Pascal or C++, into one tree: declarations, routines and the main block.
 #pragma once
 
 #include <string_view>
@@ -14,8 +14,8 @@ inline constexpr int kMaxNesting = 100;
 inline constexpr int kMaxExpressionDepth = 256;
 
 // Fails with CompileError at the line and column of the first problem.
-Program Parse(std::string_view text);
+Program Parse(std::string_view text, Language language = Language::Pascal);
 // One expression and nothing after it, as a highlight's condition is written.
-ExprPtr ParseExpression(std::string_view text);
+ExprPtr ParseExpression(std::string_view text, Language language = Language::Pascal);
 
 }  // namespace quenlap::report::script

@@ -1,5 +1,6 @@
 // The parser's inside, shared by its parts: declarations (Parser.cpp), statements
-// (ParseStatements.cpp) and expressions (ParseExpressions.cpp).
+// (ParseStatements.cpp) and expressions (ParseExpressions.cpp) of Pascal, and the C++ front end
+// (ParseCpp.cpp), which makes the same tree.
 #pragma once
 
 #include <algorithm>
@@ -16,6 +17,7 @@ class Parser {
   using K = Token::Kind;
 
   explicit Parser(std::vector<Token> tokens) : t_(std::move(tokens)) {}
+  virtual ~Parser() = default;
 
   Program Run();
   ExprPtr RunExpression();
@@ -71,7 +73,8 @@ class Parser {
   ExprPtr Checked(ExprPtr e);
   ExprPtr Binary(std::string op, ExprPtr left, ExprPtr right, int line, int column);
   std::string OperatorAt(int level) const;
-  ExprPtr ParseExpression(int level = 0);
+  // Each language has its operators; selectors and arguments call back here.
+  virtual ExprPtr ParseExpression(int level = 0);
   ExprPtr ParseFactor();
   ExprPtr ParseSetOf();
   ExprPtr ParseSelectors(ExprPtr e);
@@ -81,6 +84,34 @@ class Parser {
   int depth_ = 0;
   std::unordered_map<const Expr*, int> depthOf_;
   Program program_;
+};
+
+// C++ script: `{ }` blocks, declarations by type (`int i = 0;`, `var x;`), routines
+// (`void f(TfrxComponent Sender) { }`, `int g(a, b) { return a + b; }`) and the main block in
+// braces at the end.
+class CppParser final : public Parser {
+ public:
+  using Parser::Parser;
+
+  Program Run();
+  ExprPtr ParseExpression(int level = 0) override;
+
+ private:
+  bool StartsDeclaration() const;
+  Routine ParseRoutine();
+  // Variables go to `vars_`; in a block, their initial values become assignments there.
+  StmtPtr ParseDeclaration(bool global);
+  StmtPtr ParseBlock();
+  StmtPtr ParseStatement();
+  StmtPtr ParseFor();
+  StmtPtr ParseReturn();
+  // An assignment (= += -= *= /=), an increment (++ --) or a call, without its ';'.
+  StmtPtr ParseSimple();
+  ExprPtr ParseUnary();
+  ExprPtr Clone(const Expr& e);
+
+  std::vector<VarDecl>* vars_ = nullptr;
+  bool inFunction_ = false;  // a function with a value, not a void one or the main block
 };
 
 }  // namespace quenlap::report::script

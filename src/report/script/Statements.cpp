@@ -80,6 +80,7 @@ Interpreter::Impl::Flow Interpreter::Impl::RunWhile(const Stmt& s) {
     const Flow f = Exec(*s.body[0]);
     if (f == Flow::Break) break;
     if (f == Flow::Exit || f == Flow::Goto) return f;
+    if (s.body.size() > 1) Exec(*s.body[1]);
     Step();
   }
   return Flow::Next;

@@ -48,6 +48,37 @@ TEST(ScriptLexerTest, Tokens) {
   }
 }
 
+TEST(ScriptLexerTest, CppTokens) {
+  struct Row {
+    const char* script;
+    const char* tokens;
+  } rows[] = {
+      {"if (a==b && !c) x += 1; else return;",
+       "kw:if sym:( id:a sym:== id:b sym:&& sym:! id:c sym:) id:x sym:+= int: sym:; kw:else "
+       "kw:return sym:; end: "},
+      // Keywords are in lower case; other spellings are names.
+      {"If While var Var", "id:If id:While kw:var id:Var end: "},
+      {"\"a\\\"b\" 'c' \"x\\n\"", "str:a\"b str:c str:x\n end: "},
+      {"{ i++; --j; a!=b; c%d; }",
+       "sym:{ id:i sym:++ sym:; sym:-- id:j sym:; id:a sym:!= id:b sym:; id:c sym:% id:d sym:; "
+       "sym:} end: "},
+      {"x = <FR1.\"AGE\"> * 2 < y", "id:x sym:= ref:FR1.\"AGE\" sym:* int: sym:< id:y end: "},
+      {"return <Line#>;", "kw:return ref:Line# sym:; end: "},
+      {"a /* b */ / c // d\ne", "id:a sym:/ id:c id:e end: "},
+      {"/*/ still a comment */x", "id:x end: "},
+      // Pascal's comments, strings and hexadecimal numbers are not C++'s.
+      {"(* a *)", "sym:( sym:* id:a sym:* sym:) end: "},
+      {"0x1f", "int: end: "},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(Kinds(Tokenize(row.script, Language::Cpp)), row.tokens) << row.script;
+  }
+  EXPECT_EQ(Tokenize("0x1F", Language::Cpp)[0].integer, 31);
+  for (const char* bad : {"$1F", "#13", "x := 1", "s ^ t", "@x"}) {
+    EXPECT_THROW(Tokenize(bad, Language::Cpp), CompileError) << bad;
+  }
+}
+
 TEST(ScriptLexerTest, NumbersAreReadWithoutTheLocale) {
   const auto tokens = Tokenize("12 $1F 2.5 1e3 1.5E-2");
   ASSERT_EQ(tokens.size(), 6u);

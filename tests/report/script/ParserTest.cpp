@@ -59,6 +59,79 @@ TEST(ScriptParserTest, PascalPrecedence) {
   }
 }
 
+TEST(ScriptParserTest, CppPrecedence) {
+  struct Row {
+    const char* expression;
+    const char* tree;
+  } rows[] = {
+      {"1 + 2 * 3", "(1 + (2 * 3))"},
+      {"a || b && c", "(a || (b && c))"},
+      // Comparisons bind tighter than && and ||: no parentheses needed around them.
+      {"a == 1 || b != 2", "((a = 1) || (b <> 2))"},
+      {"a < b == c >= d", "((a < b) = (c >= d))"},
+      {"!a && b", "((! a) && b)"},
+      {"-x * 2 % 3", "(((- x) * 2) mod 3)"},
+      {"a - b - c", "((a - b) - c)"},
+      {"Memo1.Font.Size + Report.Variables[\"a\"]", "(Memo1.Font.Size + Report.Variables['a'])"},
+      {"Copy(s, 1, 2)[1] + <FR1.\"F\">", "(Copy(s,1,2)[1] + <FR1.\"F\">)"},
+  };
+  for (const Row& row : rows) {
+    const Program p = Parse(std::string("{ x = ") + row.expression + "; }", Language::Cpp);
+    ASSERT_EQ(p.main->body.size(), 1u) << row.expression;
+    EXPECT_EQ(Show(*p.main->body[0]->exprs[1]), row.tree) << row.expression;
+    EXPECT_EQ(Show(*ParseExpression(row.expression, Language::Cpp)), row.tree) << row.expression;
+  }
+}
+
+TEST(ScriptParserTest, CppDeclarationsAndStatements) {
+  const Program p = Parse(R"(// a label's script
+Extended total;
+var shown = "x", count;
+int Add(int a, b) { var sum = a + b; return sum; }
+void Band1OnBeforePrint(TfrxComponent Sender)
+{
+  total += <FR1."AMOUNT">;
+  for (int i = 0; i < 3; i++) { if (i == 1) continue; Add(i, 1); }
+}
+{}
+)",
+                          Language::Cpp);
+  ASSERT_EQ(p.vars.size(), 3u);
+  EXPECT_EQ(p.vars[0].type, "extended");
+  EXPECT_EQ(p.vars[1].type, "");
+  ASSERT_TRUE(p.vars[1].initial);
+  EXPECT_FALSE(p.vars[2].initial);
+  ASSERT_EQ(p.routines.size(), 2u);
+  const Routine& add = p.routines[0];
+  EXPECT_TRUE(add.isFunction);
+  ASSERT_EQ(add.params.size(), 2u);
+  EXPECT_EQ(add.params[0].type, "integer");
+  EXPECT_EQ(add.params[1].type, "") << "a name alone takes any value";
+  ASSERT_EQ(add.vars.size(), 1u) << "a local is declared in its routine";
+  // var sum = a + b: its value set where it is declared; return: the result, then out.
+  ASSERT_EQ(add.body->body.size(), 2u);
+  EXPECT_EQ(add.body->body[0]->body[0]->kind, Stmt::Kind::Assign);
+  const Stmt& ret = *add.body->body[1];
+  ASSERT_EQ(ret.body.size(), 2u);
+  EXPECT_EQ(Show(*ret.body[0]->exprs[0]), "Result");
+  EXPECT_EQ(ret.body[1]->kind, Stmt::Kind::Exit);
+  const Routine& handler = p.routines[1];
+  EXPECT_FALSE(handler.isFunction);
+  EXPECT_EQ(handler.params[0].type, "tfrxcomponent");
+  const Stmt& sum = *handler.body->body[0];
+  EXPECT_EQ(sum.kind, Stmt::Kind::Assign);
+  EXPECT_EQ(Show(*sum.exprs[1]), "(total + <FR1.\"AMOUNT\">)");
+  // The for loop: its start, then a loop whose second body is the step.
+  const Stmt& loop = *handler.body->body[1];
+  ASSERT_EQ(loop.body.size(), 2u);
+  EXPECT_EQ(loop.body[1]->kind, Stmt::Kind::While);
+  EXPECT_EQ(Show(*loop.body[1]->exprs[0]), "(i < 3)");
+  EXPECT_EQ(Show(*loop.body[1]->body[1]->exprs[1]), "(i + 1)");
+  EXPECT_EQ(handler.vars.size(), 1u);
+  ASSERT_TRUE(p.main);
+  EXPECT_TRUE(p.main->body.empty());
+}
+
 TEST(ScriptParserTest, DeclarationsAndStatements) {
   const Program p = Parse(R"(
 var
@@ -196,6 +269,28 @@ begin P(a, 'z') end.)";
     }
   }
   EXPECT_NO_THROW(Parse(script));
+}
+
+TEST(ScriptParserTest, EveryCutOfACppScriptIsReadOrRefused) {
+  const std::string script = R"(int n = 0x10; String s = "a\"b";
+int Twice(int x) { return x * 2; }
+void P(TfrxComponent Sender)
+{
+  for (int i = 0; i < 3; i++) if (n != i && !(s == "")) n += Twice(i); else n--;
+  while (n > 1) { n = n / 2; if (n == 3) break; } /* comment */ // a line
+  Report.Variables["a"] = <FR1."F N">;
+}
+{ P(Memo1); }
+)";
+  for (std::size_t cut = 0; cut <= script.size(); ++cut) {
+    try {
+      Parse(script.substr(0, cut), Language::Cpp);
+    } catch (const CompileError& e) {
+      EXPECT_GE(e.line, 1);
+      EXPECT_GE(e.column, 1);
+    }
+  }
+  EXPECT_NO_THROW(Parse(script, Language::Cpp));
 }
 
 }  // namespace

@@ -66,8 +66,9 @@ inline FormatSettings Settings() {
 }
 
 struct ScriptRun {
-  explicit ScriptRun(const std::string& script, Limits limits = {})
-      : program(Parse(script)), interpreter(program, host, fs, limits) {
+  explicit ScriptRun(const std::string& script, Limits limits = {},
+                     Language language = Language::Pascal)
+      : program(Parse(script, language)), interpreter(program, host, fs, limits) {
     interpreter.RunMain();
     problems = interpreter.TakeProblems();
   }
