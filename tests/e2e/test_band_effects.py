@@ -248,15 +248,15 @@ class BandEffectsTest(RenderCase):
                 self.assertEqual(len(words), 2 + 2 * count)
         # A header drawn left of the band prints once before its columns, a footer drawn right
         # of it once after them, both where the bands they cross are; without rows, neither.
-        cases = [(3, "", {"SIDE": (32, 6), "END": (282, 31)}), (1, "", {"END": (162, 31)}),
+        cases = [(3, "", {"SIDE": (52, 31), "END": (282, 31)}), (1, "", {"END": (162, 31)}),
                  (0, 'Filter="&#60;Line#&#62; &#62; 5"', {})]
         for rows, more, expected in cases:
             with self.subTest(header="vertical", rows=rows):
                 data = report(page("Page1", "".join([
                     band("ReportTitle", "Title", 0, "TITLE", height=30),
                     band("MasterData", "Rows", 40, "ROW", 'RowCount="1"'),
-                    ('<TfrxHeader Name="Side" Vertical="True" Left="30" Top="0" Width="60" '
-                     'Height="200">' + memo("SideText", "SIDE", 0, 5, 50, 20) + '</TfrxHeader>'
+                    ('<TfrxHeader Name="Side" Vertical="True" Left="50" Top="0" Width="50" '
+                     'Height="200">' + memo("SideText", "SIDE", 0, 40, 40, 20) + '</TfrxHeader>'
                      if rows != 1 else ""),
                     '<TfrxFooter Name="End" Vertical="True" Left="160" Top="0" Width="60" '
                     'Height="200">' + memo("EndText", "END", 0, 40, 50, 20) + '</TfrxFooter>',
