@@ -80,10 +80,6 @@ View ElementReader::ReadDotMatrixView(const pugi::xml_node& node, std::string_vi
   const bool truncate =
       ParseBool(TextOf(copy.attribute("TruncOutboundText").value())).value_or(true);
   copy.remove_attribute("FontStyle");
-  // The regular typeface is the one its texts print in.
-  if (std::string_view(copy.attribute("FontType").value()) == "fsxRegular") {
-    copy.remove_attribute("FontType");
-  }
   copy.remove_attribute("TruncOutboundText");
   copy.remove_attribute("ParentFont");
   View v = ReadView(copy, ViewKind::Memo, Font{});

@@ -321,6 +321,16 @@ class BandEffectsTest(RenderCase):
                 self.assertIn("B" * rows, texts)
                 self.assertIn("A" * rows, texts)
 
+    def test_the_reports_data_set_prints_its_pages_once_for_the_label_record(self):
+        data = report(page("Page1", band("ReportTitle", "Title", 0, "AGE [FR1.&#34;age&#34;]"))
+                      ).replace(b'<TfrxReport Version="6.9.12">',
+                                b'<TfrxReport Version="6.9.12" DataSet="FR1" DataSetName="FR1">')
+        code, err = self.render(data, "out.pdf")
+        self.assertEqual(code, 0, err)
+        self.assertEqual(err, "")
+        pages = pdf_pages(self.folder / "out.pdf")
+        self.assertEqual([[w[0] for w in words] for _, words in pages], [["AGE", "45"]])
+
     def test_settings_that_change_no_label_are_not_told(self):
         data = report(page("Page1", band(
             "MasterData", "Rows", 0, "ROW", 'RowCount="1" AllowMirrorMode="True"',
