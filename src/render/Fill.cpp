@@ -56,6 +56,21 @@ void FillPath(cairo_t* cr, const report::View& view) {
     SetSourceColor(cr, view.fill);
     cairo_fill_preserve(cr);
   }
+  if (!view.fill.none && view.glassBlend > 0) {
+    // The glass's shine: white laid over the upper half.
+    double x1, y1, x2, y2;
+    cairo_fill_extents(cr, &x1, &y1, &x2, &y2);
+    cairo_path_t* path = cairo_copy_path(cr);
+    cairo_save(cr);
+    cairo_clip_preserve(cr);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, x1, y1, x2 - x1, (y2 - y1) / 2);
+    cairo_set_source_rgba(cr, 1, 1, 1, view.glassBlend);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_append_path(cr, path);
+    cairo_path_destroy(path);
+  }
   if (view.fillStyle == FillStyle::Solid || view.fillStyle == FillStyle::Clear || view.hatch.none) {
     return;
   }

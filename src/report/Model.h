@@ -233,6 +233,7 @@ struct View {
   Color fill = Color::None();
   FillStyle fillStyle = FillStyle::Solid;
   Color hatch = Color::Rgb(0);  // the lines of a hatched fill
+  double glassBlend = 0;        // a glass fill: the upper half this much nearer white (0 to 1)
   std::string onBeforePrint, onAfterPrint, onAfterData;
   MemoProps memo;
   ShapeProps shape;
@@ -257,6 +258,7 @@ struct Subreport {
   bool printOnParent = false;
   ViewAlign align = ViewAlign::None;
   bool shifts = true;  // moves down with the objects above it that stretch, as objects do
+  std::string onBeforePrint, onAfterPrint;
 };
 
 enum class BandKind {
@@ -342,6 +344,10 @@ struct Band {
   bool allowSplit = false;
   bool printChildIfInvisible = false;
   bool resetPageNumbers = false;  // group headers: Page# and TotalPages# count per group
+  // Drill-down group headers: the group prints folded, its header only (and its footer when
+  // showFooterIfDrillDown), unless expandDrillDown unfolds it.
+  bool drillDown = false, expandDrillDown = false, showFooterIfDrillDown = false;
+  bool hideIfSingleDataRecord = false;  // group footers: left off a group of one row
   std::string onBeforePrint, onAfterPrint, onAfterCalcHeight;
   std::vector<View> views;
   std::vector<Subreport> subreports;
@@ -364,6 +370,10 @@ struct Page {
   bool printIfEmpty = true;
   bool printOnPreviousPage = false;  // starts in the room the previous page left
   bool endlessHeight = false;        // one page as long as its content (receipt rolls)
+  bool endlessWidth = false;         // pages as wide as their content
+  int pageCount = 1;                 // the page's content runs this many times
+  bool resetPageNumbers = false;     // Page# and TotalPages# count from this page's first page
+  std::string backPicture;           // image bytes drawn over the whole paper, behind all
   std::string onBeforePrint;
   std::vector<Band> bands;
   std::vector<View> views;  // objects lying directly on the page
@@ -418,6 +428,8 @@ struct Report {
   std::string password;
   std::string onReportPrint;
   std::string onStartReport;
+  // The report's own data set: its pages run once for each of its rows.
+  std::string dataSetName;
   bool doublePass = false;
   std::vector<Page> pages;  // report pages only; the data page holds nothing we use
   std::vector<DialogControl> dialogControls;  // of the dialog pages, which are not shown

@@ -86,10 +86,28 @@ PreparedReport Preparation::Run() {
       for (const Subreport& sub : band.subreports) shown.push_back(sub.page);
     }
   }
-  for (const Page& page : report_.pages) {
-    if (!page.visible || std::find(shown.begin(), shown.end(), page.name) != shown.end()) continue;
-    RunPage(page);
-    if (stopped_) break;
+  // The report's own data set runs the pages once for each of its rows. A data band going through
+  // the same data set leaves it at its end: the pages then run once.
+  DataSet* own = nullptr;
+  if (!report_.dataSetName.empty()) {
+    own = values_.FindDataSet(report_.dataSetName);
+    if (!own) {
+      problems_.push_back("The report reads the data set \"" + report_.dataSetName +
+                          "\", which is not in the report's data-set list.");
+    }
+  }
+  if (own) own->First();
+  while (!stopped_ && !(own && own->Eof())) {
+    for (const Page& page : report_.pages) {
+      if (!page.visible || std::find(shown.begin(), shown.end(), page.name) != shown.end()) {
+        continue;
+      }
+      const int runs = std::clamp(page.pageCount, 1, static_cast<int>(kMaxPages));
+      for (int run = 0; run < runs && !stopped_; ++run) RunPage(page);
+      if (stopped_) break;
+    }
+    if (!own || own->Eof()) break;
+    own->Next();
   }
   DropPageBands();
   for (std::size_t i = 0; i < pages_.size(); ++i) {
@@ -200,12 +218,16 @@ void Preparation::RunPage(const Page& page) {
   box_.page = &page;
   FireEvent(page.onBeforePrint, page.name);
   // An endless page has already been cut to its content.
-  if (page.printOnPreviousPage && !pages_.empty() && !pageOfTemplate_->endlessHeight) {
+  if (page.printOnPreviousPage && !pages_.empty() && !pageOfTemplate_->endlessHeight &&
+      !pageOfTemplate_->endlessWidth) {
     // The page goes on where the previous one ended, under that page's header and above its
     // footer; it has a page of its own only when it runs over.
     pageOfTemplate_ = box_.page;
     PrintContent(true);
   } else {
+    // Each run of a page starts with its title, the same page run again too.
+    pageOfTemplate_ = nullptr;
+    restartsNumbers_ = page.resetPageNumbers;
     StartPage();
     PrintContent(false);
   }
@@ -248,7 +270,7 @@ void Preparation::StartPage() {
   footersPlaced_ = false;
 
   // An endless page's frame is known when its content is.
-  if (!box_.page->endlessHeight) FramePage();
+  if (!box_.page->endlessHeight && !box_.page->endlessWidth) FramePage();
   // Objects on the page align in its printable area, an endless page's as designed.
   const double height =
       (box_.page->paperHeight - box_.page->topMargin - box_.page->bottomMargin) * kUnitsPerMm;
@@ -257,7 +279,7 @@ void Preparation::StartPage() {
   for (const View& view : box_.page->views)
     PrepareWithEvents(view, box_.area.width, height, onPage);
   for (const Subreport& sub : box_.page->subreports) {
-    if (overlay_.Visible(sub)) PlaceSubreport(sub, box_.area.width, height, onPage);
+    ShowSubreport(sub, sub.top, box_.area.width, height, onPage);
   }
   Emit(onPage, box_.area.left, box_.area.top);
   laying_ = laying;
@@ -290,12 +312,27 @@ void Preparation::FramePage() {
   PreparedObject object = PrepareObject(frame, frame.width, frame.height);
   object.view.left += box_.area.left;
   object.view.top += box_.area.top;
-  // Under everything else on the page.
+  UnderPage(std::move(object));
+}
+
+void Preparation::UnderPage(PreparedObject object) {
   std::vector<PreparedObject>& objects = pages_.back().objects;
   objects.insert(objects.begin(), std::move(object));
   for (PlacedPageBand& placed : pageBands_) {
     if (placed.page + 1 == pages_.size()) ++placed.first, ++placed.end;
   }
+}
+
+void Preparation::BackPicture() {
+  if (box_.page->backPicture.empty()) return;
+  // Stretched over the whole paper, as the page has grown.
+  View picture;
+  picture.kind = ViewKind::Picture;
+  picture.picture.image = box_.page->backPicture;
+  picture.picture.keepAspectRatio = false;
+  picture.width = pages_.back().paperWidth.InUnits();
+  picture.height = pages_.back().paperHeight.InUnits();
+  UnderPage(PrepareObject(picture, picture.width, picture.height));
 }
 
 void Preparation::FinishPage() {
@@ -311,7 +348,6 @@ void Preparation::FinishPage() {
     box_.area.bottom = bottom;
     pages_.back().paperHeight =
         rtl::Length::Units(bottom) + rtl::Length::Mm(box_.page->bottomMargin);
-    FramePage();
   }
   if (const Band* footer = FindBand(BandKind::PageFooter)) {
     bottom -= HeightWithChildren(*footer);
@@ -321,6 +357,18 @@ void Preparation::FinishPage() {
     PlaceBand(*footer, box_.area.left + footer->left, bottom - HeightWithChildren(*footer),
               box_.area.width);
   }
+  if (box_.page->endlessWidth) {
+    // The page widens to what lies farthest right on it, its right margin kept.
+    const double margin = box_.page->paperWidth * kUnitsPerMm - (box_.area.left + box_.area.width);
+    double right = box_.area.left + box_.area.width;
+    for (const PreparedObject& object : pages_.back().objects) {
+      right = std::max(right, object.view.left + object.view.width);
+    }
+    box_.area.width = right - box_.area.left;
+    pages_.back().paperWidth = rtl::Length::Units(right + margin);
+  }
+  if (box_.page->endlessHeight || box_.page->endlessWidth) FramePage();
+  BackPicture();
 }
 
 double Preparation::PlacePageBand(const Band& band, double y) {
@@ -477,10 +525,8 @@ double Preparation::LayoutBand(const Band& band, double width,
     height = Stretch(objects, first, height);
   }
   for (const Subreport& sub : band.subreports) {
-    if (!overlay_.Visible(sub)) continue;
-    Subreport placed = sub;
-    if (sub.shifts) placed.top += Pushed(objects, first, bottoms, sub.top);
-    height = std::max(height, PlaceSubreport(placed, width, height, objects));
+    const double top = sub.top + (sub.shifts ? Pushed(objects, first, bottoms, sub.top) : 0);
+    height = std::max(height, ShowSubreport(sub, top, width, height, objects));
   }
   if (!band.fill.none || band.fillStyle != FillStyle::Solid || band.frame.typ != 0) {
     // The band's own fill and frame, behind its objects.

@@ -2,6 +2,7 @@
 #include "report/PreparationRun.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -81,9 +82,23 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
   const std::size_t groupCount = node.groupHeaders.size();
   std::vector<Value> groupValues(groupCount);
   std::vector<int> groupKeeps(groupCount, 0);  // KeepTogether: a group on one page
+  std::vector<int> groupRows(groupCount, 0);
+  // A drill-down group prints folded, as a report is made before anyone unfolds a group in its
+  // preview: its header only, and its footer if it says so; what lies inside it prints nothing,
+  // though its aggregates take its rows in.
+  std::size_t folded = 0;
+  while (folded < groupCount &&
+         !(node.groupHeaders[folded]->drillDown && !node.groupHeaders[folded]->expandDrillDown)) {
+    ++folded;
+  }
+  const bool rowsShow = folded == groupCount;
   auto closeGroups = [&](std::size_t from) {
     for (std::size_t g = groupCount; g-- > from;) {
-      if (node.groupFooters[g]) PrintBand(*node.groupFooters[g]);
+      const Band* footer = node.groupFooters[g];
+      const bool shows = g < folded || (g == folded && node.groupHeaders[g]->showFooterIfDrillDown);
+      if (footer && shows && !(footer->hideIfSingleDataRecord && groupRows[g] == 1)) {
+        PrintBand(*footer);
+      }
       ReleaseHeader(*node.groupHeaders[g]);
       CloseKeep(std::exchange(groupKeeps[g], 0));
     }
@@ -123,7 +138,9 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
       }
       if (printed > 0) closeGroups(changed);
       CloseKeep(std::exchange(rowKeep, 0));
-      for (std::size_t g = changed; g < groupCount; ++g) {
+      for (std::size_t g = changed; g < groupCount; ++g) groupRows[g] = 0;
+      for (int& rows : groupRows) ++rows;
+      for (std::size_t g = changed; g < groupCount && g <= folded; ++g) {
         const Band& header = *node.groupHeaders[g];
         if (header.keepTogether) groupKeeps[g] = OpenKeep();
         lastTexts_.clear();  // a new group shows its values again
@@ -131,6 +148,13 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
         PrintBand(header);
         RestartNumbers(false);
         HoldHeader(header);
+      }
+      if (!rowsShow) {
+        CountRow(band);
+        CloseKeep(std::exchange(headerKeep, 0));
+        ++printed;
+        if (ds && !current) ds->Next();
+        continue;
       }
       if (band.keepFooter) rowKeep = OpenKeep(true);
       KeepScope together(*this, band.keepTogether);
@@ -166,21 +190,60 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
   run_.line = outerLine;
 }
 
+namespace {
+
+// The objects of the vertical band `column` that lie within `band`, by where the designer put
+// both, relative to `band`.
+std::vector<View> Crossing(const Band& column, const Band& band) {
+  std::vector<View> crossing;
+  for (const View& view : column.views) {
+    const double top = column.top + view.top;
+    if (top >= band.top - 0.01 && top < band.top + std::max(band.height, 0.0) - 0.01) {
+      crossing.push_back(view);
+      crossing.back().top = top - band.top;
+    }
+  }
+  return crossing;
+}
+
+// The vertical header (or footer) of the vertical data band `column`: the nearest on its left
+// (right) with no other vertical data band between them.
+const Band* VerticalPartner(const Page& page, const Band& column, BandKind kind) {
+  const bool before = kind == BandKind::Header;
+  const Band* found = nullptr;
+  for (const Band& b : page.bands) {
+    if (!b.vertical || b.kind != kind || (before ? b.left > column.left : b.left < column.left)) {
+      continue;
+    }
+    if (!found || (before ? b.left > found->left : b.left < found->left)) found = &b;
+  }
+  if (!found) return nullptr;
+  for (const Band& b : page.bands) {
+    if (&b == &column || !b.vertical || b.kind != BandKind::MasterData) continue;
+    if (before ? b.left >= found->left && b.left < column.left
+               : b.left > column.left && b.left <= found->left) {
+      return nullptr;
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
 void Preparation::CrossVerticalBands(const Band& band, double width, double height,
                                      std::vector<PreparedObject>& objects) {
   for (const Band& column : box_.page->bands) {
     if (!column.vertical || column.kind != BandKind::MasterData) continue;
-    // Its objects that lie within the band, by where the designer put both.
-    std::vector<View> crossing;
-    for (const View& view : column.views) {
-      const double top = column.top + view.top;
-      if (top >= band.top - 0.01 && top < band.top + std::max(band.height, 0.0) - 0.01) {
-        crossing.push_back(view);
-        crossing.back().top = top - band.top;
-      }
-    }
+    const std::vector<View> crossing = Crossing(column, band);
+    // Its header prints in a column before its rows, its footer in one after them.
+    const Band* header = VerticalPartner(*box_.page, column, BandKind::Header);
+    const Band* footer = VerticalPartner(*box_.page, column, BandKind::Footer);
+    const std::vector<View> headed =
+        header && overlay_.Visible(*header) ? Crossing(*header, band) : std::vector<View>{};
+    const std::vector<View> footed =
+        footer && overlay_.Visible(*footer) ? Crossing(*footer, band) : std::vector<View>{};
     const BandState state = overlay_.Read(column);
-    if (crossing.empty() || !state.visible) continue;
+    if ((crossing.empty() && headed.empty() && footed.empty()) || !state.visible) continue;
     DataSet* ds = state.rowCount > 0 ? nullptr : values_.FindDataSet(state.dataSetName);
     if (state.rowCount <= 0 && !ds) {
       problems_.push_back("The data band \"" + column.name + "\" reads the data set \"" +
@@ -194,6 +257,7 @@ void Preparation::CrossVerticalBands(const Band& band, double width, double heig
       iterating_.push_back(ds);
     }
     const int outerLine = run_.line;
+    const std::size_t first = objects.size();
     int printed = 0;
     for (int row = 0; row < kMaxRows; ++row) {
       if (state.rowCount > 0 ? row >= state.rowCount : current ? row >= 1 : ds->Eof()) break;
@@ -209,6 +273,20 @@ void Preparation::CrossVerticalBands(const Band& band, double width, double heig
     }
     run_.line = outerLine;
     if (ds && !current) iterating_.pop_back();
+    // Without rows, neither header nor footer.
+    if (printed == 0) continue;
+    std::vector<PreparedObject> before;
+    for (View view : headed) {
+      view.left += header->left - band.left;
+      PrepareWithEvents(view, width, height, before);
+    }
+    objects.insert(objects.begin() + static_cast<std::ptrdiff_t>(first),
+                   std::make_move_iterator(before.begin()), std::make_move_iterator(before.end()));
+    for (View view : footed) {
+      // As far right as the rows reach past the one the designer drew.
+      view.left += footer->left - band.left + (printed - 1) * column.width;
+      PrepareWithEvents(view, width, height, objects);
+    }
   }
 }
 
@@ -253,6 +331,20 @@ void Preparation::PrintRow(const Band& band, double& lineHeight, int row) {
   if (column == columns - 1) box_.cursor += std::exchange(lineHeight, 0.0);
 }
 
+double Preparation::ShowSubreport(const Subreport& sub, double top, double width, double height,
+                                  std::vector<PreparedObject>& objects) {
+  // The handler may hide the subreport.
+  FireEvent(sub.onBeforePrint, sub.name);
+  double bottom = 0;
+  if (overlay_.Visible(sub)) {
+    Subreport placed = sub;
+    placed.top = top;
+    bottom = PlaceSubreport(placed, width, height, objects);
+  }
+  FireEvent(sub.onAfterPrint, sub.name);
+  return bottom;
+}
+
 double Preparation::PlaceSubreport(const Subreport& designed, double width, double height,
                                    std::vector<PreparedObject>& objects) {
   Subreport sub = designed;
@@ -294,7 +386,7 @@ double Preparation::PlaceSubreport(const Subreport& designed, double width, doub
   std::vector<PreparedObject> onPage;
   for (const View& view : page->views) PrepareWithEvents(view, box_.area.width, sub.height, onPage);
   for (const Subreport& inner : page->subreports) {
-    if (overlay_.Visible(inner)) PlaceSubreport(inner, box_.area.width, sub.height, onPage);
+    ShowSubreport(inner, inner.top, box_.area.width, sub.height, onPage);
   }
   Emit(onPage, 0, 0);
   PrintContent(true);

@@ -177,6 +177,11 @@ void Preparation::NumberPage() {
   }
   numbering_.push_back(numbering_.empty() ? 0 : numbering_.back());
   if (restarting_) numbering_.back() = static_cast<int>(numbering_.size());
+  // The first page of a run of a template page that restarts the numbering.
+  if (std::exchange(restartsNumbers_, false)) {
+    numbering_.back() = static_cast<int>(numbering_.size());
+    numberedFrom_ = pages_.size() - 1;
+  }
   run_.page = static_cast<int>(pages_.size() - numberedFrom_);
 }
 

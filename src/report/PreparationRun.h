@@ -61,6 +61,10 @@ class Preparation final : public RunningReport {
   void FinishPage();
   // The page's frame around its printable area, behind everything on it.
   void FramePage();
+  // The page's background picture, under everything on it and its frame.
+  void BackPicture();
+  // Puts `object` under everything on the current page.
+  void UnderPage(PreparedObject object);
   // Places `band` at the cursor, starting a new page or column when it does not fit.
   void PrintBand(const Band& band, int childDepth = 0);
   // Lays `band` out at (x, y), its child bands under it; returns their height, grown where
@@ -97,6 +101,9 @@ class Preparation final : public RunningReport {
   // `width` and `height` are of that band or page, where an aligned subreport keeps its place.
   double PlaceSubreport(const Subreport& sub, double width, double height,
                         std::vector<PreparedObject>& objects);
+  // PlaceSubreport at `top` with the script's handlers around it, when it is visible.
+  double ShowSubreport(const Subreport& sub, double top, double width, double height,
+                       std::vector<PreparedObject>& objects);
   // The objects of the page's vertical data bands that lie within `band`, one column of them
   // for each row of each vertical band, into `objects` (relative to `band`).
   void CrossVerticalBands(const Band& band, double width, double height,
@@ -248,6 +255,7 @@ class Preparation final : public RunningReport {
   std::vector<int> numbering_;
   std::size_t numberedFrom_ = 0;
   std::optional<int> restarting_;
+  bool restartsNumbers_ = false;  // the next page started is a template page's first, restarting
   // The texts printed last, by object name, for SuppressRepeated.
   std::map<std::string, std::string, std::less<>> lastTexts_;
 };

@@ -113,7 +113,8 @@ class Attrs {
 };
 
 // The elements whose attributes the table of attributes without effect lists.
-enum class AttrHolder { Report, Page, Band, Object, Text, Subreport };
+// Drawing: a line, a shape or a chart, which draw no text.
+enum class AttrHolder { Report, Page, Band, Object, Text, Subreport, Drawing };
 
 // Drops the attributes of `holder` that cannot change the printed label.
 void IgnoreWithoutEffect(Attrs& a, AttrHolder holder);

@@ -48,6 +48,10 @@ Page ElementReader::ReadDotMatrixPage(const pugi::xml_node& node) {
   pugi::xml_node copy = scratch.append_copy(node);
   dotMatrixStyle_ = StyleOf(copy);
   copy.remove_attribute("FontStyle");
+  // The regular typeface is the one its texts print in.
+  if (std::string_view(copy.attribute("FontType").value()) == "fsxRegular") {
+    copy.remove_attribute("FontType");
+  }
   Page page = ReadPage(copy);
   dotMatrixStyle_ = 0;
   return page;

@@ -20,6 +20,8 @@ constexpr std::string_view kDesigner = "the designer's own setting; nothing prin
 constexpr std::string_view kForm = "the report component on the form of the program that owned it";
 constexpr std::string_view kPreview = "acts in an on-screen preview; paper has none";
 constexpr std::string_view kExport = "read by file exports only";
+constexpr std::string_view kSubreportBox = "a subreport's box draws nothing; its page prints";
+constexpr std::string_view kNoText = "a text's setting on a line, shape or chart, which draw none";
 
 constexpr NoEffect kNoEffect[] = {
     {H::Report, "IniFile", "where the designer keeps its settings"},
@@ -32,6 +34,7 @@ constexpr NoEffect kNoEffect[] = {
     {H::Report, "ShowProgress", "a progress window while preparing"},
     {H::Report, "OldStyleProgress", "a progress window while preparing"},
     {H::Report, "PreviewOptions.", kPreview},
+    {H::Report, "Preview", "the preview window of the program that owned it"},
     {H::Report, "DotMatrixReport", "marks a report of dot-matrix pages, which are read as such"},
     {H::Report, "ReportOptions.",
      "what the designer records about the file: author, dates, "
@@ -80,6 +83,18 @@ constexpr NoEffect kNoEffect[] = {
     {H::Subreport, "Restrictions", kDesigner},
     {H::Subreport, "AllowVectorExport", kExport},
     {H::Subreport, "Description", kDesigner},
+    // Older templates, converted, give every object a text object's settings; a subreport prints
+    // its page's content and nothing of its own box.
+    {H::Subreport, "TagStr", kForm},
+    {H::Subreport, "Hyperlink.", "a link's target, followed from a preview or an export"},
+    {H::Subreport, "Color", kSubreportBox},
+    {H::Subreport, "Frame.", kSubreportBox},
+    {H::Subreport, "GapX", kSubreportBox},
+    {H::Subreport, "GapY", kSubreportBox},
+    {H::Subreport, "Memo.Text", kSubreportBox},
+    {H::Drawing, "GapX", kNoText},
+    {H::Drawing, "GapY", kNoText},
+    {H::Drawing, "Memo.Text", kNoText},
 };
 
 }  // namespace

@@ -25,6 +25,8 @@ void ElementReader::ReadReport(const pugi::xml_node& root) {
   a.Set("OnReportPrint", report_.onReportPrint);
   a.Set("OnStartReport", report_.onStartReport);
   a.Set("EngineOptions.DoublePass", report_.doublePass);
+  a.Set("DataSet", report_.dataSetName);
+  a.Set("DataSetName", report_.dataSetName);
   if (auto prop = a.Text("PropData")) ReadPropData(*prop);
   IgnoreWithoutEffect(a, AttrHolder::Report);
   a.Ignore({"PrintOptions.PrintOnSheet", "PrintOptions.Duplex", "OnStopReport",
@@ -195,12 +197,16 @@ Page ElementReader::ReadPage(const pugi::xml_node& node) {
   a.Set("OnBeforePrint", page.onBeforePrint);
   IgnoreWithoutEffect(a, AttrHolder::Page);
   a.IgnoreAt("MirrorMode", {"0", ""});
-  a.IgnoreAt("ResetPageNumbers", {"False", "false"});
+  a.Set("ResetPageNumbers", page.resetPageNumbers);
   a.Ignore({"Bin", "BinOtherPages", "Duplex", "DataSet", "DataSetName", "OnAfterPrint",
-            "OnManualBuild", "ParentFont", "BackPictureVisible", "BackPicturePrintable"});
+            "OnManualBuild", "ParentFont", "BackPictureVisible"});
   a.Set("EndlessHeight", page.endlessHeight);
-  a.IgnoreAt("EndlessWidth", {"False", "false"});
-  a.IgnoreAt("BackPicture.PropData", {""});
+  a.Set("EndlessWidth", page.endlessWidth);
+  a.Set("PageCount", page.pageCount);
+  if (auto data = a.Text("BackPicture.PropData")) page.backPicture = DecodePictureData(*data);
+  if (!a.Bool("BackPicturePrintable").value_or(true)) page.backPicture.clear();
+  // White is the paper's own colour.
+  a.IgnoreAt("Color", {"16777215", "536870911", "clWhite", "clNone"});
   Leftover(a, "TfrxReportPage");
 
   for (const pugi::xml_node& child : node.children()) {
@@ -246,8 +252,10 @@ Band ElementReader::ReadBand(const pugi::xml_node& node, BandKind kind, const Fo
   a.Set("FooterAfterEach", band.footerAfterEach);
   a.Set("OnMasterDetail", band.onMasterDetail);
   a.Set("Vertical", band.vertical);
-  // Only vertical master-data bands are laid out; other vertical bands are left out.
-  if (band.vertical && kind != BandKind::MasterData) {
+  // Vertical master-data bands are laid out with their headers and footers; other vertical
+  // bands are left out.
+  if (band.vertical && kind != BandKind::MasterData && kind != BandKind::Header &&
+      kind != BandKind::Footer) {
     unknownProperties_.insert(std::string(node.name()) + ".Vertical");
   }
   a.Set("OnAfterCalcHeight", band.onAfterCalcHeight);
@@ -258,7 +266,13 @@ Band ElementReader::ReadBand(const pugi::xml_node& node, BandKind kind, const Fo
   a.Set("KeepChild", band.keepChild);
   a.Set("AllowSplit", band.allowSplit);
   a.Set("PrintChildIfInvisible", band.printChildIfInvisible);
-  if (kind == BandKind::GroupHeader) a.Set("ResetPageNumbers", band.resetPageNumbers);
+  if (kind == BandKind::GroupHeader) {
+    a.Set("ResetPageNumbers", band.resetPageNumbers);
+    a.Set("DrillDown", band.drillDown);
+    a.Set("ExpandDrillDown", band.expandDrillDown);
+    a.Set("ShowFooterIfDrillDown", band.showFooterIfDrillDown);
+  }
+  if (kind == BandKind::GroupFooter) a.Set("HideIfSingleDataRecord", band.hideIfSingleDataRecord);
   IgnoreWithoutEffect(a, AttrHolder::Band);
   // AllowMirrorMode acts only on a page with a MirrorMode, which is told when set.
   a.Ignore({"DataSet", "FillType", "FillGap.Top", "FillGap.Left", "FillGap.Bottom", "FillGap.Right",
@@ -266,6 +280,8 @@ Band ElementReader::ReadBand(const pugi::xml_node& node, BandKind kind, const Fo
   a.IgnoreAt("OnAfterData", {""});
   a.IgnoreAt("ToNRows", {"0"});
   a.IgnoreAt("ToNRowsMode", {"rmCount"});
+  // Indents the levels of a hierarchy band (one with a parent-id field, which is told).
+  a.IgnoreAt("HierarchyOffset", {"0"});
   Leftover(a, node.name());
 
   for (const pugi::xml_node& child : node.children()) {
@@ -301,8 +317,9 @@ Subreport ElementReader::ReadSubreport(const pugi::xml_node& node) {
     sub.align = ParseEnum(ViewAlignNames(), *align).value_or(ViewAlign::None);
   }
   if (auto shift = a.Text("ShiftMode")) sub.shifts = ParseEnum(ShiftNames(), *shift).value_or(true);
+  a.Set("OnBeforePrint", sub.onBeforePrint);
+  a.Set("OnAfterPrint", sub.onAfterPrint);
   IgnoreWithoutEffect(a, AttrHolder::Subreport);
-  a.Ignore({"Frame.Typ"});
   Leftover(a, node.name());
   return sub;
 }

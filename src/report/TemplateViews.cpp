@@ -6,12 +6,24 @@
 
 namespace quenlap::report::detail {
 
+namespace {
+
+// The font character sets of Windows in which text may read right to left.
+constexpr int kHebrewCharset = 177, kArabicCharset = 178;
+
+}  // namespace
+
 View ElementReader::ReadView(const pugi::xml_node& node, ViewKind kind, const Font& parentFont) {
   View view;
   view.kind = kind;
   view.font = parentFont;
   Attrs a(node, argb_);
   ReadBox(a, view);
+  // A glass fill: its colour, with a lighter upper half.
+  if (a.Text("FillType") == "ftGlass") {
+    a.Set("Fill.Color", view.fill);
+    if (auto blend = a.Number("Fill.Blend")) view.glassBlend = std::clamp(*blend, 0.0, 1.0);
+  }
   // A gradient's Style is its own kind of gradient, not one of the report's styles.
   if (kind != ViewKind::Gradient) a.Set("Style", view.style);
   a.Set("OnBeforePrint", view.onBeforePrint);
@@ -34,9 +46,14 @@ View ElementReader::ReadView(const pugi::xml_node& node, ViewKind kind, const Fo
     case ViewKind::Memo:
     case ViewKind::SysMemo:
       IgnoreWithoutEffect(a, AttrHolder::Text);
+      // Windows orders text right to left only in a Hebrew or Arabic font.
+      if (view.font.charset != kHebrewCharset && view.font.charset != kArabicCharset) {
+        a.Ignore({"RTLReading"});
+      }
       ReadMemo(node, a, view.memo);
       break;
     case ViewKind::Line:
+      IgnoreWithoutEffect(a, AttrHolder::Drawing);
       a.Set("Diagonal", view.line.diagonal);
       a.Set("ArrowStart", view.line.arrowStart);
       a.Set("ArrowEnd", view.line.arrowEnd);
@@ -45,6 +62,7 @@ View ElementReader::ReadView(const pugi::xml_node& node, ViewKind kind, const Fo
       a.Set("ArrowSolid", view.line.arrowSolid);
       break;
     case ViewKind::Shape:
+      IgnoreWithoutEffect(a, AttrHolder::Drawing);
       if (auto s = a.Text("Shape")) {
         view.shape.kind = ParseEnum(ShapeKindNames(), *s).value_or(ShapeKind::Rectangle);
       }
@@ -78,6 +96,7 @@ View ElementReader::ReadView(const pugi::xml_node& node, ViewKind kind, const Fo
       ReadCross(node, a, view);
       break;
     case ViewKind::Chart:
+      IgnoreWithoutEffect(a, AttrHolder::Drawing);
       ReadChart(node, a, view);
       break;
   }

@@ -4,7 +4,7 @@ positions read back with pdftotext -bbox, fills from pdftoppm's pixels."""
 import subprocess
 import unittest
 
-from quenlap_e2e import RenderCase, pdf_pages, read_png
+from quenlap_e2e import RenderCase, pdf_pages, read_png, write_png
 from test_bands import RECORD, band, page, report
 
 WHITE = (255, 255, 255)
@@ -246,15 +246,90 @@ class BandEffectsTest(RenderCase):
                     self.assertEqual(found["H%d" % (i + 1)], (x, 6))
                     self.assertEqual(found["C%d" % (i + 1)], (x, 31))
                 self.assertEqual(len(words), 2 + 2 * count)
-        with self.subTest("a vertical header is told and left out"):
-            data = report(page("Page1", "".join([
-                band("ReportTitle", "Title", 0, "TITLE", height=30),
-                band("Header", "Side", 0, "SIDE", 'Vertical="True" Left="300" Width="60"'),
-                columns % "",
-            ])))
-            words, err = self.words(data)
-            self.assertIn("TfrxHeader.Vertical", err)
-            self.assertEqual(sorted(w[0] for w in words), ["H1", "H2", "H3", "TITLE"])
+        # A header drawn left of the band prints once before its columns, a footer drawn right
+        # of it once after them, both where the bands they cross are; without rows, neither.
+        cases = [(3, "", {"SIDE": (52, 31), "END": (282, 31)}), (1, "", {"END": (162, 31)}),
+                 (0, 'Filter="&#60;Line#&#62; &#62; 5"', {})]
+        for rows, more, expected in cases:
+            with self.subTest(header="vertical", rows=rows):
+                data = report(page("Page1", "".join([
+                    band("ReportTitle", "Title", 0, "TITLE", height=30),
+                    band("MasterData", "Rows", 40, "ROW", 'RowCount="1"'),
+                    ('<TfrxHeader Name="Side" Vertical="True" Left="50" Top="0" Width="50" '
+                     'Height="200">' + memo("SideText", "SIDE", 0, 40, 40, 20) + '</TfrxHeader>'
+                     if rows != 1 else ""),
+                    '<TfrxFooter Name="End" Vertical="True" Left="160" Top="0" Width="60" '
+                    'Height="200">' + memo("EndText", "END", 0, 40, 50, 20) + '</TfrxFooter>',
+                    (columns % more).replace('RowCount="3"', 'RowCount="%d"' % max(rows, 1)),
+                ])))
+                words, err = self.words(data)
+                self.assertNotIn("does not support", err)
+                found = {w[0]: (round(w[1]), round(w[2])) for w in words}
+                self.assertEqual({k: v for k, v in found.items() if k in ("SIDE", "END")},
+                                 expected)
+                self.assertEqual(len(words), 2 + 2 * rows + len(expected))
+
+    def test_a_page_background_picture_and_a_glass_fill(self):
+        # The picture covers the paper, under the page's frame and objects; the glass is red
+        # with its upper half half-way to white.
+        red = write_png(self.folder / "red.png", 8, 8, (255, 0, 0))
+        graphic = b"\x09TPngImage" + red
+        prop = (b"\x04Data\x0a" + len(graphic).to_bytes(4, "little") + graphic).hex().upper()
+        glass = memo("Glass", "", 10, 60, 40, 20,
+                     'FillType="ftGlass" Fill.Color="16711680" Fill.Blend="0,5"')
+        for printable in ("True", "False"):
+            with self.subTest(printable=printable):
+                data = report(page("Page1", band("ReportTitle", "Title", 0, "", height=100,
+                                                 inner=glass),
+                                   'BackPicture.PropData="%s" BackPicturePrintable="%s" '
+                                   'Frame.Typ="15" Frame.Width="2"' % (prop, printable)))
+                code, err = self.render(data, "out.pdf")
+                self.assertEqual(code, 0, err)
+                self.assertNotIn("does not support", err)
+                px = self.pixels(data)
+                background = (255, 0, 0) if printable == "True" else WHITE
+                self.assertEqual(px[300][200], background)
+                self.assertEqual(px[550][370], background)  # the paper's far corner
+                self.assertEqual(px[0][200], (0, 0, 0))  # the frame over it
+                self.assertEqual(px[75][30], (0, 0, 255))
+                top = px[65][30]
+                self.assertEqual(top[2], 255)
+                self.assertTrue(120 <= top[0] <= 135 and top[0] == top[1], top)
+
+    def test_a_subreports_handlers_run_around_it_and_may_hide_it(self):
+        # Each row's subreport runs both handlers; the first hides it on the second row.
+        script = ["procedure SubBefore(Sender: TfrxComponent);", "begin",
+                  "  Before.Text := Before.Text + 'B';",
+                  "  Sub.Visible := <Line#> = 1;", "end;",
+                  "procedure SubAfter(Sender: TfrxComponent);", "begin",
+                  "  After.Text := After.Text + 'A';", "end;", "begin", "end."]
+        for rows in (1, 2):
+            with self.subTest(rows=rows):
+                data = scripted(script, page("Page1", "".join([
+                    band("MasterData", "Rows", 0, "ROW", 'RowCount="%d"' % rows,
+                         inner='<TfrxSubreport Name="Sub" Left="200" Top="0" Width="100" '
+                               'Height="20" Page="Inner" OnBeforePrint="SubBefore" '
+                               'OnAfterPrint="SubAfter"/>'),
+                    band("ReportSummary", "Summary", 60, "", inner=(
+                        memo("Before", "", 0, 0, 100, 20) + memo("After", "", 200, 0, 100, 20))),
+                ])), page("Inner", band("MasterData", "InRows", 0, "INSIDE", 'RowCount="1"')))
+                words, err = self.words(data)
+                self.assertNotIn("does not support", err)
+                self.assertEqual(err.strip(), "")
+                texts = [w[0] for w in words]
+                self.assertEqual(texts.count("INSIDE"), 1)
+                self.assertIn("B" * rows, texts)
+                self.assertIn("A" * rows, texts)
+
+    def test_the_reports_data_set_prints_its_pages_once_for_the_label_record(self):
+        data = report(page("Page1", band("ReportTitle", "Title", 0, "AGE [FR1.&#34;age&#34;]"))
+                      ).replace(b'<TfrxReport Version="6.9.12">',
+                                b'<TfrxReport Version="6.9.12" DataSet="FR1" DataSetName="FR1">')
+        code, err = self.render(data, "out.pdf")
+        self.assertEqual(code, 0, err)
+        self.assertEqual(err, "")
+        pages = pdf_pages(self.folder / "out.pdf")
+        self.assertEqual([[w[0] for w in words] for _, words in pages], [["AGE", "45"]])
 
     def test_settings_that_change_no_label_are_not_told(self):
         data = report(page("Page1", band(

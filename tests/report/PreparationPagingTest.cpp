@@ -89,5 +89,168 @@ TEST(PreparationPagingTest, OnlyTheFlagsThatMeanSomethingAreTold) {
   }
 }
 
+// A report of the given pages (each its attributes and content), `report` adding attributes to
+// the report element.
+std::string Pages(const std::vector<std::pair<std::string, std::string>>& pages,
+                  const std::string& report = "") {
+  std::string xml =
+      R"(<?xml version="1.0" encoding="utf-8"?><TfrxReport Version="6.9.12" )" + report + ">";
+  int n = 0;
+  for (const auto& [attributes, content] : pages) {
+    xml += "<TfrxReportPage Name=\"Page" + std::to_string(++n) + "\" " + kPage + " " + attributes +
+           ">" + content + "</TfrxReportPage>";
+  }
+  return xml + "</TfrxReport>";
+}
+
+TEST(PreparationPagingTest, TheReportsDataSetRunsItsPagesOncePerRow) {
+  // A data band going through the report's data set leaves it at its end: the pages run once.
+  const std::string title = Band("ReportTitle", "Title", 0, "T[FR1.&#34;MEDRECNO&#34;]");
+  const std::string rows = Band("MasterData", "Rows", 20, "R[FR1.&#34;MEDRECNO&#34;]",
+                                R"(DataSet="FR1" DataSetName="FR1")");
+  const struct {
+    std::string what, report, content;
+    std::vector<std::string> more;  // rows after the fixture's
+    std::vector<std::vector<std::string>> pages;
+    bool told = false;
+  } cases[] = {
+      {"one row", R"(DataSet="FR1" DataSetName="FR1")", title, {}, {{"THC-7"}}},
+      {"three rows", R"(DataSetName="FR1")", title, {"B", "C"}, {{"THC-7"}, {"TB"}, {"TC"}}},
+      {"by its component name", R"(DataSet="FR1")", title, {"B"}, {{"THC-7"}, {"TB"}}},
+      {"a band on it",
+       R"(DataSet="FR1" DataSetName="FR1")",
+       title + rows,
+       {"B", "C"},
+       {{"THC-7", "RHC-7", "RB", "RC"}}},
+      // Without one the pages run once, on the table's current row.
+      {"none", "", title, {"B"}, {{"TB"}}},
+      {"not listed", R"(DataSetName="Elsewhere")", title, {"B"}, {{"TB"}}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EngineFixture f;
+    for (const std::string& more : c.more) {
+      f.table.Append();
+      f.MEDRECNO.SetAsString(more);
+      f.table.Post();
+    }
+    f.Prepare(Pages({{"", c.content}}, c.report));
+    EXPECT_EQ(Texts(f.engine), c.pages);
+    const bool told = std::any_of(f.ui.messages.begin(), f.ui.messages.end(), [](auto& m) {
+      return m.find("The report reads the data set \"Elsewhere\"") != std::string::npos;
+    });
+    EXPECT_EQ(told, c.told);
+    EXPECT_EQ(f.ui.messages.size(), c.told ? 1u : 0u);
+  }
+}
+
+TEST(PreparationPagingTest, APageRunsAsOftenAsItsPageCountAndMayRestartTheNumbers) {
+  // Page 2 has two pages of rows (nine 20-unit rows under a title on a 189-unit page).
+  const std::string second = Band("ReportTitle", "Second", 0, "P2 [Page#]/[TotalPages#]") +
+                             Band("MasterData", "Rows", 20, "R", R"(RowCount="9")");
+  const struct {
+    std::string first, second;
+    std::vector<std::string> tops;  // each page's first text
+  } cases[] = {
+      {"", "", {"P1 1/3", "P2 2/3", "R"}},
+      {R"(PageCount="2")", "", {"P1 1/4", "P1 2/4", "P2 3/4", "R"}},
+      {R"(PageCount="2")", R"(ResetPageNumbers="True")", {"P1 1/2", "P1 2/2", "P2 1/2", "R"}},
+      {"", R"(ResetPageNumbers="False")", {"P1 1/3", "P2 2/3", "R"}},
+      {R"(ResetPageNumbers="True")", R"(ResetPageNumbers="True")", {"P1 1/1", "P2 1/2", "R"}},
+      // The second run goes on where the first ended.
+      {R"(PageCount="2" PrintOnPreviousPage="True")", "", {"P1 1/3", "P2 2/3", "R"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first + " / " + c.second);
+    EngineFixture f;
+    f.Prepare(Pages({{c.first, Band("ReportTitle", "First", 0, "P1 [Page#]/[TotalPages#]")},
+                     {c.second, second}}));
+    EXPECT_TRUE(f.ui.messages.empty()) << f.ui.messages.front();
+    std::vector<std::string> tops;
+    for (const auto& page : Texts(f.engine)) tops.push_back(page.at(0));
+    EXPECT_EQ(tops, c.tops);
+  }
+  EngineFixture f;
+  f.Prepare(Pages({{R"(PageCount="2" PrintOnPreviousPage="True")",
+                    Band("ReportTitle", "First", 0, "P1 [Page#]/[TotalPages#]")}}));
+  EXPECT_EQ(Texts(f.engine), (std::vector<std::vector<std::string>>{{"P1 1/1", "P1 1/1"}}));
+}
+
+TEST(PreparationPagingTest, DrillDownGroupsPrintFoldedAndFootersOfOneRowMayHide) {
+  // Two groups of one row each, or with a constant condition one group of the rows.
+  const auto groups = [](const std::string& header, const std::string& footer, int rows,
+                         const std::string& condition) {
+    return Band("GroupHeader", "G", 0, "G[Line#]", "Condition=\"" + condition + "\" " + header) +
+           Band("MasterData", "Rows", 20, "R[Line#]", "RowCount=\"" + std::to_string(rows) + "\"") +
+           Band("GroupFooter", "F", 40, "F[COUNT(Rows)]", footer);
+  };
+  const struct {
+    std::string header, footer;
+    int rows;
+    std::string condition;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"", "", 2, "Line#", {"G1", "R1", "F1", "G2", "R2", "F1"}},
+      {R"(DrillDown="True")", "", 2, "Line#", {"G1", "G2"}},
+      // The footer's aggregate takes the folded rows in.
+      {R"(DrillDown="True" ShowFooterIfDrillDown="True")",
+       "",
+       2,
+       "Line#",
+       {"G1", "F1", "G2", "F1"}},
+      {R"(DrillDown="True" ExpandDrillDown="True" ShowFooterIfDrillDown="True")",
+       "",
+       2,
+       "Line#",
+       {"G1", "R1", "F1", "G2", "R2", "F1"}},
+      {R"(DrillDown="True" ShowFooterIfDrillDown="True")", "", 3, "1", {"G1", "F3"}},
+      {"", R"(HideIfSingleDataRecord="True")", 2, "Line#", {"G1", "R1", "G2", "R2"}},
+      {"", R"(HideIfSingleDataRecord="True")", 2, "1", {"G1", "R1", "R2", "F2"}},
+      {"", R"(HideIfSingleDataRecord="True")", 1, "1", {"G1", "R1"}},
+      {"", R"(HideIfSingleDataRecord="False")", 1, "1", {"G1", "R1", "F1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.header + " / " + c.footer + " / " + c.condition);
+    EngineFixture f;
+    f.Prepare(Template(groups(c.header, c.footer, c.rows, c.condition), kPage));
+    EXPECT_TRUE(f.ui.messages.empty()) << f.ui.messages.front();
+    EXPECT_EQ(Texts(f.engine), std::vector<std::vector<std::string>>{c.texts});
+  }
+  // Inside a folded group nothing prints, a group that is not folded neither.
+  EngineFixture f;
+  f.Prepare(Template(Band("GroupHeader", "Outer", 0, "O", R"(Condition="1" DrillDown="True")") +
+                         Band("GroupHeader", "Inner", 20, "I[Line#]", R"(Condition="Line#")") +
+                         Band("MasterData", "Rows", 40, "R[Line#]", R"(RowCount="2")") +
+                         Band("GroupFooter", "InnerFoot", 60, "IF") +
+                         Band("GroupFooter", "OuterFoot", 80, "OF"),
+                     kPage));
+  EXPECT_EQ(Texts(f.engine), std::vector<std::vector<std::string>>{{"O"}});
+}
+
+TEST(PreparationPagingTest, AnEndlessWidthPageWidensToItsContent) {
+  // Five columns of a vertical band, 100 units apart, the last ending at 450; the page is 378
+  // units wide with a right margin of 10 mm.
+  const std::string content =
+      Band("ReportTitle", "Title", 0, "T") +
+      R"(<TfrxMasterData Name="Across" Vertical="True" Left="0" Top="0" Width="100" Height="100" )"
+      R"(RowCount="5"><TfrxMemoView Name="Cell" Left="0" Top="0" Width="50" Height="20" )"
+      R"(Text="C[Line#]"/></TfrxMasterData>)";
+  const std::string page =
+      R"(PaperWidth="100" PaperHeight="50" LeftMargin="0" RightMargin="10" TopMargin="0" )"
+      R"(BottomMargin="0" )";
+  for (const auto& [attributes, width] :
+       {std::pair{"", 100 * kUnitsPerMm}, std::pair{R"(EndlessWidth="False")", 100 * kUnitsPerMm},
+        std::pair{R"(EndlessWidth="True")", 450 + 10 * kUnitsPerMm},
+        std::pair{R"(EndlessWidth="True" EndlessHeight="True")", 450 + 10 * kUnitsPerMm}}) {
+    SCOPED_TRACE(attributes);
+    EngineFixture f;
+    f.Prepare(Template(content, page + attributes));
+    EXPECT_TRUE(f.ui.messages.empty()) << f.ui.messages.front();
+    ASSERT_EQ(f.engine.PreparedPages().size(), 1u);
+    EXPECT_NEAR(f.engine.PreparedPages()[0].paperWidth.InUnits(), width, 1e-6);
+    EXPECT_EQ(f.Object("Cell").text, "C1");
+  }
+}
+
 }  // namespace
 }  // namespace quenlap::report::test

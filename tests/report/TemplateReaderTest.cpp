@@ -26,15 +26,17 @@ TEST(TemplateReaderTest, AttributesWithAnEffectAreToldUnlessTheyChangeNothing) {
     std::string report, page, band, memo;
     const char* told;  // the properties line, empty when none
   } cases[] = {
-      {R"(DotMatrixReport="False")", R"(MirrorMode="0" ResetPageNumbers="False")",
+      {R"(DotMatrixReport="False")", R"(MirrorMode="0" ResetPageNumbers="False" Color="16777215")",
        R"(AllowSplit="False" KeepTogether="False" KeepChild="False" KeepHeader="False" )"
        R"(KeepFooter="False" PrintChildIfInvisible="False" ReprintOnNewPage="False" )"
-       R"(OnAfterCalcHeight="" OnAfterData="")",
+       R"(OnAfterCalcHeight="" OnAfterData="" HierarchyOffset="0")",
        R"(RTLReading="False" SuppressRepeated="False" Duplicates="dmShow" FlowTo="" )"
        R"(Printable="True")",
        ""},
-      {R"(DotMatrixReport="True")", R"(MirrorMode="1" ResetPageNumbers="True")", "", "",
-       "properties: TfrxReportPage.MirrorMode, TfrxReportPage.ResetPageNumbers"},
+      {R"(DotMatrixReport="True")", R"(MirrorMode="1" ResetPageNumbers="True" Color="255")",
+       R"(HierarchyOffset="20")", "",
+       "properties: TfrxMasterData.HierarchyOffset, TfrxReportPage.Color, "
+       "TfrxReportPage.MirrorMode"},
       // Paging attributes are done; a data band has no page numbers to reset.
       {"", "",
        R"(AllowSplit="True" KeepTogether="True" KeepChild="True" KeepHeader="True" )"
@@ -44,7 +46,11 @@ TEST(TemplateReaderTest, AttributesWithAnEffectAreToldUnlessTheyChangeNothing) {
       {"", "", "",
        R"(RTLReading="True" SuppressRepeated="True" Duplicates="dmHide" FlowTo="Memo2" )"
        R"(Printable="False")",
-       "properties: TfrxMemoView.Duplicates, TfrxMemoView.RTLReading"},
+       "properties: TfrxMemoView.Duplicates"},
+      // Right-to-left reading acts in a Hebrew or Arabic font only.
+      {"", "", "", R"(RTLReading="True" Font.Charset="177")",
+       "properties: TfrxMemoView.RTLReading"},
+      {"", "", "", R"(RTLReading="True" Font.Charset="204")", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.told);
@@ -81,24 +87,25 @@ TEST(TemplateReaderTest, AttributesWithoutEffectAreDroppedSilently) {
     return unknown ? out + " Frobnicate=\"1\"" : out;
   };
   Report report;
-  const LoadResult result =
-      Load(Template("<TfrxMasterData Name=\"D\" RowCount=\"1\"" + listed(AttrHolder::Band) + ">" +
-                        "<TfrxMemoView Name=\"M\" Text=\"kept\"" + listed(AttrHolder::Object) +
-                        listed(AttrHolder::Text, false) + "/>" + "<TfrxShapeView Name=\"S\"" +
-                        listed(AttrHolder::Object) + R"( IndexTag="1"/>)" +
-                        R"(<TfrxSubreport Name="Sub" Page="Page1")" +
-                        listed(AttrHolder::Subreport) + "/></TfrxMasterData>",
-                    R"(PaperWidth="50" PaperHeight="25")" + listed(AttrHolder::Page),
-                    listed(AttrHolder::Report)),
-           report);
+  const LoadResult result = Load(
+      Template("<TfrxMasterData Name=\"D\" RowCount=\"1\"" + listed(AttrHolder::Band) + ">" +
+                   "<TfrxMemoView Name=\"M\" Text=\"kept\"" + listed(AttrHolder::Object) +
+                   listed(AttrHolder::Text, false) + "/>" + "<TfrxShapeView Name=\"S\"" +
+                   listed(AttrHolder::Object) + listed(AttrHolder::Drawing, false) +
+                   R"( IndexTag="1"/>)" + "<TfrxLineView Name=\"L\"" + listed(AttrHolder::Drawing) +
+                   "/>" + R"(<TfrxSubreport Name="Sub" Page="Page1")" +
+                   listed(AttrHolder::Subreport) + "/></TfrxMasterData>",
+               R"(PaperWidth="50" PaperHeight="25")" + listed(AttrHolder::Page),
+               listed(AttrHolder::Report)),
+      report);
   EXPECT_TRUE(result.loaded);
   ASSERT_EQ(result.problems.size(), 1u) << Joined(result);
   EXPECT_EQ(
       result.problems[0],
       "The template uses what this report engine does not support; it is left out:\n"
-      "properties: TfrxMasterData.Frobnicate, TfrxMemoView.Frobnicate, TfrxReport.Frobnicate, "
-      "TfrxReportPage.Frobnicate, TfrxShapeView.Frobnicate, TfrxShapeView.IndexTag, "
-      "TfrxSubreport.Frobnicate");
+      "properties: TfrxLineView.Frobnicate, TfrxMasterData.Frobnicate, TfrxMemoView.Frobnicate, "
+      "TfrxReport.Frobnicate, TfrxReportPage.Frobnicate, TfrxShapeView.Frobnicate, "
+      "TfrxShapeView.IndexTag, TfrxSubreport.Frobnicate");
   EXPECT_EQ(report.pages.at(0).bands.at(0).views.at(0).memo.text, "kept");
 }
 
@@ -317,7 +324,7 @@ TEST(TemplateReaderTest, EveryLoadGivesItsOwnTemplate) {
   const std::string templates[] = {
       Template(Memo("A", "one")),
       Template(Memo("B", "two")),
-      Template(Memo("C", "three"), "", R"(DataSetName="Other")"),
+      Template(Memo("C", "three"), "", R"(Frobnicate="Other")"),
       damaged.substr(0, damaged.find("</TfrxReportPage>")),
       Template(Memo("E", "five"), "", R"(ReportOptions.Password="s3cret")"),
   };
@@ -348,7 +355,7 @@ TEST(TemplateReaderTest, EveryLoadGivesItsOwnTemplate) {
       }
     }
   }
-  EXPECT_NE(firstProblems[2], "") << "the report's data set is told";
+  EXPECT_NE(firstProblems[2], "") << "the unknown attribute is told";
   EXPECT_NE(firstProblems[3], "") << "the damage is told";
 }
 
@@ -490,6 +497,52 @@ TEST(TemplateReaderTest, ReadsFillsVisibilityFontResolutionAndDataBandSettings) 
   EXPECT_EQ(band.fillStyle, FillStyle::Cross);
   EXPECT_FALSE(band.visible);
   EXPECT_EQ(band.subreports.at(0).align, ViewAlign::Bottom);
+}
+
+TEST(TemplateReaderTest, ReadsPageRunsDrillDownGroupsAndSubreportEvents) {
+  const std::string png = "89504E470D0A1A0A";  // a picture's start is enough to keep it
+  Report report;
+  LoadResult result = Load(
+      Template(R"(<TfrxGroupHeader Name="G" Condition="1" DrillDown="True" ExpandDrillDown="True" )"
+               R"(ShowFooterIfDrillDown="True"/>)"
+               R"(<TfrxMasterData Name="D" RowCount="1"><TfrxSubreport Name="S" Page="Page1" )"
+               R"(OnBeforePrint="SBefore" OnAfterPrint="SAfter" GapX="2" GapY="1" Memo.text="" )"
+               R"(Color="536870911" Frame.Width="1" TagStr=""/>)"
+               R"(<TfrxMemoView Name="M" FillType="ftGlass" Fill.Color="255" Fill.Blend="0,4"/>)"
+               R"(</TfrxMasterData><TfrxGroupFooter Name="F" HideIfSingleDataRecord="True"/>)",
+               R"(PaperWidth="50" PaperHeight="25" EndlessWidth="True" PageCount="2" )"
+               R"(ResetPageNumbers="True" BackPicture.PropData=")" +
+                   png + "\"",
+               R"(DataSet="frxDBDataset1" DataSetName="Orders" Preview="frxPreview1")"),
+      report);
+  EXPECT_TRUE(result.problems.empty()) << Joined(result);
+  EXPECT_EQ(report.dataSetName, "Orders");
+  const Page& page = report.pages.at(0);
+  EXPECT_TRUE(page.endlessWidth);
+  EXPECT_EQ(page.pageCount, 2);
+  EXPECT_TRUE(page.resetPageNumbers);
+  EXPECT_TRUE(page.backPicture.starts_with("\x89PNG")) << page.backPicture.size();
+  const Band& header = page.bands.at(0);
+  EXPECT_TRUE(header.drillDown && header.expandDrillDown && header.showFooterIfDrillDown);
+  EXPECT_TRUE(page.bands.at(2).hideIfSingleDataRecord);
+  const Subreport& sub = page.bands.at(1).subreports.at(0);
+  EXPECT_EQ(sub.onBeforePrint, "SBefore");
+  EXPECT_EQ(sub.onAfterPrint, "SAfter");
+  const View& glass = page.bands.at(1).views.at(0);
+  EXPECT_EQ(glass.fill, Color::Rgb(0xFF0000));
+  EXPECT_DOUBLE_EQ(glass.glassBlend, 0.4);
+
+  // A picture not to be printed is not kept; the regular typeface of a dot-matrix page is the
+  // one it prints in.
+  result = Load(R"(<TfrxReport><TfrxReportPage Name="P" BackPicturePrintable="False" )"
+                R"(BackPicture.PropData=")" +
+                    png +
+                    R"("/><TfrxDMPPage Name="Q" FontType="fsxRegular"/><TfrxDMPPage Name="R" )"
+                    R"(FontType="fsxDraft"/></TfrxReport>)",
+                report);
+  EXPECT_EQ(report.pages.at(0).backPicture, "");
+  ASSERT_EQ(result.problems.size(), 1u) << Joined(result);
+  EXPECT_NE(result.problems[0].find("properties: TfrxReportPage.FontType"), std::string::npos);
 }
 
 }  // namespace
