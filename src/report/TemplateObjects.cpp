@@ -4,6 +4,7 @@
 #include "report/CrossTab.h"
 #include "report/TemplateElements.h"
 #include "report/TemplateEnums.h"
+#include "report/TemplateValues.h"
 #include "rtl/StrUtils.h"
 
 namespace quenlap::report::detail {
@@ -140,11 +141,18 @@ bool ElementReader::ReadCrossMemos(const std::string& xml, const Font& font, Cro
 void ElementReader::ReadChart(const pugi::xml_node& node, Attrs& a, View& view) {
   auto chart = std::make_shared<ChartProps>();
   bool readable = false;
-  if (auto hex = a.Text("Chart")) {
+  // Version 4 keeps the chart stream and the series data together in PropData.
+  std::vector<std::string> streamedItems;
+  for (const std::string name : {"Chart", "PropData"}) {
+    const auto hex = a.Text(name);
+    if (!hex) continue;
     ChartStream stream = ReadChartStream(ChartStreamOfHex(*hex));
     readable = stream.ok;
     if (stream.ok) *chart = std::move(stream.chart);
-    if (!stream.ok) unknownProperties_.insert("TfrxChartView.Chart");
+    PropDataLists lists;
+    if (name == "PropData") lists = detail::ReadPropData(*hex);
+    if (!stream.ok || !lists.readable) unknownProperties_.insert("TfrxChartView." + name);
+    streamedItems = std::move(lists.seriesData);
   }
   for (const std::string& kind : chart->unsupported) {
     unknownKinds_.insert(kind + " (a chart series)");
@@ -161,6 +169,16 @@ void ElementReader::ReadChart(const pugi::xml_node& node, Attrs& a, View& view) 
     }
     ReadSeriesItem(item, chart->series[index++]);
   };
+  for (const std::string& attributes : streamedItems) {
+    // Each item is the attribute list of a series item element.
+    pugi::xml_document doc;
+    const std::string xml = "<TfrxSeriesItem " + attributes + "/>";
+    if (doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8)) {
+      readItem(doc.first_child());
+    } else {
+      unknownProperties_.insert("TfrxChartView.SeriesData");
+    }
+  }
   for (const pugi::xml_node& child : node.children()) {
     if (child.type() != pugi::node_element) continue;
     const std::string_view name = child.name();

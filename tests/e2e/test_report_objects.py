@@ -70,6 +70,18 @@ def chart_with(*series):
     return (b"TPF0" + short(b"TChart") + short(b"Chart1") + b"\x00" + body + b"\x00").hex().upper()
 
 
+def version4_chart(stream, *items):
+    """A version 4 chart: its stream and its series items' attributes in one PropData."""
+    blob = bytes.fromhex(stream)
+    data = short(b"Chart") + b"\x0a" + len(blob).to_bytes(4, "little") + blob
+    data += short(b"ChartElevation") + b"\x03\x59\x01" + short(b"SeriesData") + b"\x01"
+    for item in items:
+        data += b"\x0c" + len(item).to_bytes(4, "little") + item
+    data += b"\x00\x00"
+    return ('<TfrxChartView Name="Chart1" Left="10" Top="10" Width="300" Height="200" '
+            'PropData="%s"/>' % data.hex().upper())
+
+
 def chart(stream, series, left=10, top=10, width=300, height=200):
     return ('<TfrxChartView Name="Chart1" Left="%s" Top="%s" Width="%s" Height="%s" Chart="%s" '
             'ChartElevation="345">%s</TfrxChartView>' % (left, top, width, height, stream, series))
@@ -257,6 +269,29 @@ class ChartTest(RenderCase):
         self.assertGreater(words["Visits"][1], words["a"][3])
         self.assertLess(words["Visits"][2], words["Costs"][0])
         self.assertLess(words["Costs"][3], 10 + 200)
+
+    def test_version4_chart_reads_its_look_and_series_from_one_property(self):
+        fixed = b' DataType="dtFixedData" ValuesX="a;b;c" ValuesY="10;20;40" SortOrder="soNone"'
+        from_data = (b' DataType="dtDBData" DataSet="x" DataSetName="FR1" SortOrder="soNone" '
+                     b'XSource="FR1.&#34;FNAME&#34;" YSource="FR1.&#34;AGE&#34;"')
+        for items, labels, top in (((fixed,), ["a", "b", "c"], "40"),
+                                   ((from_data,), ["Jos\u00e9"], "30"),
+                                   ((fixed, from_data), ["a", "b", "c"], "40")):
+            with self.subTest(labels=labels, items=len(items)):
+                stream = chart_with(*[(b"TBarSeries", b"S%d" % i) for i in range(len(items))])
+                if len(items) == 1:
+                    stream = chart_stream(b"TBarSeries", b"Visits", b"clRed")
+                data = report([version4_chart(stream, *items)], band_height=230)
+                code, err = self.render(data, "out.pdf")
+                self.assertEqual(code, 0, err)
+                self.assertNotIn("does not support", err)
+                words = [w[0] for w in pdf_words(self.folder / "out.pdf")]
+                for label in labels + [top]:
+                    self.assertIn(label, words)
+                if len(items) == 1:
+                    self.assertIn("Visits", words)
+                    column = [row[160] for row in self.pixels(data)]
+                    self.assertIsNotNone(self.runs(column, (255, 0, 0), 10))
 
     def test_series_from_the_data_set_and_what_is_not_drawn_is_told(self):
         series = ('<TfrxSeriesItem DataType="dtDBData" DataSetName="FR1" '
