@@ -63,7 +63,7 @@ View ElementReader::ReadView(const pugi::xml_node& node, ViewKind kind, const Fo
       break;
     case ViewKind::Barcode:
     case ViewKind::Barcode2D:
-      ReadBarcode(a, view.barcode);
+      ReadBarcode(a, view.barcode, view.font);
       break;
     case ViewKind::CheckBox:
       ReadCheckBox(a, view.checkBox);
@@ -201,7 +201,7 @@ void ElementReader::SetDelimiters(std::string_view d, MemoProps& memo) {
   }
 }
 
-void ElementReader::ReadBarcode(Attrs& a, BarcodeProps& b) {
+void ElementReader::ReadBarcode(Attrs& a, BarcodeProps& b, const Font& font) {
   a.Set("BarType", b.barType);
   a.Set("Expression", b.expression);
   a.Set("Text", b.text);
@@ -222,6 +222,21 @@ void ElementReader::ReadBarcode(Attrs& a, BarcodeProps& b) {
   a.Set("QuietZone", b.quietZone);
   a.IgnorePrefix("BarProperties.");
   a.Ignore({"TestLine", "FontScaled", "AutoSize", "MacroLoaded"});
+  for (const auto& [name, settings] : {std::pair{std::string("TextSettings"), &b.textSettings},
+                                       std::pair{std::string("SupSettings"), &b.supSettings}}) {
+    const std::string prefix = "BarcodeText." + name + ".";
+    Font own = font;
+    const std::size_t before = a.Leftovers().size();
+    ReadFont(a, prefix + "Font.", own);
+    if (a.Leftovers().size() < before) settings->font = own;
+    if (auto pos = a.Text(prefix + "BarTextPos")) {
+      if (*pos == "btpTop" || *pos == "btpBottom") {
+        settings->top = *pos == "btpTop";
+      } else {
+        unknownProperties_.insert("TfrxBarCodeView." + prefix + "BarTextPos");
+      }
+    }
+  }
 }
 
 void ElementReader::ReadCheckBox(Attrs& a, CheckBoxProps& c) {

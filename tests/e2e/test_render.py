@@ -297,6 +297,50 @@ class RenderTest(RenderCase):
                 self.assertEqual(bar(dataX), (20, 85), "data bar")
                 self.assertEqual(bar(guardX), (20, 90), "guard bar")
 
+    def test_barcode_text_takes_its_own_font_colour_and_place(self):
+        # Box 60 high at 20. The main symbol's text follows TextSettings, an add-on kind's
+        # SupSettings; either falls back to the object's font and its place under the bars.
+        def settings(which, pos="", name="Arial", height=-13, color=0):
+            return ('BarcodeText.%s.Font.Charset="1" BarcodeText.%s.Font.Color="%d" '
+                    'BarcodeText.%s.Font.Height="%d" BarcodeText.%s.Font.Name="%s" '
+                    'BarcodeText.%s.Font.Style="0" %s '
+                    % (which, which, color, which, height, which, name, which,
+                       'BarcodeText.%s.BarTextPos="%s"' % (which, pos) if pos else ""))
+        rows = [
+            # (what, kind, data, attributes, text above, text height, red text, scans)
+            ("the object's font below", "bcCode128", "HC-778812", "", False, 13, False, True),
+            ("own font and colour above", "bcCode128", "HC-778812",
+             settings("TextSettings", "btpTop", "Courier New", -20, 255)
+             + settings("SupSettings", "btpBottom"), True, 20, True, True),
+            ("own font below", "bcCode39", "HC-778812",
+             settings("TextSettings", "btpBottom", "Times New Roman", -16), False, 16, False, True),
+            ("an add-on's text above", "bcCodeUPC_Supp5", "12345",
+             settings("TextSettings", "btpBottom", "Arial", -9)
+             + settings("SupSettings", "btpTop", "Arial", -18, 255), True, 18, True, False),
+        ]
+        for what, kind, data, more, above, height, red, scans in rows:
+            with self.subTest(what):
+                view = barcode(kind, data, more=more).replace('ShowText="False"', "")
+                words = self.words(template([view]))
+                self.assertEqual([w[0] for w in words], [data])
+                _, x0, y0, x1, y1 = words[0]
+                if above:
+                    self.assertLess(abs(y0 - 20), 4, words)
+                else:
+                    self.assertLess(abs(y1 - 80), 4, words)
+                # pdftotext's box is the font's line, a little taller than its pixel height.
+                self.assertAlmostEqual(y1 - y0, height * 1.15, delta=height * 0.2)
+                code, err = self.render(template([view]), "b.png", "--dpi", "203")
+                self.assertEqual((code, err), (0, ""))
+                _, _, px = read_png(self.folder / "b.png")
+                dots = 203 / 96
+                text_rows = px[int(y0 * dots):int(y1 * dots)]
+                reds = sum(1 for row in text_rows for p in row
+                           if p[0] > 200 and p[1] < 80 and p[2] < 80)
+                self.assertEqual(reds > 0, red)
+                if scans:
+                    self.assertEqual(self.scan_middle(20, 60, 203), [data])
+
     def test_two_dimensional_barcodes_scan(self):
         self.assertTrue(shutil.which("zbarimg"), "scripts/setup installs zbar-tools")
         rows = [
