@@ -81,17 +81,18 @@ void ElementReader::ReadCross(const pugi::xml_node& node, Attrs& a, View& view) 
   a.Set("ShowTitle", c.showTitle);
   a.Set("ShowCorner", c.showCorner);
   a.Set("AutoSize", c.autoSize);
+  a.Set("ShowRowHeader", c.showRowHeader);
+  a.Set("ShowColumnHeader", c.showColumnHeader);
+  a.Set("PlainCells", c.plainCells);
+  a.Set("JoinEqualCells", c.joinEqualCells);
+  a.Set("NextCross", c.nextCross);
+  a.Set("NextCrossGap", c.nextCrossGap);
   // A script-filled cross-tab's sizes: with no values taken from the script, they print nothing.
   a.Ignore({"RowLevels", "ColumnLevels", "CellLevels"});
   // How a grid too wide for the page goes on, and settings of the designer's editor.
   a.Ignore({"DownThenAcross", "RepeatHeaders", "KeepTogether", "KeepRowsTogether", "MaxWidth",
-            "MinWidth", "DefHeight", "Border", "GapX", "GapY", "NextCrossGap", "AddWidth",
-            "AddHeight", "SuppressNullRecords", "ClearBeforePrint"});
-  a.IgnoreAt("ShowRowHeader", {"True", "true"});
-  a.IgnoreAt("ShowColumnHeader", {"True", "true"});
-  a.IgnoreAt("JoinEqualCells", {"False", "false"});
-  a.IgnoreAt("PlainCells", {"False", "false"});  // cell fields side by side, not one under another
-  a.IgnoreAt("NextCross", {""});
+            "MinWidth", "DefHeight", "Border", "GapX", "GapY", "AddWidth", "AddHeight",
+            "SuppressNullRecords", "ClearBeforePrint"});
   for (const char* name : {"PropData", "Memos"}) {
     // Without its text objects the grid takes plain framed ones.
     const auto hex = a.Text(name);
@@ -115,11 +116,9 @@ bool ElementReader::ReadCrossMemos(const std::string& xml, const Font& font, Cro
     return false;
   }
   const std::pair<const char*, std::vector<View>*> groups[] = {
-      {"cellmemos", &c.cellMemos},
-      {"columnmemos", &c.columnMemos},
-      {"columntotalmemos", &c.columnTotalMemos},
-      {"cornermemos", &c.cornerMemos},
-      {"rowmemos", &c.rowMemos},
+      {"cellmemos", &c.cellMemos},        {"cellheadermemos", &c.cellHeaderMemos},
+      {"columnmemos", &c.columnMemos},    {"columntotalmemos", &c.columnTotalMemos},
+      {"cornermemos", &c.cornerMemos},    {"rowmemos", &c.rowMemos},
       {"rowtotalmemos", &c.rowTotalMemos}};
   // The inner text objects' designer settings say nothing the grid prints differently.
   const std::set<std::string> known = std::exchange(unknownProperties_, {});
