@@ -63,7 +63,11 @@ View ElementReader::ReadView(const pugi::xml_node& node, ViewKind kind, const Fo
       break;
     case ViewKind::Barcode:
     case ViewKind::Barcode2D:
-      ReadBarcode(a, view.barcode, view.font);
+      if (std::string_view(node.name()) == "TfrxQRcode") {
+        ReadQrCode(node, a, view);
+      } else {
+        ReadBarcode(a, view.barcode, view.font);
+      }
       break;
     case ViewKind::CheckBox:
       ReadCheckBox(a, view.checkBox);
@@ -236,6 +240,28 @@ void ElementReader::ReadBarcode(Attrs& a, BarcodeProps& b, const Font& font) {
         unknownProperties_.insert("TfrxBarCodeView." + prefix + "BarTextPos");
       }
     }
+  }
+}
+
+void ElementReader::ReadQrCode(const pugi::xml_node& node, Attrs& a, View& view) {
+  BarcodeProps& b = view.barcode;
+  b.barType = "bcCodeQR";
+  a.Set("Text", b.text);
+  a.Set("DataField", b.dataField);
+  // Only the data set's component is named, after its owner's name.
+  const std::string dataSet = node.attribute("DataSet").value();
+  b.dataSetName = dataSet.substr(dataSet.rfind('.') + 1);
+  a.Set("DataSetName", b.dataSetName);
+  a.Set("CodeParams.PixelSize", b.pixelSize);
+  // The margin, in modules, is white space inside the box around the symbol.
+  double margin = 0;
+  a.Set("CodeParams.Margin", margin);
+  const double inset = std::max(margin, 0.0) * b.pixelSize;
+  if (2 * inset < std::min(view.width, view.height)) {
+    view.left += inset;
+    view.top += inset;
+    view.width -= 2 * inset;
+    view.height -= 2 * inset;
   }
 }
 

@@ -358,6 +358,31 @@ class RenderTest(RenderCase):
                                      capture_output=True, text=True).stdout.strip()
                 self.assertEqual(out, decoded)
 
+    def test_qr_code_objects_scan_inside_their_margin(self):
+        # "RM-2026-004517" is a QR symbol of 21 modules; at 96 dots per inch a pixel is a unit.
+        rows = [
+            ("its text", 'Text="RM-2026-004517"', 3, 4, "RM-2026-004517"),
+            ("a field of a data set named after its owner",
+             'Text="Test" DataField="MEDRECNO" DataSet="Form1.FR1"', 2, 2, "HC-778812"),
+            ("no margin", 'Text="RM-2026-004517"', 3, 0, "RM-2026-004517"),
+        ]
+        for what, more, pixel, margin, decoded in rows:
+            with self.subTest(what):
+                side = (21 + 2 * margin) * pixel
+                view = ('<TfrxQRcode Name="QRcode1" Description="QR code" Left="20" Top="20" '
+                        'Width="%d" Height="%d" ShowHint="False" CodeParams.Margin="%d" '
+                        'CodeParams.PixelSize="%d" %s/>' % (side, side, margin, pixel, more))
+                code, err = self.render(template([view], 60, 60), "q.png", "--dpi", "96")
+                self.assertEqual((code, err), (0, ""))
+                _, _, px = read_png(self.folder / "q.png")
+                dark = [(x, y) for y, row in enumerate(px) for x, p in enumerate(row) if p[0] < 128]
+                first = 20 + margin * pixel
+                self.assertEqual((min(x for x, _ in dark), min(y for _, y in dark)), (first, first))
+                self.assertEqual(max(x for x, _ in dark) + 1 - first, 21 * pixel)
+                out = subprocess.run(["zbarimg", "-q", "--raw", str(self.folder / "q.png")],
+                                     capture_output=True, text=True).stdout.split()
+                self.assertEqual(out, [decoded])
+
     def test_two_dimensional_modules_keep_their_size(self):
         # "RM-2026-004517" is a QR symbol of 21 modules. At 96 dots per inch a pixel is a unit.
         rows = [
