@@ -222,6 +222,36 @@ class ChartTest(RenderCase):
         self.assertTrue(10 <= spans[0][0] and spans[-1][1] <= 310)
         self.assertTrue(10 <= min(bottoms) <= 210)
 
+    def test_horizontal_bars_lie_from_one_axis_in_their_lengths(self):
+        series = ('<TfrxSeriesItem DataType="dtFixedData" ValuesX="a;b;c" ValuesY="10;20;40" '
+                  'SortOrder="soNone" TopN="0" XType="xtText"/>')
+        data = report([chart(chart_stream(b"THorizBarSeries", b"Visits", b"clRed"), series)],
+                      band_height=230)
+        px = self.pixels(data)
+        red = (255, 0, 0)
+        # Three red bars top to bottom from one left edge, lengths 1 : 2 : 4.
+        bars = []
+        for y, row in enumerate(px):
+            xs = [x for x, p in enumerate(row) if all(abs(a - b) <= 10 for a, b in zip(p, red))]
+            if xs and (not bars or bars[-1][0] != y - 1 - bars[-1][3]):
+                bars.append([y, xs[0], xs[-1], 0])
+            elif xs:
+                bars[-1][3] += 1
+        self.assertEqual(len(bars), 3, bars)
+        lefts = {b[1] for b in bars}
+        self.assertLessEqual(max(lefts) - min(lefts), 1)
+        lengths = [b[2] - b[1] + 1 for b in bars]
+        self.assertAlmostEqual(lengths[1] / lengths[0], 2, delta=0.15)
+        self.assertAlmostEqual(lengths[2] / lengths[0], 4, delta=0.3)
+        self.assertTrue(10 <= min(lefts) and max(b[2] for b in bars) <= 310)
+        # The labels left of their bars, the values along the bottom.
+        code, err = self.render(data, "out.pdf")
+        self.assertEqual(code, 0, err)
+        words = {w[0]: w[1:] for w in pdf_words(self.folder / "out.pdf")}
+        self.assertLess(words["c"][2], min(lefts))
+        self.assertLess(words["a"][3], words["c"][1])
+        self.assertGreater(words["40"][1], max(b[0] + b[3] for b in bars))
+
     def test_pie_slices_go_clockwise_from_twelve(self):
         series = ('<SeriesData><item DataType="dtFixedData" Values1="one;two;three" '
                   'Values2="1;1;2"/></SeriesData>')
