@@ -166,6 +166,37 @@ class CrossTabTest(RenderCase):
         # Narrower than the designer's 90 + 70 + 70.
         self.assertLess(grand[2], 10 + 230)
 
+    def test_plain_cells_stand_side_by_side_without_row_headers(self):
+        # Per place the age's sum in two decimals, then the count of names.
+        cells = (CELL % 'DisplayFormat.FormatStr="%2.2n" DisplayFormat.Kind="fkNumeric"'
+                 + CELL % "") * 4
+        doc = ('<?xml version="1.0" encoding="utf-8" standalone="no"?><cross>'
+               '<cellmemos>%s</cellmemos><cellheadermemos>'
+               '<TfrxMemoView Width="70" Height="20" Text="Age"/>'
+               '<TfrxMemoView Width="70" Height="20" Text=""/></cellheadermemos>'
+               '<columnmemos><TfrxMemoView Width="140" Height="24" Text=""/></columnmemos>'
+               '<cellfunctions><item 1/><item 5/></cellfunctions></cross>' % cells).encode()
+        memos = (b"\x05Memos\x0a" + len(doc).to_bytes(4, "little") + doc + b"\x00").hex().upper()
+        view = cross('PlainCells="True" ShowRowHeader="False" ShowTitle="False" '
+                     'ShowRowTotal="False" ShowColumnTotal="False"', memos)
+        view = view.replace('CellFields.Text="AGE"', 'CellFields.Text="AGE&#13;&#10;FNAME"')
+        for desk, age in (("C.UTF-8", "4.50"), ("de_DE.UTF-8", "4,50")):
+            with self.subTest(desk=desk):
+                w = self.words(report([view]), env={"LC_ALL": desk})
+                self.assertNotIn("Jos\u00e9", w)
+                (mr,) = w["MR"]
+                (name,) = w["Age"]
+                (count_name,) = w["FNAME"]
+                (value,) = w[age]
+                (count,) = w["1"]
+                # From the cross-tab's left: the column over both cells, the cells' names
+                # under it, the sum and the count side by side under them.
+                self.assertLess(abs(value[2] - (10 + 70 - 3)), 1.5)
+                self.assertLess(abs(count[2] - (10 + 140 - 3)), 1.5)
+                self.assertAlmostEqual(value[1], count[1], delta=1)
+                self.assertTrue(10 <= name[0] and name[2] <= 80 <= count_name[0])
+                self.assertTrue(mr[3] <= name[1] and name[3] <= value[1])
+
     def test_totals_switched_off_leave_only_the_cell(self):
         w = self.words(report([cross('ShowRowTotal="False" ShowColumnTotal="False" '
                                      'ShowTitle="False"')]))
