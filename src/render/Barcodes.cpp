@@ -205,17 +205,22 @@ void DrawBars(cairo_t* cr, TextContext& texts, const PreparedObject& object, dou
   const report::BarcodeSymbol& symbol = *object.barcode;
   const report::BarcodeProps& b = v.barcode;
   const double ppu = options.pixelsPerUnit;
+  const bool addOn = b.barType == "bcCodeUPC_Supp2" || b.barType == "bcCodeUPC_Supp5";
+  const report::BarcodeTextSettings& settings = addOn ? b.supSettings : b.textSettings;
+  const report::Font& font = settings.font.value_or(v.font);
   double textHeight = 0;
-  if (b.showText) textHeight = std::min(breadth / 2, texts.LineHeight(v.font));
+  if (b.showText) textHeight = std::min(breadth / 2, texts.LineHeight(font));
   const double barHeight = breadth - textHeight;
+  // Bars under a text above them.
+  const double barTop = settings.top ? textHeight : 0;
   const double start = ppu > 0 ? ShiftToWholePixel(cr, options, 0, 0, true) : 0;
   const ModuleEdges edge(symbol, std::max(b.zoom, 0.01), ppu, start);
   const double module = edge.Unit();
   // EAN/UPC guard bars run on into the digits, by the symbology's guard descent.
-  const double guard = std::min(symbol.guardDescent * module, textHeight);
+  const double guard = settings.top ? 0 : std::min(symbol.guardDescent * module, textHeight);
   const double inset = EdgeInset(cr, ppu);
   for (const auto& r : symbol.rects) {
-    const double y = r.y / symbol.height * barHeight;
+    const double y = barTop + r.y / symbol.height * barHeight;
     const double height = r.height / symbol.height * barHeight + (r.guard ? guard : 0);
     const double left = edge(r.x);
     AddModuleRect(cr, left, y, edge(r.x + r.width) - left, height, inset);
@@ -223,9 +228,9 @@ void DrawBars(cairo_t* cr, TextContext& texts, const PreparedObject& object, dou
   cairo_fill(cr);
   if (b.showText) {
     View text;
-    text.top = barHeight;
+    text.top = settings.top ? 0 : barHeight;
     text.height = textHeight;
-    text.font = v.font;
+    text.font = font;
     text.memo.gapX = text.memo.gapY = 0;
     text.memo.wordWrap = false;
     if (symbol.texts.empty()) {
@@ -244,7 +249,7 @@ void DrawBars(cairo_t* cr, TextContext& texts, const PreparedObject& object, dou
       text.memo.clipped = false;
       text.left = t.align == 0 ? x - span / 2 : t.align == 1 ? x : x - span;
       text.width = span;
-      text.font.height = v.font.height * t.scale;
+      text.font.height = font.height * t.scale;
       texts.DrawText(text, t.text);
     }
   }

@@ -198,6 +198,76 @@ void DrawAxes(cairo_t* cr, TextContext& texts, const View& v, const ChartProps& 
   }
 }
 
+// Bars lying along a value axis at the bottom, a line per label from the top down.
+void DrawHorizBars(cairo_t* cr, TextContext& texts, const View& v, const ChartProps& c, Box area) {
+  std::size_t count = 0, bars = 0;
+  const ChartSeries* labelled = nullptr;
+  for (const ChartSeries& s : c.series) {
+    if (s.kind != ChartSeriesKind::HorizBar) continue;
+    if (s.points.size() > count) {
+      count = s.points.size();
+      labelled = &s;
+    }
+    ++bars;
+  }
+  if (count == 0) return;
+  const double line = texts.LineHeight(v.font);
+  double labelWidth = 0;
+  for (const ChartPoint& p : labelled->points) {
+    labelWidth = std::max(labelWidth, LabelWidth(texts, v, p.label));
+  }
+  labelWidth = std::min(labelWidth, area.width * 0.4);
+  // Room right of the plot for half the last value label.
+  const double lastTick = c.tickTexts.empty() ? 0 : LabelWidth(texts, v, c.tickTexts.back()) / 2;
+  const Box plot{area.left + labelWidth + kPad, area.top, area.width - labelWidth - kPad - lastTick,
+                 area.height - line - kPad};
+  if (plot.width <= 0 || plot.height <= 0) return;
+  const report::ChartScale& scale = c.scale;
+  const auto xOf = [&](double value) {
+    return plot.left + plot.width * (value - scale.low) / (scale.high - scale.low);
+  };
+  cairo_set_line_width(cr, 0.5);
+  for (std::size_t i = 0; i < c.tickTexts.size(); ++i) {
+    const double x = xOf(scale.low + static_cast<double>(i) * scale.step);
+    const double w = LabelWidth(texts, v, c.tickTexts[i]) + 2;
+    Label(texts, v, {x - w / 2, plot.top + plot.height + kPad, w, line}, c.tickTexts[i],
+          report::HAlign::Center);
+    cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
+    cairo_move_to(cr, x, plot.top);
+    cairo_line_to(cr, x, plot.top + plot.height);
+    cairo_stroke(cr);
+  }
+  const double slot = plot.height / static_cast<double>(count);
+  const double zero = xOf(0);
+  std::size_t bar = 0;
+  for (std::size_t si = 0; si < c.series.size(); ++si) {
+    const ChartSeries& s = c.series[si];
+    if (s.kind != ChartSeriesKind::HorizBar) continue;
+    const Color color = s.color.none ? PaletteColor(si) : s.color;
+    const double height = slot * 0.7 / static_cast<double>(bars);
+    for (std::size_t i = 0; i < s.points.size(); ++i) {
+      const double y =
+          plot.top + slot * (static_cast<double>(i) + 0.15) + height * static_cast<double>(bar);
+      const double x = xOf(s.points[i].value);
+      SetSourceColor(cr, s.colorEachPoint ? PaletteColor(i) : color);
+      cairo_rectangle(cr, std::min(x, zero), y, std::abs(x - zero), height);
+      cairo_fill(cr);
+    }
+    ++bar;
+  }
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_set_line_width(cr, 0.75);
+  cairo_move_to(cr, zero, plot.top);
+  cairo_line_to(cr, zero, plot.top + plot.height);
+  cairo_move_to(cr, plot.left, plot.top + plot.height);
+  cairo_line_to(cr, plot.left + plot.width, plot.top + plot.height);
+  cairo_stroke(cr);
+  for (std::size_t i = 0; i < labelled->points.size(); ++i) {
+    Label(texts, v, {area.left, plot.top + slot * static_cast<double>(i), labelWidth, slot},
+          labelled->points[i].label, report::HAlign::Right);
+  }
+}
+
 // A line under the chart naming its series by colour, when there are several; returns its
 // height.
 double SeriesLegend(cairo_t* cr, TextContext& texts, const View& v, const ChartProps& c,
@@ -240,8 +310,13 @@ void DrawChart(cairo_t* cr, TextContext& texts, const View& v) {
   });
   if (area.height > 0) {
     if (pie == c.series.end()) area.height -= SeriesLegend(cr, texts, v, c, area);
+    const bool horizontal = std::any_of(c.series.begin(), c.series.end(), [](const auto& s) {
+      return s.kind == ChartSeriesKind::HorizBar;
+    });
     if (pie != c.series.end()) {
       DrawPie(cr, texts, v, *pie, area, c.legend);
+    } else if (horizontal) {
+      DrawHorizBars(cr, texts, v, c, area);
     } else {
       DrawAxes(cr, texts, v, c, area);
     }

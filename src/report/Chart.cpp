@@ -245,9 +245,10 @@ std::optional<Color> StreamColor(const StreamValue& v) {
 
 std::optional<ChartSeriesKind> SeriesKindOf(const std::string& className) {
   static const std::map<std::string, ChartSeriesKind> kKinds = {
-      {"tbarseries", ChartSeriesKind::Bar},       {"tlineseries", ChartSeriesKind::Line},
-      {"tfastlineseries", ChartSeriesKind::Line}, {"tareaseries", ChartSeriesKind::Area},
-      {"tpointseries", ChartSeriesKind::Point},   {"tpieseries", ChartSeriesKind::Pie}};
+      {"tbarseries", ChartSeriesKind::Bar},          {"tlineseries", ChartSeriesKind::Line},
+      {"tfastlineseries", ChartSeriesKind::Line},    {"tareaseries", ChartSeriesKind::Area},
+      {"tpointseries", ChartSeriesKind::Point},      {"tpieseries", ChartSeriesKind::Pie},
+      {"thorizbarseries", ChartSeriesKind::HorizBar}};
   const auto it = kKinds.find(rtl::LowerAscii(className));
   if (it == kKinds.end()) return std::nullopt;
   return it->second;

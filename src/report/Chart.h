@@ -12,7 +12,7 @@
 
 namespace quenlap::report {
 
-enum class ChartSeriesKind { Bar, Line, Area, Point, Pie };
+enum class ChartSeriesKind { Bar, Line, Area, Point, Pie, HorizBar };
 
 struct ChartPoint {
   std::string label;

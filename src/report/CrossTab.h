@@ -24,12 +24,19 @@ struct CrossProps {
   std::vector<std::string> rowFields, columnFields, cellFields;
   std::vector<CrossFunction> functions;  // per cell field; missing ones sum
   bool showRowTotal = true;              // a line under the rows with the totals over them
-  bool showColumnTotal = true;  // a column right of the columns with the totals across them
-  bool showTitle = true;        // the line above the column headers naming the column fields
-  bool showCorner = true;       // the row fields' names left of the column headers
-  bool autoSize = true;         // columns as wide as their texts
+  bool showColumnTotal = true;   // a column right of the columns with the totals across them
+  bool showTitle = true;         // the line above the column headers naming the column fields
+  bool showCorner = true;        // the row fields' names left of the column headers
+  bool autoSize = true;          // columns as wide as their texts
+  bool showRowHeader = true;     // the columns of row keys (and the corner over them)
+  bool showColumnHeader = true;  // the lines of column keys
+  bool plainCells = false;       // cell fields side by side under a line naming them
+  bool joinEqualCells = false;   // neighbours in a line with the same text print as one
+  std::string nextCross;         // a cross-tab printed right of this one, nextCrossGap apart
+  double nextCrossGap = 0;
   // The designer's text objects of each part, in its order.
-  std::vector<View> cellMemos, columnMemos, columnTotalMemos, cornerMemos, rowMemos, rowTotalMemos;
+  std::vector<View> cellMemos, cellHeaderMemos, columnMemos, columnTotalMemos, cornerMemos,
+      rowMemos, rowTotalMemos;
 };
 
 // One record: its row key, column key and cell values.

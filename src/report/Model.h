@@ -147,6 +147,12 @@ struct PictureProps {
   std::string fileLink;  // a file the designer would load: never read (see Preparation)
 };
 
+// Where a barcode's human-readable text goes and in which font (none: the object's).
+struct BarcodeTextSettings {
+  std::optional<Font> font;
+  bool top = false;  // above the bars
+};
+
 struct BarcodeProps {
   std::string barType = "bcCode39";
   std::string expression;  // e.g. <FR1."ID_DOCUMENT">; empty: `text` or the data field
@@ -159,6 +165,8 @@ struct BarcodeProps {
   int rotation = 0;
   Color colorBar;
   HAlign hAlign = HAlign::Left;
+  // The text of the main symbol, and of the add-on kinds (bcCodeUPC_Supp2/5).
+  BarcodeTextSettings textSettings, supSettings;
   // Two-dimensional kinds.
   std::string encoding, errorLevels;
   double pixelSize = 4;

@@ -1,10 +1,12 @@
 // Cross-tabs laid out: the grid gathered from the data set, then a text object per header, cell
 // and total, taking the designer's text object of that part for font, frame, fill and format.
 #include <algorithm>
+#include <tuple>
 
 #include "report/CrossTab.h"
 #include "report/Formats.h"
 #include "report/PreparationRun.h"
+#include "rtl/StrUtils.h"
 
 namespace quenlap::report {
 
@@ -47,10 +49,13 @@ class CrossLayout {
     rowLevels_ = std::max<std::size_t>(c_.rowFields.size(), 1);
     columnLevels_ = std::max<std::size_t>(c_.columnFields.size(), 1);
     cells_ = std::max<std::size_t>(grid.CellCount(), 1);
+    span_ = c_.plainCells ? cells_ : 1;
+    cellHeader_ = c_.plainCells && cells_ > 1 && c_.showColumnHeader;
   }
 
   // Lays the grid out into `objects` from the cross-tab's corner; returns its bottom.
   double Place(std::vector<PreparedObject>& objects);
+  double Right() const { return x_.back(); }
 
  private:
   std::string Text(const View& memo, const Value& v) const {
@@ -71,9 +76,23 @@ class CrossLayout {
     return measurer_ ? measurer_->TextHeight(memo, "0") : 20;
   }
   View CellMemo(std::size_t k, bool totalRow, bool totalColumn) const {
-    // Per cell field: the plain cell, the total line's, the total column's, the grand total.
-    return PartMemo(c_.cellMemos, k * 4 + (totalColumn ? 2 : 0) + (totalRow ? 1 : 0), view_);
+    // Per place (the plain cell, the total line's, the total column's, the grand total) one
+    // for each cell field.
+    const std::size_t place = (totalColumn ? 2 : 0) + (totalRow ? 1 : 0);
+    return PartMemo(c_.cellMemos, place * cells_ + k, view_);
   }
+  // The caption of cell field `k` over plain cells, in the data columns or the total column.
+  View CellHeaderMemo(std::size_t k, bool totalColumn) const {
+    return PartMemo(c_.cellHeaderMemos, (totalColumn ? cells_ : 0) + k, view_);
+  }
+  std::string CellHeaderText(std::size_t k, bool totalColumn) const {
+    const std::string text = CellHeaderMemo(k, totalColumn).memo.text;
+    return !text.empty() ? text : k < c_.cellFields.size() ? c_.cellFields[k] : std::string();
+  }
+  // Left edge of data column `j` (the total column after the last), and of its cell `k` when
+  // the cells stand side by side.
+  double ColumnX(std::size_t j) const { return x_[rowLevels_ + j * span_]; }
+  double CellX(std::size_t j, std::size_t k) const { return x_[rowLevels_ + j * span_ + k]; }
   void Put(View memo, double x, double y, double w, double h, const std::string& text,
            std::vector<PreparedObject>& objects) const {
     if (!memo.visible || w <= 0 || h <= 0) return;
@@ -110,7 +129,11 @@ class CrossLayout {
   TextMeasurer* measurer_;
   const FormatSettings& settings_;
   std::size_t rowLevels_ = 1, columnLevels_ = 1, cells_ = 1;
-  std::vector<double> x_;  // left edges: row header columns, data columns, total column, end
+  std::size_t span_ = 1;     // columns a column key takes: one per cell field when plain
+  bool cellHeader_ = false;  // a line naming the plain cells under the column headers
+  // Left edges: row header columns, data columns (a column per cell field of each when plain),
+  // total column, end.
+  std::vector<double> x_;
 };
 
 void CrossLayout::Columns() {
@@ -123,25 +146,35 @@ void CrossLayout::Columns() {
     for (const auto& key : rows) texts.push_back(i < key.size() ? Text(memo, key[i]) : "");
     texts.push_back(PartMemo(c_.rowTotalMemos, i, view_).memo.text);
     if (c_.showCorner) texts.push_back(CornerText(i));
-    x_.push_back(x_.back() + Width(memo, texts));
+    x_.push_back(x_.back() + (c_.showRowHeader ? Width(memo, texts) : 0));
   }
   for (std::size_t j = 0; j <= columns.size(); ++j) {
     const bool total = j == columns.size();
     if (total && !c_.showColumnTotal) break;
-    std::vector<std::string> texts;
     const View header = total ? PartMemo(c_.columnTotalMemos, 0, view_)
                               : PartMemo(c_.columnMemos, columnLevels_ - 1, view_);
-    texts.push_back(total                ? header.memo.text
-                    : columns[j].empty() ? std::string()
-                                         : Text(header, columns[j].back()));
-    double w = Width(header, texts);
-    for (std::size_t k = 0; k < cells_; ++k) {
-      const View memo = CellMemo(k, false, total);
-      texts.clear();
-      for (std::size_t r = 0; r <= rows.size(); ++r) texts.push_back(Text(memo, grid_.At(r, j, k)));
-      w = std::max(w, Width(memo, texts));
+    const std::string headerText = total                ? header.memo.text
+                                   : columns[j].empty() ? std::string()
+                                                        : Text(header, columns[j].back());
+    const double left = x_.back();
+    for (std::size_t s = 0; s < span_; ++s) {
+      // A plain column shows its own cell field; a stacked one all of them.
+      double w = 0;
+      for (std::size_t k = c_.plainCells ? s : 0; k < (c_.plainCells ? s + 1 : cells_); ++k) {
+        const View memo = CellMemo(k, false, total);
+        std::vector<std::string> texts;
+        for (std::size_t r = 0; r <= rows.size(); ++r) {
+          texts.push_back(Text(memo, grid_.At(r, j, k)));
+        }
+        w = std::max(w, Width(memo, texts));
+        if (cellHeader_) {
+          w = std::max(w, Width(CellHeaderMemo(k, total), {CellHeaderText(k, total)}));
+        }
+      }
+      x_.push_back(x_.back() + w);
     }
-    x_.push_back(x_.back() + w);
+    // The header over the column's cells widens the last of them when it needs more.
+    x_.back() = std::max(x_.back(), left + Width(header, {headerText}));
   }
   // The title over the columns widens the last of them when it needs more.
   if (c_.showTitle && c_.autoSize && measurer_) {
@@ -163,17 +196,18 @@ void CrossLayout::HeaderLines(double& y, std::vector<PreparedObject>& objects) {
   }
   double lines = 0;
   std::vector<double> top;
-  for (std::size_t j = 0; j < columnLevels_; ++j) {
+  for (std::size_t j = 0; j < columnLevels_ && c_.showColumnHeader; ++j) {
     top.push_back(y + lines);
     lines += Height(PartMemo(c_.columnMemos, j, view_));
   }
+  const double cellHeader = cellHeader_ ? Height(CellHeaderMemo(0, false)) : 0;
   if (c_.showCorner) {
     for (std::size_t i = 0; i < rowLevels_; ++i) {
-      Put(PartMemo(c_.cornerMemos, 3 + i, view_), x_[i], y, x_[i + 1] - x_[i], lines, CornerText(i),
-          objects);
+      Put(PartMemo(c_.cornerMemos, 3 + i, view_), x_[i], y, x_[i + 1] - x_[i], lines + cellHeader,
+          CornerText(i), objects);
     }
   }
-  for (std::size_t j = 0; j < columnLevels_; ++j) {
+  for (std::size_t j = 0; j < top.size(); ++j) {
     const View memo = PartMemo(c_.columnMemos, j, view_);
     for (std::size_t first = 0; first < columns.size();) {
       std::size_t end = first + 1;
@@ -182,26 +216,36 @@ void CrossLayout::HeaderLines(double& y, std::vector<PreparedObject>& objects) {
         ++end;
       }
       const Value v = j < columns[first].size() ? columns[first][j] : Value::Null();
-      Put(memo, x_[rowLevels_ + first], top[j], x_[rowLevels_ + end] - x_[rowLevels_ + first],
-          Height(memo), Text(memo, v), objects);
+      Put(memo, ColumnX(first), top[j], ColumnX(end) - ColumnX(first), Height(memo), Text(memo, v),
+          objects);
       first = end;
     }
   }
+  const std::size_t columnCount = columns.size() + (c_.showColumnTotal ? 1 : 0);
   if (c_.showColumnTotal) {
     const View total = PartMemo(c_.columnTotalMemos, 0, view_);
-    const std::size_t at = rowLevels_ + columns.size();
-    Put(total, x_[at], y, x_[at + 1] - x_[at], lines, total.memo.text, objects);
+    const std::size_t at = columns.size();
+    Put(total, ColumnX(at), y, ColumnX(at + 1) - ColumnX(at), lines, total.memo.text, objects);
   }
-  y += lines;
+  for (std::size_t j = 0; j < columnCount && cellHeader_; ++j) {
+    const bool total = j == columns.size();
+    for (std::size_t k = 0; k < cells_; ++k) {
+      Put(CellHeaderMemo(k, total), CellX(j, k), y + lines, CellX(j, k + 1) - CellX(j, k),
+          cellHeader, CellHeaderText(k, total), objects);
+    }
+  }
+  y += lines + cellHeader;
 }
 
 void CrossLayout::DataLines(double& y, std::vector<PreparedObject>& objects) {
   const auto& rows = grid_.RowKeys();
-  const std::size_t columnCount = grid_.ColumnKeys().size() + (c_.showColumnTotal ? 1 : 0);
+  const std::size_t dataColumns = grid_.ColumnKeys().size();
+  const std::size_t columnCount = dataColumns + (c_.showColumnTotal ? 1 : 0);
   std::vector<double> top;  // of each line, the total line last
   const double cellHeight = Height(CellMemo(0, false, false));
+  const double lineHeight = cellHeight * static_cast<double>(cells_ / span_);
   const std::size_t lines = rows.size() + (c_.showRowTotal ? 1 : 0);
-  for (std::size_t r = 0; r <= lines; ++r) top.push_back(y + cellHeight * cells_ * r);
+  for (std::size_t r = 0; r <= lines; ++r) top.push_back(y + lineHeight * r);
   for (std::size_t i = 0; i < rowLevels_; ++i) {
     const View memo = PartMemo(c_.rowMemos, i, view_);
     for (std::size_t first = 0; first < rows.size();) {
@@ -215,18 +259,31 @@ void CrossLayout::DataLines(double& y, std::vector<PreparedObject>& objects) {
   }
   if (c_.showRowTotal) {
     const View total = PartMemo(c_.rowTotalMemos, 0, view_);
-    Put(total, x_[0], top[rows.size()], x_[rowLevels_] - x_[0], cellHeight * cells_,
-        total.memo.text, objects);
+    Put(total, x_[0], top[rows.size()], x_[rowLevels_] - x_[0], lineHeight, total.memo.text,
+        objects);
   }
   for (std::size_t r = 0; r < lines; ++r) {
-    const std::size_t row = r < rows.size() ? r : grid_.RowKeys().size();
+    const bool totalRow = r >= rows.size();
+    const std::size_t row = totalRow ? rows.size() : r;
+    std::vector<std::size_t> joinedTo(cells_, 0);  // per cell field: columns a join took
     for (std::size_t j = 0; j < columnCount; ++j) {
-      const bool totalColumn = j == grid_.ColumnKeys().size();
+      const bool totalColumn = j == dataColumns;
       for (std::size_t k = 0; k < cells_; ++k) {
-        const View memo = CellMemo(k, r >= rows.size(), totalColumn);
-        const double x = x_[rowLevels_ + j];
-        Put(memo, x, top[r] + cellHeight * k, x_[rowLevels_ + j + 1] - x, cellHeight,
-            Text(memo, grid_.At(row, j, k)), objects);
+        if (j < joinedTo[k]) continue;
+        const View memo = CellMemo(k, totalRow, totalColumn);
+        const std::string text = Text(memo, grid_.At(row, j, k));
+        // Data columns side by side with the same text join into one (stacked cells only:
+        // plain ones have other fields between them).
+        std::size_t end = j + 1;
+        while (c_.joinEqualCells && span_ == 1 && !totalColumn && !text.empty() &&
+               end < dataColumns && Text(memo, grid_.At(row, end, k)) == text) {
+          ++end;
+        }
+        joinedTo[k] = end;
+        const double x = c_.plainCells ? CellX(j, k) : ColumnX(j);
+        const double right = c_.plainCells ? CellX(j, k + 1) : ColumnX(end);
+        const double cellTop = top[r] + (c_.plainCells ? 0 : cellHeight * static_cast<double>(k));
+        Put(memo, x, cellTop, right - x, cellHeight, text, objects);
       }
     }
   }
@@ -246,6 +303,12 @@ double CrossLayout::Place(std::vector<PreparedObject>& objects) {
 double Preparation::PlaceCross(const View& view, std::vector<PreparedObject>& objects) {
   if (!view.cross) return 0;
   const CrossProps& c = *view.cross;
+  // A cross-tab that goes on from another starts right of it, at its top.
+  View placed = view;
+  if (const auto next = nextCrosses_.find(rtl::LowerAscii(view.name)); next != nextCrosses_.end()) {
+    std::tie(placed.left, placed.top) = next->second;
+    nextCrosses_.erase(next);
+  }
   std::vector<CrossFunction> functions = c.functions;
   const std::size_t cellCount = c.fromData ? c.cellFields.size() : 0;
   functions.resize(cellCount, CrossFunction::Sum);
@@ -280,7 +343,12 @@ double Preparation::PlaceCross(const View& view, std::vector<PreparedObject>& ob
     problems_.push_back("The cross-tab \"" + view.name +
                         "\" has more rows or columns than can be printed; the rest is left out.");
   }
-  return CrossLayout(view, grid, measurer_, options_.settings).Place(objects);
+  CrossLayout layout(placed, grid, measurer_, options_.settings);
+  const double bottom = layout.Place(objects);
+  if (!c.nextCross.empty()) {
+    nextCrosses_[rtl::LowerAscii(c.nextCross)] = {layout.Right() + c.nextCrossGap, placed.top};
+  }
+  return bottom;
 }
 
 }  // namespace quenlap::report

@@ -504,15 +504,23 @@ void Preparation::CollectScriptAggregates() {
         return IsDataBand(b.kind) && rtl::SameText(b.name, c.band);
       });
       if (data == page.bands.end()) continue;
+      // The flags as a whole number written in the call, as texts write them.
+      int flags = 0;
       if (c.flags) {
-        problems_.push_back(
-            "The template uses what this report engine does not support; it is left out:\n"
-            "the flags argument of aggregates (in the script, line " +
-            std::to_string(c.call->line) + ")");
+        const script::ScriptValue& v = c.flags->value;
+        if (c.flags->kind == script::Expr::Kind::Literal &&
+            v.Is(script::ScriptValue::Type::Integer) && v.integer >= 0 && v.integer <= 3) {
+          flags = static_cast<int>(v.integer);
+        } else {
+          problems_.push_back(
+              "The template uses what this report engine does not support; it is left out:\n"
+              "the flags argument of aggregates (in the script, line " +
+              std::to_string(c.call->line) + ")");
+        }
       }
       AggregateEntry entry{
-          nullptr, {},        {c.kind, {}, c.band, {}}, &*data, report::Aggregate(c.kind),
-          c.call,  c.argument};
+          nullptr,    {},   {c.kind, {}, c.band, {}}, &*data, report::Aggregate(c.kind), c.call,
+          c.argument, flags};
       aggregates_.push_back(entry);
       for (const Band& holder : page.bands) {
         if (&holder == &*data) continue;

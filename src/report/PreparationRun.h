@@ -86,6 +86,8 @@ class Preparation final : public RunningReport {
   // A cross-tab's grid as text objects into `objects`; returns the grid's bottom
   // (PreparationCross.cpp).
   double PlaceCross(const View& view, std::vector<PreparedObject>& objects);
+  // Where the cross-tabs that go on from others start, by lower-case name.
+  std::map<std::string, std::pair<double, double>> nextCrosses_;
   // A chart's series read into points (PreparationChart.cpp).
   void PrepareChart(View& view);
   void Emit(std::vector<PreparedObject>& objects, double x, double y);

@@ -90,8 +90,8 @@ void FindAggregateCalls(const script::Expr& e, const script::Program& program,
     const bool count = kind == AggregateKind::Count;
     const std::size_t bandAt = count ? 1 : 2;
     if (kind && !own && n >= bandAt && e.args[bandAt]->kind == K::Name) {
-      out.push_back(
-          {&e, *kind, count ? nullptr : e.args[1].get(), e.args[bandAt]->name, n > bandAt});
+      out.push_back({&e, *kind, count ? nullptr : e.args[1].get(), e.args[bandAt]->name,
+                     n > bandAt ? e.args[bandAt + 1].get() : nullptr});
     }
   }
   for (const script::ExprPtr& a : e.args) {

@@ -69,7 +69,7 @@ class ReportScript final : public script::ScriptHost {
     AggregateKind kind;
     const script::Expr* argument;  // null for COUNT
     std::string band;
-    bool flags;  // a flags argument is given
+    const script::Expr* flags;  // null when not given
   };
   const std::vector<AggregateCall>& AggregateCalls() const { return aggregateCalls_; }
   // The value of `e`, an expression of the script's tree, now; nullopt when it fails (a problem).

@@ -50,7 +50,8 @@ class ElementReader {
   static void ReadRich(Attrs& a, View& view);
   void ReadGradient(Attrs& a, GradientProps& g);
   static void SetDelimiters(std::string_view d, MemoProps& memo);
-  void ReadBarcode(Attrs& a, BarcodeProps& b);
+  void ReadBarcode(Attrs& a, BarcodeProps& b, const Font& font);
+  void ReadQrCode(const pugi::xml_node& node, Attrs& a, View& view);
   static void ReadCheckBox(Attrs& a, CheckBoxProps& c);
 
   // TemplateTables.cpp: a table, a dot-matrix object or a printer command, into `views` (a

@@ -32,7 +32,7 @@ constexpr EnumName<ViewKind> kViewKinds[] = {
     {"TfrxBarcode2DView", ViewKind::Barcode2D}, {"TfrxCheckBoxView", ViewKind::CheckBox},
     {"TfrxRichView", ViewKind::Rich},           {"TfrxGradientView", ViewKind::Gradient},
     {"TfrxDBCrossView", ViewKind::Cross},       {"TfrxCrossView", ViewKind::Cross},
-    {"TfrxChartView", ViewKind::Chart},
+    {"TfrxChartView", ViewKind::Chart},         {"TfrxQRcode", ViewKind::Barcode2D},
 };
 
 // The styles we have no pattern for are drawn dotted.

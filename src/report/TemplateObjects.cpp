@@ -4,6 +4,7 @@
 #include "report/CrossTab.h"
 #include "report/TemplateElements.h"
 #include "report/TemplateEnums.h"
+#include "report/TemplateValues.h"
 #include "rtl/StrUtils.h"
 
 namespace quenlap::report::detail {
@@ -80,17 +81,18 @@ void ElementReader::ReadCross(const pugi::xml_node& node, Attrs& a, View& view) 
   a.Set("ShowTitle", c.showTitle);
   a.Set("ShowCorner", c.showCorner);
   a.Set("AutoSize", c.autoSize);
+  a.Set("ShowRowHeader", c.showRowHeader);
+  a.Set("ShowColumnHeader", c.showColumnHeader);
+  a.Set("PlainCells", c.plainCells);
+  a.Set("JoinEqualCells", c.joinEqualCells);
+  a.Set("NextCross", c.nextCross);
+  a.Set("NextCrossGap", c.nextCrossGap);
   // A script-filled cross-tab's sizes: with no values taken from the script, they print nothing.
   a.Ignore({"RowLevels", "ColumnLevels", "CellLevels"});
   // How a grid too wide for the page goes on, and settings of the designer's editor.
   a.Ignore({"DownThenAcross", "RepeatHeaders", "KeepTogether", "KeepRowsTogether", "MaxWidth",
-            "MinWidth", "DefHeight", "Border", "GapX", "GapY", "NextCrossGap", "AddWidth",
-            "AddHeight", "SuppressNullRecords", "ClearBeforePrint"});
-  a.IgnoreAt("ShowRowHeader", {"True", "true"});
-  a.IgnoreAt("ShowColumnHeader", {"True", "true"});
-  a.IgnoreAt("JoinEqualCells", {"False", "false"});
-  a.IgnoreAt("PlainCells", {"False", "false"});  // cell fields side by side, not one under another
-  a.IgnoreAt("NextCross", {""});
+            "MinWidth", "DefHeight", "Border", "GapX", "GapY", "AddWidth", "AddHeight",
+            "SuppressNullRecords", "ClearBeforePrint"});
   for (const char* name : {"PropData", "Memos"}) {
     // Without its text objects the grid takes plain framed ones.
     const auto hex = a.Text(name);
@@ -114,11 +116,9 @@ bool ElementReader::ReadCrossMemos(const std::string& xml, const Font& font, Cro
     return false;
   }
   const std::pair<const char*, std::vector<View>*> groups[] = {
-      {"cellmemos", &c.cellMemos},
-      {"columnmemos", &c.columnMemos},
-      {"columntotalmemos", &c.columnTotalMemos},
-      {"cornermemos", &c.cornerMemos},
-      {"rowmemos", &c.rowMemos},
+      {"cellmemos", &c.cellMemos},        {"cellheadermemos", &c.cellHeaderMemos},
+      {"columnmemos", &c.columnMemos},    {"columntotalmemos", &c.columnTotalMemos},
+      {"cornermemos", &c.cornerMemos},    {"rowmemos", &c.rowMemos},
       {"rowtotalmemos", &c.rowTotalMemos}};
   // The inner text objects' designer settings say nothing the grid prints differently.
   const std::set<std::string> known = std::exchange(unknownProperties_, {});
@@ -140,16 +140,26 @@ bool ElementReader::ReadCrossMemos(const std::string& xml, const Font& font, Cro
 void ElementReader::ReadChart(const pugi::xml_node& node, Attrs& a, View& view) {
   auto chart = std::make_shared<ChartProps>();
   bool readable = false;
-  if (auto hex = a.Text("Chart")) {
+  // Version 4 keeps the chart stream and the series data together in PropData.
+  std::vector<std::string> streamedItems;
+  for (const std::string name : {"Chart", "PropData"}) {
+    const auto hex = a.Text(name);
+    if (!hex) continue;
     ChartStream stream = ReadChartStream(ChartStreamOfHex(*hex));
     readable = stream.ok;
     if (stream.ok) *chart = std::move(stream.chart);
-    if (!stream.ok) unknownProperties_.insert("TfrxChartView.Chart");
+    PropDataLists lists;
+    if (name == "PropData") lists = detail::ReadPropData(*hex);
+    if (!stream.ok || !lists.readable) unknownProperties_.insert("TfrxChartView." + name);
+    streamedItems = std::move(lists.seriesData);
   }
   for (const std::string& kind : chart->unsupported) {
     unknownKinds_.insert(kind + " (a chart series)");
   }
   a.Ignore({"ChartElevation", "HighlightColor", "IgnoreNulls", "MacroLoaded"});
+  // Text settings that converted older templates write on every object: a chart has no text.
+  a.Ignore({"GapX", "GapY"});
+  a.IgnoreAt("Memo.Text", {""});
   // Series data: items of a SeriesData list, or series elements of their own.
   std::size_t index = 0;
   auto readItem = [&](const pugi::xml_node& item) {
@@ -161,6 +171,16 @@ void ElementReader::ReadChart(const pugi::xml_node& node, Attrs& a, View& view) 
     }
     ReadSeriesItem(item, chart->series[index++]);
   };
+  for (const std::string& attributes : streamedItems) {
+    // Each item is the attribute list of a series item element.
+    pugi::xml_document doc;
+    const std::string xml = "<TfrxSeriesItem " + attributes + "/>";
+    if (doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8)) {
+      readItem(doc.first_child());
+    } else {
+      unknownProperties_.insert("TfrxChartView.SeriesData");
+    }
+  }
   for (const pugi::xml_node& child : node.children()) {
     if (child.type() != pugi::node_element) continue;
     const std::string_view name = child.name();

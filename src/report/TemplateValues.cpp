@@ -322,6 +322,7 @@ PropDataLists ReadPropData(std::string_view hex) {
     if (*name == "Datasets") lists.dataSets = std::move(strings);
     if (*name == "Variables") lists.variables = std::move(strings);
     if (*name == "Style" || *name == "Styles") lists.styles = std::move(strings);
+    if (*name == "SeriesData") lists.seriesData = std::move(strings);
   }
   return lists;
 }

@@ -31,10 +31,10 @@ std::string RtfOfPropData(std::string_view hex);
 // HexData of two-dimensional barcodes: UTF-16LE in hex, as UTF-8.
 std::string DecodeUtf16Hex(std::string_view hex);
 
-// The strings of the lists "Datasets", "Variables" and "Style" in a version 4 PropData stream:
-// each one an attribute list such as ` DataSet="x" DataSetName="X"`.
+// The strings of the lists "Datasets", "Variables" and "Style" in a version 4 PropData stream
+// (and a chart's "SeriesData"): each one an attribute list such as ` DataSet="x" DataSetName="X"`.
 struct PropDataLists {
-  std::vector<std::string> dataSets, variables, styles;
+  std::vector<std::string> dataSets, variables, styles, seriesData;
   bool readable = true;
 };
 PropDataLists ReadPropData(std::string_view hex);

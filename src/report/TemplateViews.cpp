@@ -81,7 +81,11 @@ View ElementReader::ReadView(const pugi::xml_node& node, ViewKind kind, const Fo
       break;
     case ViewKind::Barcode:
     case ViewKind::Barcode2D:
-      ReadBarcode(a, view.barcode);
+      if (std::string_view(node.name()) == "TfrxQRcode") {
+        ReadQrCode(node, a, view);
+      } else {
+        ReadBarcode(a, view.barcode, view.font);
+      }
       break;
     case ViewKind::CheckBox:
       ReadCheckBox(a, view.checkBox);
@@ -220,7 +224,7 @@ void ElementReader::SetDelimiters(std::string_view d, MemoProps& memo) {
   }
 }
 
-void ElementReader::ReadBarcode(Attrs& a, BarcodeProps& b) {
+void ElementReader::ReadBarcode(Attrs& a, BarcodeProps& b, const Font& font) {
   a.Set("BarType", b.barType);
   a.Set("Expression", b.expression);
   a.Set("Text", b.text);
@@ -241,6 +245,43 @@ void ElementReader::ReadBarcode(Attrs& a, BarcodeProps& b) {
   a.Set("QuietZone", b.quietZone);
   a.IgnorePrefix("BarProperties.");
   a.Ignore({"TestLine", "FontScaled", "AutoSize", "MacroLoaded"});
+  for (const auto& [name, settings] : {std::pair{std::string("TextSettings"), &b.textSettings},
+                                       std::pair{std::string("SupSettings"), &b.supSettings}}) {
+    const std::string prefix = "BarcodeText." + name + ".";
+    Font own = font;
+    const std::size_t before = a.Leftovers().size();
+    ReadFont(a, prefix + "Font.", own);
+    if (a.Leftovers().size() < before) settings->font = own;
+    if (auto pos = a.Text(prefix + "BarTextPos")) {
+      if (*pos == "btpTop" || *pos == "btpBottom") {
+        settings->top = *pos == "btpTop";
+      } else {
+        unknownProperties_.insert("TfrxBarCodeView." + prefix + "BarTextPos");
+      }
+    }
+  }
+}
+
+void ElementReader::ReadQrCode(const pugi::xml_node& node, Attrs& a, View& view) {
+  BarcodeProps& b = view.barcode;
+  b.barType = "bcCodeQR";
+  a.Set("Text", b.text);
+  a.Set("DataField", b.dataField);
+  // Only the data set's component is named, after its owner's name.
+  const std::string dataSet = node.attribute("DataSet").value();
+  b.dataSetName = dataSet.substr(dataSet.rfind('.') + 1);
+  a.Set("DataSetName", b.dataSetName);
+  a.Set("CodeParams.PixelSize", b.pixelSize);
+  // The margin, in modules, is white space inside the box around the symbol.
+  double margin = 0;
+  a.Set("CodeParams.Margin", margin);
+  const double inset = std::max(margin, 0.0) * b.pixelSize;
+  if (2 * inset < std::min(view.width, view.height)) {
+    view.left += inset;
+    view.top += inset;
+    view.width -= 2 * inset;
+    view.height -= 2 * inset;
+  }
 }
 
 void ElementReader::ReadCheckBox(Attrs& a, CheckBoxProps& c) {

@@ -297,6 +297,50 @@ class RenderTest(RenderCase):
                 self.assertEqual(bar(dataX), (20, 85), "data bar")
                 self.assertEqual(bar(guardX), (20, 90), "guard bar")
 
+    def test_barcode_text_takes_its_own_font_colour_and_place(self):
+        # Box 60 high at 20. The main symbol's text follows TextSettings, an add-on kind's
+        # SupSettings; either falls back to the object's font and its place under the bars.
+        def settings(which, pos="", name="Arial", height=-13, color=0):
+            return ('BarcodeText.%s.Font.Charset="1" BarcodeText.%s.Font.Color="%d" '
+                    'BarcodeText.%s.Font.Height="%d" BarcodeText.%s.Font.Name="%s" '
+                    'BarcodeText.%s.Font.Style="0" %s '
+                    % (which, which, color, which, height, which, name, which,
+                       'BarcodeText.%s.BarTextPos="%s"' % (which, pos) if pos else ""))
+        rows = [
+            # (what, kind, data, attributes, text above, text height, red text, scans)
+            ("the object's font below", "bcCode128", "HC-778812", "", False, 13, False, True),
+            ("own font and colour above", "bcCode128", "HC-778812",
+             settings("TextSettings", "btpTop", "Courier New", -20, 255)
+             + settings("SupSettings", "btpBottom"), True, 20, True, True),
+            ("own font below", "bcCode39", "HC-778812",
+             settings("TextSettings", "btpBottom", "Times New Roman", -16), False, 16, False, True),
+            ("an add-on's text above", "bcCodeUPC_Supp5", "12345",
+             settings("TextSettings", "btpBottom", "Arial", -9)
+             + settings("SupSettings", "btpTop", "Arial", -18, 255), True, 18, True, False),
+        ]
+        for what, kind, data, more, above, height, red, scans in rows:
+            with self.subTest(what):
+                view = barcode(kind, data, more=more).replace('ShowText="False"', "")
+                words = self.words(template([view]))
+                self.assertEqual([w[0] for w in words], [data])
+                _, x0, y0, x1, y1 = words[0]
+                if above:
+                    self.assertLess(abs(y0 - 20), 4, words)
+                else:
+                    self.assertLess(abs(y1 - 80), 4, words)
+                # pdftotext's box is the font's line, a little taller than its pixel height.
+                self.assertAlmostEqual(y1 - y0, height * 1.15, delta=height * 0.2)
+                code, err = self.render(template([view]), "b.png", "--dpi", "203")
+                self.assertEqual((code, err), (0, ""))
+                _, _, px = read_png(self.folder / "b.png")
+                dots = 203 / 96
+                text_rows = px[int(y0 * dots):int(y1 * dots)]
+                reds = sum(1 for row in text_rows for p in row
+                           if p[0] > 200 and p[1] < 80 and p[2] < 80)
+                self.assertEqual(reds > 0, red)
+                if scans:
+                    self.assertEqual(self.scan_middle(20, 60, 203), [data])
+
     def test_two_dimensional_barcodes_scan(self):
         self.assertTrue(shutil.which("zbarimg"), "scripts/setup installs zbar-tools")
         rows = [
@@ -313,6 +357,31 @@ class RenderTest(RenderCase):
                 out = subprocess.run(["zbarimg", "-q", "--raw", str(self.folder / "q.png")],
                                      capture_output=True, text=True).stdout.strip()
                 self.assertEqual(out, decoded)
+
+    def test_qr_code_objects_scan_inside_their_margin(self):
+        # "RM-2026-004517" is a QR symbol of 21 modules; at 96 dots per inch a pixel is a unit.
+        rows = [
+            ("its text", 'Text="RM-2026-004517"', 3, 4, "RM-2026-004517"),
+            ("a field of a data set named after its owner",
+             'Text="Test" DataField="MEDRECNO" DataSet="Form1.FR1"', 2, 2, "HC-778812"),
+            ("no margin", 'Text="RM-2026-004517"', 3, 0, "RM-2026-004517"),
+        ]
+        for what, more, pixel, margin, decoded in rows:
+            with self.subTest(what):
+                side = (21 + 2 * margin) * pixel
+                view = ('<TfrxQRcode Name="QRcode1" Description="QR code" Left="20" Top="20" '
+                        'Width="%d" Height="%d" ShowHint="False" CodeParams.Margin="%d" '
+                        'CodeParams.PixelSize="%d" %s/>' % (side, side, margin, pixel, more))
+                code, err = self.render(template([view], 60, 60), "q.png", "--dpi", "96")
+                self.assertEqual((code, err), (0, ""))
+                _, _, px = read_png(self.folder / "q.png")
+                dark = [(x, y) for y, row in enumerate(px) for x, p in enumerate(row) if p[0] < 128]
+                first = 20 + margin * pixel
+                self.assertEqual((min(x for x, _ in dark), min(y for _, y in dark)), (first, first))
+                self.assertEqual(max(x for x, _ in dark) + 1 - first, 21 * pixel)
+                out = subprocess.run(["zbarimg", "-q", "--raw", str(self.folder / "q.png")],
+                                     capture_output=True, text=True).stdout.split()
+                self.assertEqual(out, [decoded])
 
     def test_two_dimensional_modules_keep_their_size(self):
         # "RM-2026-004517" is a QR symbol of 21 modules. At 96 dots per inch a pixel is a unit.

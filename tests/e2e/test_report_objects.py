@@ -70,6 +70,18 @@ def chart_with(*series):
     return (b"TPF0" + short(b"TChart") + short(b"Chart1") + b"\x00" + body + b"\x00").hex().upper()
 
 
+def version4_chart(stream, *items):
+    """A version 4 chart: its stream and its series items' attributes in one PropData."""
+    blob = bytes.fromhex(stream)
+    data = short(b"Chart") + b"\x0a" + len(blob).to_bytes(4, "little") + blob
+    data += short(b"ChartElevation") + b"\x03\x59\x01" + short(b"SeriesData") + b"\x01"
+    for item in items:
+        data += b"\x0c" + len(item).to_bytes(4, "little") + item
+    data += b"\x00\x00"
+    return ('<TfrxChartView Name="Chart1" Left="10" Top="10" Width="300" Height="200" '
+            'PropData="%s"/>' % data.hex().upper())
+
+
 def chart(stream, series, left=10, top=10, width=300, height=200):
     return ('<TfrxChartView Name="Chart1" Left="%s" Top="%s" Width="%s" Height="%s" Chart="%s" '
             'ChartElevation="345">%s</TfrxChartView>' % (left, top, width, height, stream, series))
@@ -154,6 +166,37 @@ class CrossTabTest(RenderCase):
         # Narrower than the designer's 90 + 70 + 70.
         self.assertLess(grand[2], 10 + 230)
 
+    def test_plain_cells_stand_side_by_side_without_row_headers(self):
+        # Per place the age's sum in two decimals, then the count of names.
+        cells = (CELL % 'DisplayFormat.FormatStr="%2.2n" DisplayFormat.Kind="fkNumeric"'
+                 + CELL % "") * 4
+        doc = ('<?xml version="1.0" encoding="utf-8" standalone="no"?><cross>'
+               '<cellmemos>%s</cellmemos><cellheadermemos>'
+               '<TfrxMemoView Width="70" Height="20" Text="Age"/>'
+               '<TfrxMemoView Width="70" Height="20" Text=""/></cellheadermemos>'
+               '<columnmemos><TfrxMemoView Width="140" Height="24" Text=""/></columnmemos>'
+               '<cellfunctions><item 1/><item 5/></cellfunctions></cross>' % cells).encode()
+        memos = (b"\x05Memos\x0a" + len(doc).to_bytes(4, "little") + doc + b"\x00").hex().upper()
+        view = cross('PlainCells="True" ShowRowHeader="False" ShowTitle="False" '
+                     'ShowRowTotal="False" ShowColumnTotal="False"', memos)
+        view = view.replace('CellFields.Text="AGE"', 'CellFields.Text="AGE&#13;&#10;FNAME"')
+        for desk, age in (("C.UTF-8", "4.50"), ("de_DE.UTF-8", "4,50")):
+            with self.subTest(desk=desk):
+                w = self.words(report([view]), env={"LC_ALL": desk})
+                self.assertNotIn("Jos\u00e9", w)
+                (mr,) = w["MR"]
+                (name,) = w["Age"]
+                (count_name,) = w["FNAME"]
+                (value,) = w[age]
+                (count,) = w["1"]
+                # From the cross-tab's left: the column over both cells, the cells' names
+                # under it, the sum and the count side by side under them.
+                self.assertLess(abs(value[2] - (10 + 70 - 3)), 1.5)
+                self.assertLess(abs(count[2] - (10 + 140 - 3)), 1.5)
+                self.assertAlmostEqual(value[1], count[1], delta=1)
+                self.assertTrue(10 <= name[0] and name[2] <= 80 <= count_name[0])
+                self.assertTrue(mr[3] <= name[1] and name[3] <= value[1])
+
     def test_totals_switched_off_leave_only_the_cell(self):
         w = self.words(report([cross('ShowRowTotal="False" ShowColumnTotal="False" '
                                      'ShowTitle="False"')]))
@@ -210,6 +253,36 @@ class ChartTest(RenderCase):
         self.assertTrue(10 <= spans[0][0] and spans[-1][1] <= 310)
         self.assertTrue(10 <= min(bottoms) <= 210)
 
+    def test_horizontal_bars_lie_from_one_axis_in_their_lengths(self):
+        series = ('<TfrxSeriesItem DataType="dtFixedData" ValuesX="a;b;c" ValuesY="10;20;40" '
+                  'SortOrder="soNone" TopN="0" XType="xtText"/>')
+        data = report([chart(chart_stream(b"THorizBarSeries", b"Visits", b"clRed"), series)],
+                      band_height=230)
+        px = self.pixels(data)
+        red = (255, 0, 0)
+        # Three red bars top to bottom from one left edge, lengths 1 : 2 : 4.
+        bars = []
+        for y, row in enumerate(px):
+            xs = [x for x, p in enumerate(row) if all(abs(a - b) <= 10 for a, b in zip(p, red))]
+            if xs and (not bars or bars[-1][0] != y - 1 - bars[-1][3]):
+                bars.append([y, xs[0], xs[-1], 0])
+            elif xs:
+                bars[-1][3] += 1
+        self.assertEqual(len(bars), 3, bars)
+        lefts = {b[1] for b in bars}
+        self.assertLessEqual(max(lefts) - min(lefts), 1)
+        lengths = [b[2] - b[1] + 1 for b in bars]
+        self.assertAlmostEqual(lengths[1] / lengths[0], 2, delta=0.15)
+        self.assertAlmostEqual(lengths[2] / lengths[0], 4, delta=0.3)
+        self.assertTrue(10 <= min(lefts) and max(b[2] for b in bars) <= 310)
+        # The labels left of their bars, the values along the bottom.
+        code, err = self.render(data, "out.pdf")
+        self.assertEqual(code, 0, err)
+        words = {w[0]: w[1:] for w in pdf_words(self.folder / "out.pdf")}
+        self.assertLess(words["c"][2], min(lefts))
+        self.assertLess(words["a"][3], words["c"][1])
+        self.assertGreater(words["40"][1], max(b[0] + b[3] for b in bars))
+
     def test_pie_slices_go_clockwise_from_twelve(self):
         series = ('<SeriesData><item DataType="dtFixedData" Values1="one;two;three" '
                   'Values2="1;1;2"/></SeriesData>')
@@ -257,6 +330,29 @@ class ChartTest(RenderCase):
         self.assertGreater(words["Visits"][1], words["a"][3])
         self.assertLess(words["Visits"][2], words["Costs"][0])
         self.assertLess(words["Costs"][3], 10 + 200)
+
+    def test_version4_chart_reads_its_look_and_series_from_one_property(self):
+        fixed = b' DataType="dtFixedData" ValuesX="a;b;c" ValuesY="10;20;40" SortOrder="soNone"'
+        from_data = (b' DataType="dtDBData" DataSet="x" DataSetName="FR1" SortOrder="soNone" '
+                     b'XSource="FR1.&#34;FNAME&#34;" YSource="FR1.&#34;AGE&#34;"')
+        for items, labels, top in (((fixed,), ["a", "b", "c"], "40"),
+                                   ((from_data,), ["Jos\u00e9"], "30"),
+                                   ((fixed, from_data), ["a", "b", "c"], "40")):
+            with self.subTest(labels=labels, items=len(items)):
+                stream = chart_with(*[(b"TBarSeries", b"S%d" % i) for i in range(len(items))])
+                if len(items) == 1:
+                    stream = chart_stream(b"TBarSeries", b"Visits", b"clRed")
+                data = report([version4_chart(stream, *items)], band_height=230)
+                code, err = self.render(data, "out.pdf")
+                self.assertEqual(code, 0, err)
+                self.assertNotIn("does not support", err)
+                words = [w[0] for w in pdf_words(self.folder / "out.pdf")]
+                for label in labels + [top]:
+                    self.assertIn(label, words)
+                if len(items) == 1:
+                    self.assertIn("Visits", words)
+                    column = [row[160] for row in self.pixels(data)]
+                    self.assertIsNotNone(self.runs(column, (255, 0, 0), 10))
 
     def test_series_from_the_data_set_and_what_is_not_drawn_is_told(self):
         series = ('<TfrxSeriesItem DataType="dtDBData" DataSetName="FR1" '

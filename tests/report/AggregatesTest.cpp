@@ -234,6 +234,41 @@ TEST(AggregatesTest, ScriptsGatherForTheBandPrinting) {
       << wrong.messages[0];
 }
 
+// A script's flags as texts take them: 1 counts rows their handler hid, 2 runs on over groups.
+TEST(AggregatesTest, ScriptsTakeTheFlagsArgument) {
+  const std::string bands =
+      Band("GroupHeader", "G", 0, "[Sales.&quot;Kind&quot;]", kByKind) +
+      Band("MasterData", "M", 20, "[" + kAmount + "]", kRowsBand + R"( OnBeforePrint="Hide")") +
+      Band("GroupFooter", "GF", 40, "", R"(OnBeforePrint="GFBefore")");
+  const struct {
+    const char* flags;
+    const char* printed;
+    bool told;
+  } cases[] = {
+      {"", "A 10 5 g15 B 7 g7 C 5 g5", false},       {", 0", "A 10 5 g15 B 7 g7 C 5 g5", false},
+      {", 1", "A 10 5 g15 B 7 g7 C 5 g8", false},    {", 2", "A 10 5 g15 B 7 g22 C 5 g27", false},
+      {", 3", "A 10 5 g15 B 7 g22 C 5 g30", false},  {", 4", "A 10 5 g15 B 7 g7 C 5 g5", true},
+      {", 1 + 1", "A 10 5 g15 B 7 g7 C 5 g5", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flags);
+    const std::string script =
+        "procedure Hide(Sender: TfrxComponent);\nbegin\n"
+        "  M.Visible := <Sales.\"Amount\"> > 4\nend;\n"
+        "procedure GFBefore(Sender: TfrxComponent);\nbegin\n"
+        "  GFText.Text := 'g' + FloatToStr(SUM(<Sales.\"Amount\">, M" +
+        std::string(c.flags) + "))\nend;\nbegin\nend.";
+    const Prepared p = PrepareSales(bands, kTallPage, Script(script));
+    EXPECT_EQ(Joined(p.texts), c.printed);
+    ASSERT_EQ(p.messages.size(), c.told ? 1u : 0u);
+    if (c.told) {
+      EXPECT_NE(p.messages[0].find("the flags argument of aggregates (in the script, line 7)"),
+                std::string::npos)
+          << p.messages[0];
+    }
+  }
+}
+
 TEST(AggregatesTest, CallsThatCannotBeGatheredAreTold) {
   const std::string rows = Band("MasterData", "M", 20, "[" + kAmount + "]", kRowsBand);
   struct Case {

@@ -276,6 +276,133 @@ TEST(CrossTabTest, ScriptFilledCrossTabSaysWhatItLeavesOut) {
   EXPECT_NE(e.ui.messages.back().find("filled by the script (AddValue)"), std::string::npos);
 }
 
+// Ann and Bob by the columns X and Y: Ann 30 and 30, Bob 50 and 70.
+void AddGrid(CrossEngine& e) {
+  e.table.DeleteTable();
+  e.table.Open();
+  e.Add("Ann", "X", "30");
+  e.Add("Ann", "Y", "30");
+  e.Add("Bob", "X", "50");
+  e.Add("Bob", "Y", "70");
+}
+
+const std::string kCell50 =
+    R"(<cellmemos><TfrxMemoView Width="50" Height="20" Text="0"/></cellmemos>)"
+    R"(<columnmemos><TfrxMemoView Width="50" Height="20"/></columnmemos>)"
+    R"(<rowmemos><TfrxMemoView Width="60" Height="20"/></rowmemos>)"
+    R"(<cornermemos><TfrxMemoView Width="60" Height="20"/><TfrxMemoView Width="100" )"
+    R"(Height="20"/><TfrxMemoView Width="0" Height="0"/><TfrxMemoView Width="60" Height="20"/>)"
+    "</cornermemos>";
+
+TEST(CrossTabTest, HeadersCanBeLeftOutAndEqualNeighboursJoined) {
+  struct Case {
+    const char* more;
+    // Texts with how often they print; where Ann's first 30 starts and how wide it is.
+    std::map<std::string, std::size_t> counts;
+    double left, width, top;
+  } cases[] = {
+      {"", {{"Ann", 1}, {"FNAME", 1}, {"X", 1}, {"30", 2}, {"60", 1}}, 65, 50, 42},
+      {R"(JoinEqualCells="True")", {{"Ann", 1}, {"30", 1}, {"60", 1}, {"180", 1}}, 65, 100, 42},
+      // The row headers, their corner and the total line's caption take no room.
+      {R"(ShowRowHeader="False")", {{"Ann", 0}, {"FNAME", 0}, {"X", 1}, {"30", 2}}, 5, 50, 42},
+      {R"(ShowColumnHeader="False")", {{"Ann", 1}, {"X", 0}, {"Y", 0}, {"30", 2}}, 65, 50, 22},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.more);
+    CrossEngine e;
+    AddGrid(e);
+    e.Prepare(CrossTemplate(c.more, kCell50));
+    ASSERT_EQ(e.engine.PreparedPages().size(), 1u);
+    EXPECT_TRUE(e.ui.messages.empty()) << e.ui.messages.at(0);
+    const auto texts = e.Texts();
+    for (const auto& [text, count] : c.counts) {
+      EXPECT_EQ(texts.count(text) ? texts.at(text).size() : 0, count) << text;
+    }
+    const PreparedObject* first = texts.at("30").front();
+    EXPECT_DOUBLE_EQ(first->view.left, c.left);
+    EXPECT_DOUBLE_EQ(first->view.width, c.width);
+    EXPECT_DOUBLE_EQ(first->view.top, c.top);
+  }
+}
+
+TEST(CrossTabTest, PlainCellsStandSideBySideUnderTheirNames) {
+  CrossEngine e;
+  AddGrid(e);
+  // Per place (cell, total line, total column, grand total) the sum's text object, then the
+  // count's: 40 and 30 wide.
+  std::string cells;
+  for (int place = 0; place < 4; ++place) {
+    cells += R"(<TfrxMemoView Width="40" Height="20" Text="0"/>)"
+             R"(<TfrxMemoView Width="30" Height="20" Text="0"/>)";
+  }
+  std::string xml = CrossTemplate(
+      R"(PlainCells="True" ShowTitle="False")",
+      "<cellmemos>" + cells + "</cellmemos><cellfunctions><item 1/><item 5/></cellfunctions>" +
+          R"(<cellheadermemos><TfrxMemoView Width="20" Height="15" Text="Sum"/>)"
+          R"(<TfrxMemoView Width="20" Height="15" Text=""/>)"
+          R"(<TfrxMemoView Width="20" Height="15" Text="All"/>)"
+          R"(<TfrxMemoView Width="20" Height="15" Text=""/></cellheadermemos>)"
+          R"(<columnmemos><TfrxMemoView Width="50" Height="20"/></columnmemos>)"
+          R"(<rowmemos><TfrxMemoView Width="60" Height="20"/></rowmemos>)");
+  xml.replace(xml.find(R"(CellFields.Text="LNAME")"), 23,
+              R"(CellFields.Text="LNAME&#13;&#10;FNAME")");
+  e.Prepare(xml);
+  ASSERT_EQ(e.engine.PreparedPages().size(), 1u);
+  const auto texts = e.Texts();
+  const PreparedObject* x = texts.at("X").front();
+  const PreparedObject* ann = texts.at("Ann").front();
+  const PreparedObject* annX = texts.at("30").front();
+  // The column's header over both its cells, the cells' names under it: the designer's text,
+  // else the field's.
+  EXPECT_DOUBLE_EQ(x->view.left, annX->view.left);
+  EXPECT_DOUBLE_EQ(x->view.width, 70);
+  ASSERT_EQ(texts.count("Sum"), 1u);
+  EXPECT_EQ(texts.at("Sum").size(), 2u);
+  EXPECT_EQ(texts.at("All").size(), 1u);    // over the total column
+  EXPECT_EQ(texts.at("FNAME").size(), 4u);  // the corner, over the counts in X, Y and the total
+  const PreparedObject* sum = texts.at("Sum").front();
+  EXPECT_DOUBLE_EQ(sum->view.top, x->view.top + 20);
+  EXPECT_DOUBLE_EQ(sum->view.height, 15);
+  // Ann's sum and count on her one line, side by side.
+  EXPECT_DOUBLE_EQ(annX->view.top, ann->view.top);
+  EXPECT_DOUBLE_EQ(annX->view.top, sum->view.top + 15);
+  EXPECT_DOUBLE_EQ(annX->view.width, 40);
+  const PreparedObject* count = nullptr;
+  for (const PreparedObject* o : texts.at("1")) {
+    if (o->view.top == ann->view.top && (!count || o->view.left < count->view.left)) count = o;
+  }
+  ASSERT_NE(count, nullptr);
+  EXPECT_DOUBLE_EQ(count->view.left, annX->view.left + 40);
+  EXPECT_DOUBLE_EQ(count->view.width, 30);
+  // Ann's total: 60 from two records; Bob's line right under hers.
+  EXPECT_EQ(texts.at("60").front()->view.top, ann->view.top);
+  EXPECT_DOUBLE_EQ(texts.at("Bob").front()->view.top, ann->view.top + 20);
+}
+
+TEST(CrossTabTest, NextCrossGoesOnRightOfTheFirst) {
+  CrossEngine e;
+  AddGrid(e);
+  std::string xml = CrossTemplate(R"(NextCross="cross2" NextCrossGap="10" )"
+                                  R"(ShowColumnTotal="False")",
+                                  kCell50);
+  const std::size_t start = xml.find("<TfrxDBCrossView");
+  std::string second = xml.substr(start, xml.find("/>", start) + 2 - start);
+  second.replace(second.find("Name=\"Cross1\" Left=\"5\" Top=\"2\""), 30,
+                 R"(Name="Cross2" Left="400" Top="50")");
+  second.replace(second.find("NextCross="), 10, "ShowRowHeader=\"False\" Ignored=");
+  xml.insert(xml.find("</TfrxMasterData>"), second);
+  e.Prepare(xml);
+  ASSERT_EQ(e.engine.PreparedPages().size(), 1u);
+  const auto texts = e.Texts();
+  // The first: row headers 60 and the columns X and Y of 50 from 5; the second from 175.
+  ASSERT_EQ(texts.at("X").size(), 2u);
+  EXPECT_EQ(texts.at("Ann").size(), 1u);
+  const PreparedObject* second_x = texts.at("X").back();
+  EXPECT_EQ(second_x->view.name, "Cross2");
+  EXPECT_DOUBLE_EQ(second_x->view.left, 5 + 60 + 50 + 50 + 10);
+  EXPECT_DOUBLE_EQ(second_x->view.top, texts.at("X").front()->view.top);
+}
+
 // A chart stream as the designer writes one: a chart with a title and a red bar series.
 std::string ChartBytes() {
   auto shortString = [](const std::string& s) { return std::string(1, char(s.size())) + s; };
@@ -332,18 +459,20 @@ TEST(ChartTest, DamagedStreamsAreRefusedWithoutHarm) {
 
 TEST(ChartTest, WhatIsNotReadIsNamedOnce) {
   const std::string xml = Template(
-      R"(<TfrxChartView Name="C1" Chart="54504630FF"><TfrxSeriesItem Source3="x"/></TfrxChartView>)"
-      R"(<TfrxChartView Name="C2" Chart=")" +
-      Hex(ChartBytes()) +
-      R"("/><TfrxDBCrossView Name="X" PlainCells="True" OnPrintCell="P" PropData="0A0B"/>)");
+      R"(<TfrxChartView Name="C1" Chart="54504630FF" Memo.Text="x">)"
+      R"(<TfrxSeriesItem Source3="x"/></TfrxChartView>)"
+      // Converted templates' text settings on a chart: nothing a chart prints.
+      R"(<TfrxChartView Name="C2" GapX="2" GapY="1" Memo.text="" Chart=")" +
+      Hex(ChartBytes()) + R"("/><TfrxDBCrossView Name="X" OnPrintCell="P" PropData="0A0B"/>)");
   Report report;
   const LoadResult result = LoadTemplate(xml, report, {});
   ASSERT_EQ(result.problems.size(), 1u);
   EXPECT_EQ(result.problems[0],
             "The template uses what this report engine does not support; it is left out:\n"
             "objects: TPolarSeries (a chart series)\n"
-            "properties: TfrxChartView.Chart, TfrxDBCrossView.OnPrintCell, "
-            "TfrxDBCrossView.PlainCells, TfrxDBCrossView.PropData, TfrxSeriesItem.Source3");
+            "properties: TfrxChartView.Chart, TfrxChartView.Memo.Text, "
+            "TfrxDBCrossView.OnPrintCell, "
+            "TfrxDBCrossView.PropData, TfrxSeriesItem.Source3");
   // The unreadable chart still shows its series, as plain bars.
   ASSERT_EQ(report.pages.at(0).views.size(), 3u);
   ASSERT_TRUE(report.pages[0].views[0].chart);
