@@ -148,7 +148,11 @@ def classify(stderr, kinds=None):
                     first = False
                     i += 1
                 continue
-            if m := re.match(r"The script uses (.+?) \(line \d+\), which is not supported", line):
+            if re.match(r"The script uses .+? \(line \d+\), which the template does not declare",
+                        line):
+                # A variable the program that owns the template adds: no feature we lack.
+                other.add("The script uses a name the template does not declare")
+            elif m := re.match(r"The script uses (.+?) \(line \d+\), which is not supported", line):
                 unsupported.add("script: " + script_name(m.group(1), kinds))
             elif m := re.match(r"Scripts in (.+) are not supported", line):
                 unsupported.add("script language " + m.group(1))

@@ -123,6 +123,18 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
       }
       if (printed > 0) closeGroups(changed);
       CloseKeep(std::exchange(rowKeep, 0));
+      // StartNewPage: a row after the first, or a group after the first, begins a page.
+      if (printed > 0 && !box_.fresh && !box_.sink) {
+        bool newPage = overlay_.Read(band).startNewPage;
+        for (std::size_t g = changed; g < groupCount && !newPage; ++g) {
+          newPage = overlay_.Read(*node.groupHeaders[g]).startNewPage;
+        }
+        if (newPage) {
+          lineHeight = 0;  // a line of band columns ends with the page
+          NextColumnOrPage();
+        }
+        if (stopped_) break;
+      }
       for (std::size_t g = changed; g < groupCount; ++g) {
         const Band& header = *node.groupHeaders[g];
         if (header.keepTogether) groupKeeps[g] = OpenKeep();
@@ -229,13 +241,14 @@ bool Preparation::HasRows(const Band& band) {
 }
 
 void Preparation::PrintRow(const Band& band, double& lineHeight, int row) {
-  const int columns = std::max(band.columns, 1);
+  const BandState state = overlay_.Read(band);
+  const int columns = std::max(state.columns, 1);
   if (columns == 1) {
     PrintBand(band);
     return;
   }
   // Band columns: rows side by side, then the next line of them.
-  const double height = std::max(overlay_.Height(band), 0.0);
+  const double height = std::max(state.height, 0.0);
   const int column = row % columns;
   if (column == 0 && box_.cursor + height > DataBottom() + 0.01 && !box_.fresh) {
     if (box_.sink) {
@@ -247,7 +260,7 @@ void Preparation::PrintRow(const Band& band, double& lineHeight, int row) {
   }
   const double width = band.columnWidth > 0 ? band.columnWidth : box_.area.width / columns;
   lineHeight = std::max(
-      lineHeight, PlaceBand(band, box_.area.left + band.left + column * (width + band.columnGap),
+      lineHeight, PlaceBand(band, box_.area.left + band.left + column * (width + state.columnGap),
                             box_.cursor, width));
   box_.fresh = false;
   if (column == columns - 1) box_.cursor += std::exchange(lineHeight, 0.0);
@@ -255,7 +268,7 @@ void Preparation::PrintRow(const Band& band, double& lineHeight, int row) {
 
 double Preparation::PlaceSubreport(const Subreport& designed, double width, double height,
                                    std::vector<PreparedObject>& objects) {
-  Subreport sub = designed;
+  Subreport sub = overlay_.Read(designed);
   AlignBox(sub.align, sub.left, sub.top, sub.width, sub.height, width, height);
   const Page* page = FindPage(sub.page);
   if (!page) {

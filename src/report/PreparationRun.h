@@ -40,10 +40,13 @@ class Preparation final : public RunningReport {
   void ShowBand(const Band& band) override;
   void NewPage() override;
   double FreeSpace() const override;
+  double PageWidth() const override;
+  double PageHeight() const override;
   int PageNo() const override { return run_.page; }
   int TotalPages() const override { return static_cast<int>(pages_.size()); }
   Value Lookup(std::string_view reference) override;
   ObjectOverlay& Objects() override { return overlay_; }
+  DataSet* FindDataSet(std::string_view name) const override { return values_.FindDataSet(name); }
   std::optional<Value> Aggregate(const script::Expr& call) override;
 
  private:
@@ -109,6 +112,8 @@ class Preparation final : public RunningReport {
   // What a barcode encodes: its expression, else its data field, else its text.
   std::string BarcodeData(const BarcodeProps& barcode);
   void EncodeSymbol(PreparedObject& object);
+  // The page being made, else the first that prints; null when none does.
+  const Page* PageInWork() const;
   const Band* FindBand(BandKind kind) const;
   const Band* FindBandNamed(const std::string& name) const;
   // FindBand, else a hidden band of the kind whose child prints in its place.
