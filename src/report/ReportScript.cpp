@@ -459,4 +459,9 @@ double ReportScript::Now() {
   return started_;
 }
 
+bool ReportScript::Declares(const std::string& name) {
+  return std::any_of(report_.dataComponents.begin(), report_.dataComponents.end(),
+                     [&](const std::string& c) { return rtl::SameText(c, name); });
+}
+
 }  // namespace quenlap::report

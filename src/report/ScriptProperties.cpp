@@ -96,7 +96,7 @@ const ScriptProperty<View> kViewProperties[] = {
     // Every object's.
     {"visible", nullptr, [](V v) { return ScriptValue::Boolean(v.visible); },
      [](View& v, S x, F) { v.visible = script::ToBoolean(x); }},
-    // What does not print is not shown either: on paper the two are one.
+    // On paper an object that does not print is one that is hidden.
     {"printable", nullptr, [](V v) { return ScriptValue::Boolean(v.visible); },
      [](View& v, S x, F) { v.visible = script::ToBoolean(x); }},
     {"left", nullptr, [](V v) { return ScriptValue::Float(v.left); },
@@ -219,7 +219,9 @@ const ScriptProperty<ScriptBand> kBandProperties[] = {
      }},
     {"columngap", IsData, [](B b) { return ScriptValue::Float(b.state.columnGap); },
      [](ScriptBand& b, S x, F fs) { b.state.columnGap = script::ToFloat(x, fs); }},
-    {"startnewpage", nullptr, [](B b) { return ScriptValue::Boolean(b.state.startNewPage); },
+    // A row after the first, or a group after the first, begins a page.
+    {"startnewpage", [](B b) { return IsData(b) || b.band->kind == BandKind::GroupHeader; },
+     [](B b) { return ScriptValue::Boolean(b.state.startNewPage); },
      [](ScriptBand& b, S x, F) { b.state.startNewPage = script::ToBoolean(x); }},
     // The band printed after this one, as an object; nil: none.
     {"child", nullptr,

@@ -45,7 +45,12 @@ void ElementReader::ReadReport(const pugi::xml_node& root) {
     } else if (name == "Styles") {
       for (const pugi::xml_node& item : child.children("item")) AddStyle(item);
     } else if (name == "TfrxDataPage") {
-      continue;  // holds data components of the designer; nothing prints from it
+      // Holds data components of the designer; nothing prints from it.
+      for (const pugi::xml_node& component : child.children()) {
+        if (const char* n = component.attribute("Name").value(); *n) {
+          report_.dataComponents.push_back(TextOf(n));
+        }
+      }
     } else if (name == "TfrxReportPage") {
       report_.pages.push_back(ReadPage(child));
     } else if (name == "TfrxDMPPage") {

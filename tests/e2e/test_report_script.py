@@ -228,6 +228,13 @@ end."""
              ["The script uses BEGIN_DATE (line 3), which the template does not declare; the "
               "statement was left out.",
               "The script calls Picture1.FileLink (line 4): a template may not use files"]),
+            # A query of the data page is the template's own, though nothing of it is run.
+            ("qOrders.Close;\nMemo1.Text := 'after';",
+             '<TfrxDataPage Name="Data"><TfrxADOQuery Name="qOrders"/></TfrxDataPage>' +
+             page("Page1", memo("Memo1", "x")),
+             ["after"], [],
+             ["The script uses qOrders (line 2), which is not supported; the statement was left "
+              "out."]),
         ]
         for script, body, shown, hidden, said in rows:
             if not script.startswith("procedure"):

@@ -51,7 +51,8 @@ void Interpreter::Impl::Report(const Unsupported& u) {
   // the template adds when it runs.
   const bool undeclared = lower.find_first_of(".[']") == std::string::npos &&
                           !IsLibraryName(lower) && !Declares(program_.routines, lower) &&
-                          !Names(program_.vars, lower) && !Names(program_.consts, lower);
+                          !Names(program_.vars, lower) && !Names(program_.consts, lower) &&
+                          !host_.Declares(u.name);
   Problem("The script uses " + u.name + " (line " + std::to_string(line_) + "), which " +
           (undeclared ? "the template does not declare" : "is not supported") +
           "; the statement was left out.");
