@@ -27,11 +27,11 @@ def memo(name, text, top=0, left=0, more=""):
             % (name, left, top, html.escape(text), more))
 
 
-def page(name, content, more=""):
-    """A page of 100 by 40 mm with margins of 10 mm."""
-    return ('<TfrxReportPage Name="%s" PaperWidth="100" PaperHeight="40" LeftMargin="10" '
+def page(name, content, more="", height=40):
+    """A page 100 mm wide with margins of 10 mm."""
+    return ('<TfrxReportPage Name="%s" PaperWidth="100" PaperHeight="%d" LeftMargin="10" '
             'RightMargin="10" TopMargin="10" BottomMargin="10"%s>%s</TfrxReportPage>'
-            % (name, more, content))
+            % (name, height, more, content))
 
 
 def band(kind, name, content, top=0, more=""):
@@ -282,6 +282,14 @@ end."""
                            page("Page1", data_band("MasterData1", memo("M", "R[Line#]"),
                                                    more=rows)))
         self.assertEqual([[w[0] for w in words] for _, words in pages], [["R1"], ["R2"], ["R3"]])
+        # A group after the first on a page of its own: here each row is a group.
+        pages = self.words("GroupHeader1.StartNewPage := True;",
+                           page("Page1", band("GroupHeader", "GroupHeader1", memo("G", "GROUP"),
+                                              more=' Condition="Line"') +
+                                data_band("MasterData1", memo("M", "R[Line#]"), 30, more=rows),
+                                height=100))
+        self.assertEqual([[w[0] for w in words] for _, words in pages],
+                         [["GROUP", "R1"], ["GROUP", "R2"], ["GROUP", "R3"]])
         # The subreport's box moved right, with the page it shows.
         pages = self.words("Subreport1.Left := 150;",
                            page("Page1", '<TfrxSubreport Name="Subreport1" Left="0" Top="0" '
