@@ -156,7 +156,8 @@ double Preparation::FreeSpace() const {
 }
 
 const Page* Preparation::PageInWork() const {
-  if (box_.page) return box_.page;
+  if (box_.page && !box_.sink) return box_.page;
+  if (pageOfTemplate_) return pageOfTemplate_;  // a subreport's page is not the paper's
   for (const Page& page : report_.pages) {
     if (overlay_.Read(page).visible) return &page;
   }

@@ -112,7 +112,7 @@ class Preparation final : public RunningReport {
   // What a barcode encodes: its expression, else its data field, else its text.
   std::string BarcodeData(const BarcodeProps& barcode);
   void EncodeSymbol(PreparedObject& object);
-  // The page being made, else the first that prints; null when none does.
+  // The template page of the paper being made, else the first that prints; null when none does.
   const Page* PageInWork() const;
   const Band* FindBand(BandKind kind) const;
   const Band* FindBandNamed(const std::string& name) const;
