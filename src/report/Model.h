@@ -386,8 +386,8 @@ struct Report {
   std::string onStartReport;
   bool doublePass = false;
   std::vector<Page> pages;  // report pages only; the data page holds nothing we use
-  // The names of the data page's components (queries, connections): a script may name them.
-  std::vector<std::string> dataComponents;
+  // The names of all the template's components, those nothing reads (queries) included.
+  std::vector<std::string> componentNames;
   std::vector<DialogControl> dialogControls;  // of the dialog pages, which are not shown
 };
 

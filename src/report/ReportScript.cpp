@@ -460,7 +460,7 @@ double ReportScript::Now() {
 }
 
 bool ReportScript::Declares(const std::string& name) {
-  return std::any_of(report_.dataComponents.begin(), report_.dataComponents.end(),
+  return std::any_of(report_.componentNames.begin(), report_.componentNames.end(),
                      [&](const std::string& c) { return rtl::SameText(c, name); });
 }
 

@@ -45,12 +45,7 @@ void ElementReader::ReadReport(const pugi::xml_node& root) {
     } else if (name == "Styles") {
       for (const pugi::xml_node& item : child.children("item")) AddStyle(item);
     } else if (name == "TfrxDataPage") {
-      // Holds data components of the designer; nothing prints from it.
-      for (const pugi::xml_node& component : child.children()) {
-        if (const char* n = component.attribute("Name").value(); *n) {
-          report_.dataComponents.push_back(TextOf(n));
-        }
-      }
+      continue;  // holds data components of the designer; nothing prints from it
     } else if (name == "TfrxReportPage") {
       report_.pages.push_back(ReadPage(child));
     } else if (name == "TfrxDMPPage") {
@@ -62,6 +57,19 @@ void ElementReader::ReadReport(const pugi::xml_node& root) {
     }
   }
   ApplyStyles();
+  // Every component's name, also of those nothing reads (queries, connections, data sets the
+  // program did not give): the script may use them.
+  struct Names : pugi::xml_tree_walker {
+    bool for_each(pugi::xml_node& node) override {
+      for (const char* attribute : {"Name", "DataSet", "DataSetName"}) {
+        if (const char* n = node.attribute(attribute).value(); *n) names.push_back(TextOf(n));
+      }
+      return true;
+    }
+    std::vector<std::string> names;
+  } walker;
+  pugi::xml_node(root).traverse(walker);
+  report_.componentNames = std::move(walker.names);
 }
 
 void ElementReader::Finish() {
