@@ -8,8 +8,10 @@ quenlap-render only has the label record table (FR1, one row): a template whose 
 names other data sets prepares no page. So each template is rendered from a copy in which every
 data set it names is FR1 (and FR1 is listed where the template lists none); its fields are then
 missing, which the engine says and shows as 0. --as-written renders the templates unchanged.
-Refusals (a template reading local files or running programs) are counted apart. Crashes (a
-signal, or exit 4) and renders of 1 s or more are listed with the command that repeats them.
+Refusals (a template reading local files or running programs) are counted apart; names a
+script uses that its template does not declare (variables the owning program adds) count among
+the other problems, not as features. Crashes (a signal, or exit 4) and renders of 1 s or more
+are listed with the command that repeats them.
 Ends with 1 when a render crashed.
 """
 import argparse

@@ -1,6 +1,6 @@
 // The run-time functions on dates: taking a day number apart and making one, with the date as
 // FormatDateTime shows it.
-#include <cmath>
+#include <string>
 
 #include "report/Formats.h"
 #include "report/script/Builtins.h"
