@@ -44,6 +44,10 @@ class RowsDataSet final : public report::DataSet {
   void First() override { row_ = 0; }
   void Next() override { ++row_; }
   bool Eof() const override { return row_ >= rows_; }
+  std::size_t RecordCount() const override { return static_cast<std::size_t>(rows_); }
+  std::size_t RecNo() const override {
+    return static_cast<std::size_t>(std::min(row_, rows_ - 1) + 1);
+  }
 
  private:
   std::string name_ = "Rows";

@@ -9,9 +9,10 @@ names other data sets prepares no page. So each template is rendered from a copy
 data set it names is FR1 (and FR1 is listed where the template lists none); its fields are then
 missing, which the engine says and shows as 0. --as-written renders the templates unchanged.
 Refusals (a template reading local files, running programs or holding database queries) are
-counted apart; a template that inherits from a parent it does not name (the owning program chose
-it) counts as a problem of the template, not as a feature missing. Crashes (a
-signal, or exit 4) and renders of 1 s or more are listed with the command that repeats them.
+counted apart. A template that inherits from a parent it does not name (the owning program chose
+it), and names a script uses that its template does not declare (variables the owning program
+adds), count among the other problems, not as features. Crashes (a signal, or exit 4) and renders
+of 1 s or more are listed with the command that repeats them.
 Ends with 1 when a render crashed.
 """
 import argparse
@@ -150,7 +151,11 @@ def classify(stderr, kinds=None):
                     first = False
                     i += 1
                 continue
-            if m := re.match(r"The script uses (.+?) \(line \d+\), which is not supported", line):
+            if re.match(r"The script uses .+? \(line \d+\), which the template does not declare",
+                        line):
+                # A variable the program that owns the template adds: no feature we lack.
+                other.add("The script uses a name the template does not declare")
+            elif m := re.match(r"The script uses (.+?) \(line \d+\), which is not supported", line):
                 unsupported.add("script: " + script_name(m.group(1), kinds))
             elif m := re.match(r"Scripts in (.+) are not supported", line):
                 unsupported.add("script language " + m.group(1))

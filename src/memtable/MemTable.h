@@ -97,6 +97,8 @@ class MemTable {
 
   State GetState() const { return state_; }
   std::size_t RecordCount() const { return rows_.size(); }
+  // The current row's number from 1; 0 when there is none.
+  std::size_t RecNo() const { return current_ ? *current_ + 1 : 0; }
   const std::vector<Field*>& Fields() const { return fields_; }
   // Names compared without regard to case.
   Field* FindField(std::string_view name) const;

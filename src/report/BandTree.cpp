@@ -57,17 +57,13 @@ BandTree BuildBandTree(const Page& page) {
   return tree;
 }
 
-std::vector<const Band*> WithChildren(const Page& page, const Band& band) {
+std::vector<const Band*> WithChildren(const Page& page, const Band& band,
+                                      const ObjectOverlay& overlay) {
   std::vector<const Band*> chain{&band};
-  while (chain.size() <= kMaxChildBands && !chain.back()->child.empty()) {
-    const std::string& name = chain.back()->child;
-    const auto child = std::find_if(page.bands.begin(), page.bands.end(),
-                                    [&](const Band& b) { return b.name == name; });
-    if (child == page.bands.end() ||
-        std::find(chain.begin(), chain.end(), &*child) != chain.end()) {
-      break;
-    }
-    chain.push_back(&*child);
+  while (chain.size() <= kMaxChildBands) {
+    const Band* child = overlay.Child(page, *chain.back());
+    if (!child || std::find(chain.begin(), chain.end(), child) != chain.end()) break;
+    chain.push_back(child);
   }
   return chain;
 }

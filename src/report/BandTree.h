@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "report/Model.h"
+#include "report/ObjectOverlay.h"
 
 namespace quenlap::report {
 
@@ -30,8 +31,9 @@ struct BandTree {
 BandTree BuildBandTree(const Page& page);
 
 // `band` and the chain of child bands that hang on it by name, ending where a child is missing,
-// repeats one before it, or the chain grows past kMaxChildBands.
+// repeats one before it, or the chain grows past kMaxChildBands; as the script left the chain.
 inline constexpr std::size_t kMaxChildBands = 8;
-std::vector<const Band*> WithChildren(const Page& page, const Band& band);
+std::vector<const Band*> WithChildren(const Page& page, const Band& band,
+                                      const ObjectOverlay& overlay);
 
 }  // namespace quenlap::report

@@ -1,6 +1,7 @@
 // The data sets a report reads: a name templates use, fields by name, and rows to go through.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,9 @@ class DataSet {
   virtual void First() = 0;
   virtual void Next() = 0;
   virtual bool Eof() const = 0;
+  virtual std::size_t RecordCount() const = 0;
+  // The current row's number from 1; 0 when there is none.
+  virtual std::size_t RecNo() const = 0;
 };
 
 // A report data set over an in-memory table: field names as the table has them, matched without
@@ -35,6 +39,8 @@ class DBDataset final : public DataSet {
   void First() override { table_.First(); }
   void Next() override { table_.Next(); }
   bool Eof() const override { return table_.Eof(); }
+  std::size_t RecordCount() const override { return table_.RecordCount(); }
+  std::size_t RecNo() const override { return table_.RecNo(); }
 
  private:
   std::string name_;
@@ -54,6 +60,8 @@ class UnopenedDataSet final : public DataSet {
   void First() override {}
   void Next() override {}
   bool Eof() const override { return true; }
+  std::size_t RecordCount() const override { return 0; }
+  std::size_t RecNo() const override { return 0; }
 
  private:
   std::string name_;

@@ -27,11 +27,6 @@ std::string Utf8(char32_t c) {
   return s;
 }
 
-struct DateParts {
-  int year, month, day, weekday;  // weekday 0 = Sunday
-  int hour, minute, second, millisecond;
-};
-
 DateParts Decode(double dateTime) {
   using namespace std::chrono;
   // Milliseconds from day 0, rounded as the time of day is shown.
@@ -245,6 +240,10 @@ std::vector<std::string_view> Sections(std::string_view pattern) {
 }
 
 }  // namespace
+
+DateParts DecodeDateTime(double dateTime) {
+  return Decode(dateTime);
+}
 
 FormatSettings FormatSettings::FromSystem() {
   FormatSettings fs;

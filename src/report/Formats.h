@@ -37,6 +37,13 @@ struct FormatSettings {
 // am/pm a/p ampm, c, "/" and ":" for the system's separators, quoted text as it stands.
 std::string FormatDateTime(std::string_view pattern, double dateTime, const FormatSettings& fs);
 
+// A day number's date and time of day, as FormatDateTime shows them (to the millisecond).
+struct DateParts {
+  int year, month, day, weekday;  // weekday 0 = Sunday
+  int hour, minute, second, millisecond;
+};
+DateParts DecodeDateTime(double dateTime);
+
 // "0" digit, "#" optional digit, "." decimal point, "," thousands, "E+00" exponent, quoted text;
 // up to three sections for positive, negative and zero.
 std::string FormatFloat(std::string_view pattern, double value, const FormatSettings& fs);

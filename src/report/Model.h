@@ -440,6 +440,8 @@ struct Report {
   std::string dataSetName;
   bool doublePass = false;
   std::vector<Page> pages;  // report pages only; the data page holds nothing we use
+  // The names of all the template's components, those nothing reads (queries) included.
+  std::vector<std::string> componentNames;
   std::vector<DialogControl> dialogControls;  // of the dialog pages, which are not shown
   std::vector<DatabaseComponent> databaseComponents;
 };

@@ -17,6 +17,17 @@ struct BandState {
   double height = 0;
   int rowCount = 0;
   std::string dataSetName;
+  std::string child;  // the band printed after this one, by name; empty: none
+  bool startNewPage = false;
+  int columns = 0;
+  double columnGap = 0;
+  Font font;  // what its objects with ParentFont take when the script sets it
+};
+
+// What the script can change of a page: whether it prints, and its paper.
+struct PageState {
+  bool visible = true;
+  double paperWidth = 0, paperHeight = 0;  // millimetres
 };
 
 class ObjectOverlay {
@@ -43,15 +54,22 @@ class ObjectOverlay {
   BandState& Edit(const Band& band);
   bool Visible(const Band& band) const { return Read(band).visible; }
   double Height(const Band& band) const { return Read(band).height; }
-  bool Visible(const Subreport& subreport) const;
-  void SetVisible(const Subreport& subreport, bool visible);
+  // The band printed after `band`, null when none.
+  const Band* Child(const Page& page, const Band& band) const;
+  PageState Read(const Page& page) const;
+  PageState& Edit(const Page& page);
+  const Subreport& Read(const Subreport& subreport) const;
+  Subreport& Edit(const Subreport& subreport);
+  bool Visible(const Subreport& subreport) const { return Read(subreport).visible; }
+  void SetVisible(const Subreport& subreport, bool visible) { Edit(subreport).visible = visible; }
 
  private:
   const Report& report_;
   // By the template's object; most preparations change nothing, and an empty map costs nothing.
   std::unordered_map<const View*, View> views_;
   std::unordered_map<const Band*, BandState> bands_;
-  std::unordered_map<const Subreport*, bool> subreports_;
+  std::unordered_map<const Subreport*, Subreport> subreports_;
+  std::unordered_map<const Page*, PageState> pages_;
 };
 
 }  // namespace quenlap::report

@@ -99,7 +99,8 @@ PreparedReport Preparation::Run() {
   if (own) own->First();
   while (!stopped_ && !(own && own->Eof())) {
     for (const Page& page : report_.pages) {
-      if (!page.visible || std::find(shown.begin(), shown.end(), page.name) != shown.end()) {
+      if (!overlay_.Read(page).visible ||
+          std::find(shown.begin(), shown.end(), page.name) != shown.end()) {
         continue;
       }
       const int runs = std::clamp(page.pageCount, 1, static_cast<int>(kMaxPages));
@@ -170,6 +171,27 @@ double Preparation::FreeSpace() const {
   return std::max(DataBottom() - box_.cursor, 0.0);
 }
 
+const Page* Preparation::PageInWork() const {
+  if (box_.page && !box_.sink) return box_.page;
+  if (pageOfTemplate_) return pageOfTemplate_;  // a subreport's page is not the paper's
+  for (const Page& page : report_.pages) {
+    if (overlay_.Read(page).visible) return &page;
+  }
+  return nullptr;
+}
+
+double Preparation::PageWidth() const {
+  const Page* page = PageInWork();
+  if (!page) return 0;
+  return (overlay_.Read(*page).paperWidth - page->leftMargin - page->rightMargin) * kUnitsPerMm;
+}
+
+double Preparation::PageHeight() const {
+  const Page* page = PageInWork();
+  if (!page) return 0;
+  return (overlay_.Read(*page).paperHeight - page->topMargin - page->bottomMargin) * kUnitsPerMm;
+}
+
 void Preparation::ShowBand(const Band& band) {
   NeedPage("Engine.ShowBand");
   if (scriptDepth_ >= kMaxScriptDepth) {
@@ -208,7 +230,7 @@ const Band* Preparation::FindBandNamed(const std::string& name) const {
 
 double Preparation::HeightWithChildren(const Band& band) const {
   double height = 0;
-  for (const Band* b : WithChildren(*box_.page, band)) {
+  for (const Band* b : WithChildren(*box_.page, band, overlay_)) {
     if (overlay_.Visible(*b)) height += std::max(overlay_.Height(*b), 0.0);
   }
   return height;
@@ -242,9 +264,10 @@ void Preparation::StartPage() {
   }
   const bool firstOfTemplatePage = pageOfTemplate_ != box_.page;
   pageOfTemplate_ = box_.page;
+  const PageState paper = overlay_.Read(*box_.page);
   PreparedPage prepared;
-  prepared.paperWidth = rtl::Length::Mm(box_.page->paperWidth);
-  prepared.paperHeight = rtl::Length::Mm(box_.page->paperHeight);
+  prepared.paperWidth = rtl::Length::Mm(paper.paperWidth);
+  prepared.paperHeight = rtl::Length::Mm(paper.paperHeight);
   prepared.landscape = box_.page->landscape;
   pages_.push_back(std::move(prepared));
   NumberPage();
@@ -257,10 +280,10 @@ void Preparation::StartPage() {
   const double right = mirrored ? box_.page->leftMargin : box_.page->rightMargin;
   box_.area.left = left * kUnitsPerMm;
   box_.area.top = box_.page->topMargin * kUnitsPerMm;
-  box_.area.width = (box_.page->paperWidth - left - right) * kUnitsPerMm;
+  box_.area.width = (paper.paperWidth - left - right) * kUnitsPerMm;
   box_.area.bottom = box_.page->endlessHeight
                          ? kGrowingBottom
-                         : (box_.page->paperHeight - box_.page->bottomMargin) * kUnitsPerMm;
+                         : (paper.paperHeight - box_.page->bottomMargin) * kUnitsPerMm;
   box_.cursor = box_.area.top;
   box_.column = 0;
   box_.dataBottom = box_.area.bottom;
@@ -273,13 +296,13 @@ void Preparation::StartPage() {
   if (!box_.page->endlessHeight && !box_.page->endlessWidth) FramePage();
   // Objects on the page align in its printable area, an endless page's as designed.
   const double height =
-      (box_.page->paperHeight - box_.page->topMargin - box_.page->bottomMargin) * kUnitsPerMm;
+      (paper.paperHeight - box_.page->topMargin - box_.page->bottomMargin) * kUnitsPerMm;
   std::vector<PreparedObject> onPage;
   const Band* const laying = std::exchange(laying_, nullptr);
   for (const View& view : box_.page->views)
     PrepareWithEvents(view, box_.area.width, height, onPage);
   for (const Subreport& sub : box_.page->subreports) {
-    ShowSubreport(sub, sub.top, box_.area.width, height, onPage);
+    ShowSubreport(sub, 0, box_.area.width, height, onPage);
   }
   Emit(onPage, box_.area.left, box_.area.top);
   laying_ = laying;
@@ -414,7 +437,7 @@ void Preparation::PrintBand(const Band& band, int childDepth) {
     if (band.printChildIfInvisible) PrintChild(band, childDepth);
     return;
   }
-  const KeepScope keepChild(*this, band.keepChild && !band.child.empty());
+  const KeepScope keepChild(*this, band.keepChild && overlay_.Child(*box_.page, band));
   // Where the band goes in the current column, and how tall its content makes it there.
   auto place = [&](double& x, double& width) {
     x = box_.area.left + band.left;
@@ -449,7 +472,7 @@ void Preparation::PrintBand(const Band& band, int childDepth) {
   }
   // Running into the bottom margin still prints; past the paper's foot it is lost.
   if (!split && !box_.sink && !box_.page->endlessHeight &&
-      box_.cursor + height > box_.page->paperHeight * kUnitsPerMm + 0.01) {
+      box_.cursor + height > overlay_.Read(*box_.page).paperHeight * kUnitsPerMm + 0.01) {
     problems_.push_back("The band \"" + band.name +
                         "\" is taller than its page; what runs past the paper's foot is cut.");
   }
@@ -468,7 +491,7 @@ void Preparation::PrintBand(const Band& band, int childDepth) {
 
 double Preparation::PlaceBand(const Band& band, double x, double y, double width) {
   double height = 0;
-  for (const Band* b : WithChildren(*box_.page, band)) {
+  for (const Band* b : WithChildren(*box_.page, band, overlay_)) {
     Holding holding{laying_, b};
     FireEvent(b->onBeforePrint, b->name);
     std::vector<PreparedObject> objects;
@@ -525,8 +548,8 @@ double Preparation::LayoutBand(const Band& band, double width,
     height = Stretch(objects, first, height);
   }
   for (const Subreport& sub : band.subreports) {
-    const double top = sub.top + (sub.shifts ? Pushed(objects, first, bottoms, sub.top) : 0);
-    height = std::max(height, ShowSubreport(sub, top, width, height, objects));
+    const double shift = sub.shifts ? Pushed(objects, first, bottoms, overlay_.Read(sub).top) : 0;
+    height = std::max(height, ShowSubreport(sub, shift, width, height, objects));
   }
   if (!band.fill.none || band.fillStyle != FillStyle::Solid || band.frame.typ != 0) {
     // The band's own fill and frame, behind its objects.

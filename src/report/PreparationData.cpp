@@ -138,6 +138,19 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
       }
       if (printed > 0) closeGroups(changed);
       CloseKeep(std::exchange(rowKeep, 0));
+      // StartNewPage: a row after the first, or a group after the first, begins a page; what a
+      // folded group hides begins none.
+      if (printed > 0 && !box_.fresh && !box_.sink) {
+        bool newPage = rowsShow && overlay_.Read(band).startNewPage;
+        for (std::size_t g = changed; g < groupCount && g <= folded && !newPage; ++g) {
+          newPage = overlay_.Read(*node.groupHeaders[g]).startNewPage;
+        }
+        if (newPage) {
+          lineHeight = 0;  // a line of band columns ends with the page
+          NextColumnOrPage();
+        }
+        if (stopped_) break;
+      }
       for (std::size_t g = changed; g < groupCount; ++g) groupRows[g] = 0;
       for (int& rows : groupRows) ++rows;
       for (std::size_t g = changed; g < groupCount && g <= folded; ++g) {
@@ -307,13 +320,14 @@ bool Preparation::HasRows(const Band& band) {
 }
 
 void Preparation::PrintRow(const Band& band, double& lineHeight, int row) {
-  const int columns = std::max(band.columns, 1);
+  const BandState state = overlay_.Read(band);
+  const int columns = std::max(state.columns, 1);
   if (columns == 1) {
     PrintBand(band);
     return;
   }
   // Band columns: rows side by side, then the next line of them.
-  const double height = std::max(overlay_.Height(band), 0.0);
+  const double height = std::max(state.height, 0.0);
   const int column = row % columns;
   if (column == 0 && box_.cursor + height > DataBottom() + 0.01 && !box_.fresh) {
     if (box_.sink) {
@@ -325,29 +339,26 @@ void Preparation::PrintRow(const Band& band, double& lineHeight, int row) {
   }
   const double width = band.columnWidth > 0 ? band.columnWidth : box_.area.width / columns;
   lineHeight = std::max(
-      lineHeight, PlaceBand(band, box_.area.left + band.left + column * (width + band.columnGap),
+      lineHeight, PlaceBand(band, box_.area.left + band.left + column * (width + state.columnGap),
                             box_.cursor, width));
   box_.fresh = false;
   if (column == columns - 1) box_.cursor += std::exchange(lineHeight, 0.0);
 }
 
-double Preparation::ShowSubreport(const Subreport& sub, double top, double width, double height,
+double Preparation::ShowSubreport(const Subreport& sub, double shift, double width, double height,
                                   std::vector<PreparedObject>& objects) {
   // The handler may hide the subreport.
   FireEvent(sub.onBeforePrint, sub.name);
   double bottom = 0;
-  if (overlay_.Visible(sub)) {
-    Subreport placed = sub;
-    placed.top = top;
-    bottom = PlaceSubreport(placed, width, height, objects);
-  }
+  if (overlay_.Visible(sub)) bottom = PlaceSubreport(sub, shift, width, height, objects);
   FireEvent(sub.onAfterPrint, sub.name);
   return bottom;
 }
 
-double Preparation::PlaceSubreport(const Subreport& designed, double width, double height,
-                                   std::vector<PreparedObject>& objects) {
-  Subreport sub = designed;
+double Preparation::PlaceSubreport(const Subreport& designed, double shift, double width,
+                                   double height, std::vector<PreparedObject>& objects) {
+  Subreport sub = overlay_.Read(designed);
+  sub.top += shift;
   AlignBox(sub.align, sub.left, sub.top, sub.width, sub.height, width, height);
   const Page* page = FindPage(sub.page);
   if (!page) {
@@ -386,7 +397,7 @@ double Preparation::PlaceSubreport(const Subreport& designed, double width, doub
   std::vector<PreparedObject> onPage;
   for (const View& view : page->views) PrepareWithEvents(view, box_.area.width, sub.height, onPage);
   for (const Subreport& inner : page->subreports) {
-    ShowSubreport(inner, inner.top, box_.area.width, sub.height, onPage);
+    ShowSubreport(inner, 0, box_.area.width, sub.height, onPage);
   }
   Emit(onPage, 0, 0);
   PrintContent(true);

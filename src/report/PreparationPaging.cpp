@@ -87,8 +87,8 @@ const Band* Preparation::FindBandOrChild(BandKind kind) const {
 }
 
 void Preparation::PrintChild(const Band& band, int childDepth) {
-  if (band.child.empty() || static_cast<std::size_t>(childDepth) >= kMaxChildBands) return;
-  if (const Band* child = FindBandNamed(band.child); child && child != &band) {
+  if (static_cast<std::size_t>(childDepth) >= kMaxChildBands) return;
+  if (const Band* child = overlay_.Child(*box_.page, band); child && child != &band) {
     PrintBand(*child, childDepth + 1);
   }
 }

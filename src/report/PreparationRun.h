@@ -40,10 +40,13 @@ class Preparation final : public RunningReport {
   void ShowBand(const Band& band) override;
   void NewPage() override;
   double FreeSpace() const override;
+  double PageWidth() const override;
+  double PageHeight() const override;
   int PageNo() const override { return run_.page; }
   int TotalPages() const override { return static_cast<int>(pages_.size()); }
   Value Lookup(std::string_view reference) override;
   ObjectOverlay& Objects() override { return overlay_; }
+  DataSet* FindDataSet(std::string_view name) const override { return values_.FindDataSet(name); }
   std::optional<Value> Aggregate(const script::Expr& call) override;
 
  private:
@@ -101,10 +104,11 @@ class Preparation final : public RunningReport {
   // Lays the subreport's page out into `objects` (relative to the band or page holding it);
   // returns how far down the content reaches when it grows its band, else 0.
   // `width` and `height` are of that band or page, where an aligned subreport keeps its place.
-  double PlaceSubreport(const Subreport& sub, double width, double height,
+  // `shift` moves it down from its place, as the band's grown objects push it.
+  double PlaceSubreport(const Subreport& sub, double shift, double width, double height,
                         std::vector<PreparedObject>& objects);
-  // PlaceSubreport at `top` with the script's handlers around it, when it is visible.
-  double ShowSubreport(const Subreport& sub, double top, double width, double height,
+  // PlaceSubreport with the script's handlers around it, when it is visible.
+  double ShowSubreport(const Subreport& sub, double shift, double width, double height,
                        std::vector<PreparedObject>& objects);
   // The objects of the page's vertical data bands that lie within `band`, one column of them
   // for each row of each vertical band, into `objects` (relative to `band`).
@@ -118,6 +122,8 @@ class Preparation final : public RunningReport {
   // What a barcode encodes: its expression, else its data field, else its text.
   std::string BarcodeData(const BarcodeProps& barcode);
   void EncodeSymbol(PreparedObject& object);
+  // The template page of the paper being made, else the first that prints; null when none does.
+  const Page* PageInWork() const;
   const Band* FindBand(BandKind kind) const;
   const Band* FindBandNamed(const std::string& name) const;
   // FindBand, else a hidden band of the kind whose child prints in its place.

@@ -35,6 +35,10 @@ Value ToReportValue(const ScriptValue& v, const FormatSettings& fs) {
   }
 }
 
+bool IsFontPath(std::string_view rest) {
+  return rest == "font" || rest.starts_with("font.");
+}
+
 ScriptValue ToScriptValue(const Value& v) {
   switch (v.type) {
     case Value::Type::Null:
@@ -208,22 +212,44 @@ std::optional<ScriptValue> ReportScript::Get(const std::string& path, const Scri
     if (rest == "finalpass") return ScriptValue::Boolean(true);
     if (rest == "cury") return ScriptValue::Float(Running("Engine.CurY").CurY());
     if (rest == "freespace") return ScriptValue::Float(Running("Engine.FreeSpace").FreeSpace());
+    if (rest == "pagewidth") return ScriptValue::Float(Running("Engine.PageWidth").PageWidth());
+    if (rest == "pageheight") return ScriptValue::Float(Running("Engine.PageHeight").PageHeight());
     return std::nullopt;
   }
   if (auto v = dialogs_.Get(path, index)) return v;
   if (index) return std::nullopt;
-  ObjectOverlay& objects = Running("the report's objects").Objects();
+  RunningReport& running = Running("the report's objects");
+  ObjectOverlay& objects = running.Objects();
   // A condition names its object's value also without brackets, unless an object has the name.
   const ObjectOverlay::Target t = objects.Find(path.substr(0, dot));
   if (objectValue_ && head == "value" && rest.empty() && !t.Found()) {
     return ToScriptValue(*objectValue_);
   }
-  if (rest.empty()) return t.Found() ? std::optional(ScriptValue::Object(t.name)) : std::nullopt;
-  if (rest == "name" && t.Found()) return ScriptValue::String(t.name);
+  if (!t.Found()) {
+    const DataSet* ds = running.FindDataSet(path.substr(0, dot));
+    if (!ds) return std::nullopt;
+    if (rest.empty()) return ScriptValue::Object(ds->UserName());
+    const auto* p = FindProperty(DataSetProperties(), rest, *ds);
+    return p ? std::optional(p->get(*ds)) : std::nullopt;
+  }
+  if (rest.empty()) return ScriptValue::Object(t.name);
+  if (rest == "name") return ScriptValue::String(t.name);
+  if (t.page) {
+    const ScriptPage page{t.page, objects.Read(*t.page)};
+    const auto* p = FindProperty(PageProperties(), rest, page);
+    return p ? std::optional(p->get(page)) : std::nullopt;
+  }
   if (t.subreport) {
-    const ScriptSubreport sub{objects.Visible(*t.subreport)};
+    const Subreport& sub = objects.Read(*t.subreport);
     const auto* p = FindProperty(SubreportProperties(), rest, sub);
-    return p && p->get ? std::optional(p->get(sub)) : std::nullopt;
+    return p ? std::optional(p->get(sub)) : std::nullopt;
+  }
+  if (t.band && IsFontPath(rest)) {
+    View holder;
+    holder.font = objects.Read(*t.band).font;
+    const auto* p = FindProperty(ViewProperties(), rest, holder);
+    if (!p) return std::nullopt;
+    return p->get ? p->get(holder) : ScriptValue::Object(t.name + ".Font");
   }
   if (t.band) {
     const ScriptBand band{t.band, objects.Read(*t.band)};
@@ -269,12 +295,33 @@ bool ReportScript::Set(const std::string& path, const ScriptValue* index,
   }
   ObjectOverlay& objects = Running("the report's objects").Objects();
   const ObjectOverlay::Target t = objects.Find(path.substr(0, dot));
+  if (t.page) {
+    ScriptPage page{t.page, objects.Read(*t.page)};
+    const auto* p = FindProperty(PageProperties(), rest, page);
+    if (!p || !p->set) return false;
+    p->set(page, value, fs);
+    objects.Edit(*t.page) = page.state;
+    return true;
+  }
   if (t.subreport) {
-    ScriptSubreport sub{objects.Visible(*t.subreport)};
+    Subreport sub = objects.Read(*t.subreport);
     const auto* p = FindProperty(SubreportProperties(), rest, sub);
     if (!p || !p->set) return false;
     p->set(sub, value, fs);
-    objects.SetVisible(*t.subreport, sub.visible);
+    objects.Edit(*t.subreport) = std::move(sub);
+    return true;
+  }
+  if (t.band && IsFontPath(rest)) {
+    // The band's font is the one its objects with ParentFont take: they change with it.
+    View holder;
+    holder.font = objects.Read(*t.band).font;
+    const auto* p = FindProperty(ViewProperties(), rest, holder);
+    if (!p || !p->set) return false;
+    p->set(holder, value, fs);
+    objects.Edit(*t.band).font = holder.font;
+    for (const View& view : t.band->views) {
+      if (view.parentFont) p->set(objects.Edit(view), value, fs);
+    }
     return true;
   }
   if (t.band) {
@@ -301,6 +348,8 @@ std::optional<ScriptValue> ReportScript::Call(const std::string& path,
       Running("Engine.NewPage").NewPage();
       return ScriptValue{};
     }
+    // A place the preview's outline jumps to: nothing on paper.
+    if (rest == "addanchor" && args.size() == 1) return ScriptValue{};
     if (rest == "showband" && args.size() == 1) {
       // The band as an object (Engine.ShowBand(Child1)) or by its name.
       const std::string name =
@@ -329,7 +378,7 @@ std::optional<ScriptValue> ReportScript::Call(const std::string& path,
     text += script::ToText(args[0], settings_);
     return ScriptValue{};
   }
-  if ((rest == "memo.clear" || rest == "lines.clear") && args.empty()) {
+  if ((rest == "clear" || rest == "memo.clear" || rest == "lines.clear") && args.empty()) {
     objects.Edit(*t.view).memo.text.clear();
     return ScriptValue{};
   }
@@ -416,6 +465,11 @@ void ReportScript::ShowMessage(const std::string& text) {
 
 double ReportScript::Now() {
   return started_;
+}
+
+bool ReportScript::Declares(const std::string& name) {
+  return std::any_of(report_.componentNames.begin(), report_.componentNames.end(),
+                     [&](const std::string& c) { return rtl::SameText(c, name); });
 }
 
 }  // namespace quenlap::report

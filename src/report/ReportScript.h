@@ -60,6 +60,7 @@ class ReportScript final : public script::ScriptHost {
   void ShowMessage(const std::string& text) override;
   bool Refuses(const std::string& name) override;
   double Now() override;
+  bool Declares(const std::string& name) override;
   std::optional<script::ScriptValue> Aggregate(const script::Expr& call) override;
 
   // An aggregate call written in the script: SUM(<DS."F">, MasterData1), COUNT(MasterData1), and

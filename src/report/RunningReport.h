@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "report/DataSet.h"
 #include "report/Model.h"
 #include "report/ObjectOverlay.h"
 #include "report/Value.h"
@@ -29,10 +30,16 @@ class RunningReport {
   // The height left for data on the page or subreport box being filled, above its footers.
   virtual double FreeSpace() const = 0;
 
+  // The printable area of the page being made, else of the first page that prints, in units.
+  virtual double PageWidth() const = 0;
+  virtual double PageHeight() const = 0;
+
   virtual int PageNo() const = 0;
   virtual int TotalPages() const = 0;  // made so far
   virtual Value Lookup(std::string_view reference) = 0;
   virtual ObjectOverlay& Objects() = 0;
+  // A data set of the report's list by name, without regard to case; null when none.
+  virtual DataSet* FindDataSet(std::string_view name) const = 0;
   // What the report gathered for the script's aggregate call `call` (the script's own tree),
   // over the rows printed since the band now printing last printed; nullopt when it gathers
   // nothing for that call.

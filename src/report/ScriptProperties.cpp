@@ -74,6 +74,16 @@ ScriptValue LineCount(V v) {
   return ScriptValue::Integer(lines);
 }
 
+// What the text's first expression prints with: its first format when the template lists them.
+const DisplayFormat& FormatOf(V v) {
+  return v.memo.formats.empty() ? v.memo.displayFormat : v.memo.formats[0];
+}
+template <class Change>
+void ChangeFormat(View& v, Change change) {
+  change(v.memo.displayFormat);
+  if (!v.memo.formats.empty()) change(v.memo.formats[0]);
+}
+
 const ScriptProperty<View> kViewProperties[] = {
     // Parts on the way to a value.
     {"font", nullptr, nullptr, nullptr},
@@ -82,8 +92,12 @@ const ScriptProperty<View> kViewProperties[] = {
     {"memo", IsMemo, nullptr, nullptr},
     {"lines", IsMemo, nullptr, nullptr},
     {"picture", IsPicture, nullptr, nullptr},
+    {"displayformat", IsMemo, nullptr, nullptr},
     // Every object's.
     {"visible", nullptr, [](V v) { return ScriptValue::Boolean(v.visible); },
+     [](View& v, S x, F) { v.visible = script::ToBoolean(x); }},
+    // On paper an object that does not print is one that is hidden.
+    {"printable", nullptr, [](V v) { return ScriptValue::Boolean(v.visible); },
      [](View& v, S x, F) { v.visible = script::ToBoolean(x); }},
     {"left", nullptr, [](V v) { return ScriptValue::Float(v.left); },
      [](View& v, S x, F fs) { v.left = script::ToFloat(x, fs); }},
@@ -131,6 +145,24 @@ const ScriptProperty<View> kViewProperties[] = {
     {"lines.text", IsMemo, MemoText, SetMemoText},
     {"lines.count", IsMemo, LineCount, nullptr},
     {"memo.count", IsMemo, LineCount, nullptr},
+    {"displayformat.formatstr", IsMemo,
+     [](V v) { return ScriptValue::String(FormatOf(v).formatStr); },
+     [](View& v, S x, F fs) {
+       ChangeFormat(v, [&](DisplayFormat& f) { f.formatStr = script::ToText(x, fs); });
+     }},
+    // fkText, fkNumeric, fkDateTime, fkBoolean.
+    {"displayformat.kind", IsMemo,
+     [](V v) { return ScriptValue::Integer(static_cast<int>(FormatOf(v).kind)); },
+     [](View& v, S x, F fs) {
+       const auto kind =
+           static_cast<FormatKind>(std::clamp<std::int64_t>(script::ToInteger(x, fs), 0, 3));
+       ChangeFormat(v, [&](DisplayFormat& f) { f.kind = kind; });
+     }},
+    {"displayformat.decimalseparator", IsMemo,
+     [](V v) { return ScriptValue::String(FormatOf(v).decimalSeparator); },
+     [](View& v, S x, F fs) {
+       ChangeFormat(v, [&](DisplayFormat& f) { f.decimalSeparator = script::ToText(x, fs); });
+     }},
     {"wordwrap", IsMemo, [](V v) { return ScriptValue::Boolean(v.memo.wordWrap); },
      [](View& v, S x, F) { v.memo.wordWrap = script::ToBoolean(x); }},
     {"halign", IsMemo, [](V v) { return ScriptValue::Integer(static_cast<int>(v.memo.hAlign)); },
@@ -178,14 +210,64 @@ const ScriptProperty<ScriptBand> kBandProperties[] = {
      [](ScriptBand& b, S x, F fs) {
        b.state.dataSetName = x.Is(T::Object) ? x.text : script::ToText(x, fs);
      }},
-    // The band printed after this one, as an object; changing the chain is not supported.
-    {"child", [](B b) { return !b.band->child.empty(); },
-     [](B b) { return ScriptValue::Object(b.band->child); }, nullptr},
+    // Band columns: rows side by side.
+    {"columns", IsData, [](B b) { return ScriptValue::Integer(b.state.columns); },
+     [](ScriptBand& b, S x, F fs) {
+       b.state.columns =
+           static_cast<int>(std::clamp<std::int64_t>(script::ToInteger(x, fs), 0, 1000));
+     }},
+    {"columngap", IsData, [](B b) { return ScriptValue::Float(b.state.columnGap); },
+     [](ScriptBand& b, S x, F fs) { b.state.columnGap = script::ToFloat(x, fs); }},
+    // A row after the first, or a group after the first, begins a page.
+    {"startnewpage", [](B b) { return IsData(b) || b.band->kind == BandKind::GroupHeader; },
+     [](B b) { return ScriptValue::Boolean(b.state.startNewPage); },
+     [](ScriptBand& b, S x, F) { b.state.startNewPage = script::ToBoolean(x); }},
+    // The band printed after this one, as an object; nil: none.
+    {"child", nullptr,
+     [](B b) { return b.state.child.empty() ? ScriptValue{} : ScriptValue::Object(b.state.child); },
+     [](ScriptBand& b, S x, F fs) {
+       b.state.child = x.IsNull() ? "" : x.Is(T::Object) ? x.text : script::ToText(x, fs);
+     }},
 };
 
-const ScriptProperty<ScriptSubreport> kSubreportProperties[] = {
-    {"visible", nullptr, [](const ScriptSubreport& s) { return ScriptValue::Boolean(s.visible); },
-     [](ScriptSubreport& s, S x, F) { s.visible = script::ToBoolean(x); }},
+using R = const Subreport&;
+
+const ScriptProperty<Subreport> kSubreportProperties[] = {
+    {"visible", nullptr, [](R s) { return ScriptValue::Boolean(s.visible); },
+     [](Subreport& s, S x, F) { s.visible = script::ToBoolean(x); }},
+    {"printable", nullptr, [](R s) { return ScriptValue::Boolean(s.visible); },
+     [](Subreport& s, S x, F) { s.visible = script::ToBoolean(x); }},
+    {"left", nullptr, [](R s) { return ScriptValue::Float(s.left); },
+     [](Subreport& s, S x, F fs) { s.left = script::ToFloat(x, fs); }},
+    {"top", nullptr, [](R s) { return ScriptValue::Float(s.top); },
+     [](Subreport& s, S x, F fs) { s.top = script::ToFloat(x, fs); }},
+};
+
+using P = const ScriptPage&;
+
+// Millimetres, as the designer shows a page.
+const ScriptProperty<ScriptPage> kPageProperties[] = {
+    {"visible", nullptr, [](P p) { return ScriptValue::Boolean(p.state.visible); },
+     [](ScriptPage& p, S x, F) { p.state.visible = script::ToBoolean(x); }},
+    {"paperwidth", nullptr, [](P p) { return ScriptValue::Float(p.state.paperWidth); },
+     [](ScriptPage& p, S x, F fs) { p.state.paperWidth = script::ToFloat(x, fs); }},
+    {"paperheight", nullptr, [](P p) { return ScriptValue::Float(p.state.paperHeight); },
+     [](ScriptPage& p, S x, F fs) { p.state.paperHeight = script::ToFloat(x, fs); }},
+    {"leftmargin", nullptr, [](P p) { return ScriptValue::Float(p.page->leftMargin); }, nullptr},
+    {"rightmargin", nullptr, [](P p) { return ScriptValue::Float(p.page->rightMargin); }, nullptr},
+    {"topmargin", nullptr, [](P p) { return ScriptValue::Float(p.page->topMargin); }, nullptr},
+    {"bottommargin", nullptr, [](P p) { return ScriptValue::Float(p.page->bottomMargin); },
+     nullptr},
+};
+
+using D = const DataSet&;
+
+const ScriptProperty<DataSet> kDataSetProperties[] = {
+    {"recordcount", nullptr,
+     [](D d) { return ScriptValue::Integer(static_cast<std::int64_t>(d.RecordCount())); }, nullptr},
+    {"recno", nullptr,
+     [](D d) { return ScriptValue::Integer(static_cast<std::int64_t>(d.RecNo())); }, nullptr},
+    {"eof", nullptr, [](D d) { return ScriptValue::Boolean(d.Eof()); }, nullptr},
 };
 
 }  // namespace
@@ -198,8 +280,16 @@ std::span<const ScriptProperty<ScriptBand>> BandProperties() {
   return kBandProperties;
 }
 
-std::span<const ScriptProperty<ScriptSubreport>> SubreportProperties() {
+std::span<const ScriptProperty<Subreport>> SubreportProperties() {
   return kSubreportProperties;
+}
+
+std::span<const ScriptProperty<ScriptPage>> PageProperties() {
+  return kPageProperties;
+}
+
+std::span<const ScriptProperty<DataSet>> DataSetProperties() {
+  return kDataSetProperties;
 }
 
 }  // namespace quenlap::report

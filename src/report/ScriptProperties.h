@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "report/DataSet.h"
 #include "report/Formats.h"
 #include "report/Model.h"
 #include "report/ObjectOverlay.h"
@@ -29,13 +30,17 @@ struct ScriptBand {
   BandState state;
 };
 
-struct ScriptSubreport {
-  bool visible = true;
+struct ScriptPage {
+  const Page* page = nullptr;
+  PageState state;
 };
 
 std::span<const ScriptProperty<View>> ViewProperties();
 std::span<const ScriptProperty<ScriptBand>> BandProperties();
-std::span<const ScriptProperty<ScriptSubreport>> SubreportProperties();
+std::span<const ScriptProperty<Subreport>> SubreportProperties();
+std::span<const ScriptProperty<ScriptPage>> PageProperties();
+// Read only: the script moves through no data set.
+std::span<const ScriptProperty<DataSet>> DataSetProperties();
 
 // The row of `table` named `name` that `object` has; null when none.
 template <class Object>

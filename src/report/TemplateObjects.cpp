@@ -157,9 +157,6 @@ void ElementReader::ReadChart(const pugi::xml_node& node, Attrs& a, View& view) 
     unknownKinds_.insert(kind + " (a chart series)");
   }
   a.Ignore({"ChartElevation", "HighlightColor", "IgnoreNulls", "MacroLoaded"});
-  // Text settings that converted older templates write on every object: a chart has no text.
-  a.Ignore({"GapX", "GapY"});
-  a.IgnoreAt("Memo.Text", {""});
   // Series data: items of a SeriesData list, or series elements of their own.
   std::size_t index = 0;
   auto readItem = [&](const pugi::xml_node& item) {

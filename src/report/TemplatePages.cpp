@@ -60,6 +60,19 @@ void ElementReader::ReadReport(const pugi::xml_node& root) {
     }
   }
   ApplyStyles();
+  // Every component's name, also of those nothing reads (queries, connections, data sets the
+  // program did not give): the script may use them.
+  struct Names : pugi::xml_tree_walker {
+    bool for_each(pugi::xml_node& node) override {
+      for (const char* attribute : {"Name", "DataSet", "DataSetName"}) {
+        if (const char* n = node.attribute(attribute).value(); *n) names.push_back(TextOf(n));
+      }
+      return true;
+    }
+    std::vector<std::string> names;
+  } walker;
+  pugi::xml_node(root).traverse(walker);
+  report_.componentNames = std::move(walker.names);
 }
 
 void ElementReader::Finish() {

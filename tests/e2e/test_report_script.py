@@ -9,12 +9,39 @@ import subprocess
 import tempfile
 import unittest
 
-from quenlap_e2e import render
+from quenlap_e2e import pdf_pages, render
 
 SAMPLES = pathlib.Path(__file__).resolve().parent.parent / "data" / "fr3-samples"
 RECORD = {"pat_firstname": "Ana", "pat_lastname": "Ruiz", "age": "45", "study_date": "2023-05-17",
           "usr_firstname": "Eva", "usr_lastname": "Gil", "proc_desc": "RM", "rep_euid": "RM-1",
           "pat_iuid": "HC-1", "rep_modality": "MR"}
+
+
+SCRIPTED = ('<?xml version="1.0" encoding="utf-8"?><TfrxReport Version="6.9.12" '
+            'ScriptLanguage="PascalScript" ScriptText.Text="%s"><Datasets><item DataSet="FR1" '
+            'DataSetName="FR1"/></Datasets>%s</TfrxReport>')
+UNITS_PER_MM = 96 / 25.4
+
+
+def memo(name, text, top=0, left=0, more=""):
+    return ('<TfrxMemoView Name="%s" Left="%g" Top="%g" Width="280" Height="18" Text="%s"%s/>'
+            % (name, left, top, html.escape(text), more))
+
+
+def page(name, content, more="", height=40):
+    """A page 100 mm wide with margins of 10 mm."""
+    return ('<TfrxReportPage Name="%s" PaperWidth="100" PaperHeight="%d" LeftMargin="10" '
+            'RightMargin="10" TopMargin="10" BottomMargin="10"%s>%s</TfrxReportPage>'
+            % (name, height, more, content))
+
+
+def band(kind, name, content, top=0, more=""):
+    return ('<Tfrx%s Name="%s" Left="0" Top="%g" Width="302" Height="20"%s>%s</Tfrx%s>'
+            % (kind, name, top, more, content, kind))
+
+
+def data_band(name, content, top=0, more=' DataSet="FR1" DataSetName="FR1"'):
+    return band("MasterData", name, content, top, more)
 
 
 class ReportScriptTest(unittest.TestCase):
@@ -240,6 +267,147 @@ end."""
         self.assertNotIn("script", err.lower())
         with self.assertRaises(BlockingIOError):
             server.accept()
+
+    def write(self, script, body):
+        template = self.folder / "t.fr3"
+        template.write_text(SCRIPTED % (html.escape(script).replace("\n", "&#13;&#10;"), body),
+                            encoding="utf-8")
+        return template
+
+    def test_the_script_reaches_pages_texts_data_sets_bands_and_dates(self):
+        # Each row: the script, the pages, what prints ({sep}: the locale's decimal separator),
+        # what does not, and what the engine says.
+        rows = [
+            ("Page1.Visible := False;\n"
+             "Memo2.Text := 'AREA ' + FloatToStr(Page2.PaperWidth - Page2.LeftMargin - "
+             "Page2.RightMargin - 0.5);",
+             page("Page1", memo("Memo1", "FIRST")) + page("Page2", memo("Memo2", "SECOND")),
+             ["AREA 79{sep}5"], ["FIRST"], []),
+            # The study date, 17 May 2023, is day 45063.
+            ("Memo1.DisplayFormat.Kind := fkNumeric;\n"
+             "Memo1.DisplayFormat.FormatStr := '%2.2f';\n"
+             "Memo2.Text := 'FMT ' + Memo1.DisplayFormat.FormatStr;\n"
+             "Memo3.Clear;\nMemo4.Printable := False;",
+             page("Page1", memo("Memo1", '[FR1."DOCDATE"]') + memo("Memo2", "x", 20) +
+                  memo("Memo3", "GONE3", 40) + memo("Memo4", "GONE4", 60)),
+             ["45063{sep}00", "FMT %2.2f"], ["GONE3", "GONE4"], []),
+            # The label record is the one row of FR1.
+            ("procedure MasterData1OnBeforePrint(Sender: TfrxComponent);\nbegin\n"
+             "  Memo1.Text := 'ROWS ' + IntToStr(MasterData1.DataSet.RecordCount) + ' NO ' +\n"
+             "    IntToStr(fr1.recno) + IIF(FR1.Eof, ' END', ' MORE')\nend;\nbegin\nend.",
+             page("Page1", data_band("MasterData1", memo("Memo1", "x"), more=' DataSet="FR1" '
+                                     'DataSetName="FR1" OnBeforePrint="MasterData1OnBeforePrint"')),
+             ["ROWS 1 NO 1 MORE"], [], []),
+            ("Memo1.Text := FormatFloat('0.00', Engine.PageWidth) + ' x ' + "
+             "FormatFloat('0.00', Engine.PageHeight);\nEngine.AddAnchor('here');",
+             page("Page1", memo("Memo1", "x")), ["302{sep}36 x 75{sep}59"], [], []),
+            ("MasterData1.Child := Child2;\nChild2.Child := nil;\n"
+             "Memo9.Text := 'NEXT ' + MasterData1.Child.Name;",
+             page("Page1", data_band("MasterData1", memo("Memo9", "x"),
+                                     more=' DataSet="FR1" DataSetName="FR1" Child="Child1"') +
+                  band("Child", "Child1", memo("Memo1", "CHILD ONE"), 40) +
+                  band("Child", "Child2", memo("Memo2", "CHILD TWO"), 60,
+                       ' Child="Child1"')),
+             ["NEXT Child2", "CHILD TWO"], ["CHILD ONE"], []),
+            ("Memo1.Text := FormatDateTime('yyyy-mm-dd', EncodeDate(2024, 2, "
+             "DaysInMonth(2024, 2))) + ' DOW ' + IntToStr(DayOfWeek(EncodeDate(2024, 2, 29))) + "
+             "' ' + IntToStr(MonthOf(EncodeDate(2024, 2, 29)) + YearOf(0));",
+             page("Page1", memo("Memo1", "x")), ["2024-02-29 DOW 5 1901"], [], []),
+            # A name the owning program would add, and a picture from a local file.
+            ("Memo1.Text := 'kept';\nMemo1.Text := BEGIN_DATE;\n"
+             "Picture1.FileLink := '/etc/hostname';",
+             page("Page1", memo("Memo1", "x") + '<TfrxPictureView Name="Picture1" Left="0" '
+                  'Top="20" Width="20" Height="20"/>'),
+             ["kept"], [],
+             ["The script uses BEGIN_DATE (line 3), which the template does not declare; the "
+              "statement was left out.",
+              "The script calls Picture1.FileLink (line 4): a template may not use files"]),
+            # A component of the data page is the template's own, though nothing of it is run.
+            ("uOrders.Close;\nMemo1.Text := 'after';",
+             '<TfrxDataPage Name="Data"><TfrxUserDataSet Name="uOrders"/></TfrxDataPage>' +
+             page("Page1", memo("Memo1", "x")),
+             ["after"], [],
+             ["The script uses uOrders (line 2), which is not supported; the statement was left "
+              "out."]),
+        ]
+        for script, body, shown, hidden, said in rows:
+            if not script.startswith("procedure"):
+                script = "begin\n" + script + "\nend."
+            template = self.write(script, body)
+            for locale, sep in (("C.UTF-8", "."), ("de_DE.UTF-8", ",")):
+                with self.subTest(script=script[:40], locale=locale):
+                    out = self.folder / "out.pdf"
+                    code, err = render(template, self.record, out, env={"LC_ALL": locale})
+                    self.assertEqual(code, 0, err)
+                    text = subprocess.run(["pdftotext", "-layout", str(out), "-"],
+                                          capture_output=True, text=True, check=True).stdout
+                    text = " ".join(text.split()) + " "
+                    for t in shown:
+                        self.assertIn(t.format(sep=sep), text)
+                    for t in hidden:
+                        self.assertNotIn(t.format(sep=sep), text)
+                    for t in said:
+                        self.assertIn(t, err)
+                    if not said:
+                        self.assertNotIn("script", err.lower())
+
+    def words(self, script, body, out="out.pdf"):
+        template = self.write("begin\n" + script + "\nend.", body)
+        code, err = render(template, self.record, self.folder / out, env={"LC_ALL": "de_DE.UTF-8"})
+        self.assertEqual(code, 0, err)
+        self.assertNotIn("script", err.lower())
+        return pdf_pages(self.folder / out)
+
+    def test_the_script_lays_out_bands_columns_subreports_and_paper(self):
+        left = 10 * UNITS_PER_MM + 2  # the margin and the text's gap
+        rows = ' RowCount="3"'
+        # Three rows side by side, a third of the printable width each, 10 units apart.
+        pages = self.words("MasterData1.Columns := 3;\nMasterData1.ColumnGap := 10;",
+                           page("Page1", data_band("MasterData1", memo("M", "R[Line#]"),
+                                                   more=rows)))
+        found = {w[0]: w for w in pages[0][1]}
+        step = 80 * UNITS_PER_MM / 3 + 10
+        for k in range(3):
+            word = found["R%d" % (k + 1)]
+            self.assertAlmostEqual(word[1], left + k * step, delta=1)
+            self.assertAlmostEqual(word[2], found["R1"][2], delta=0.5)
+        # A row on a page of its own.
+        pages = self.words("MasterData1.StartNewPage := True;",
+                           page("Page1", data_band("MasterData1", memo("M", "R[Line#]"),
+                                                   more=rows)))
+        self.assertEqual([[w[0] for w in words] for _, words in pages], [["R1"], ["R2"], ["R3"]])
+        # A group after the first on a page of its own: here each row is a group.
+        pages = self.words("GroupHeader1.StartNewPage := True;",
+                           page("Page1", band("GroupHeader", "GroupHeader1", memo("G", "GROUP"),
+                                              more=' Condition="Line"') +
+                                data_band("MasterData1", memo("M", "R[Line#]"), 30, more=rows),
+                                height=100))
+        self.assertEqual([[w[0] for w in words] for _, words in pages],
+                         [["GROUP", "R1"], ["GROUP", "R2"], ["GROUP", "R3"]])
+        # The subreport's box moved right, with the page it shows.
+        pages = self.words("Subreport1.Left := 150;",
+                           page("Page1", '<TfrxSubreport Name="Subreport1" Left="0" Top="0" '
+                                'Width="100" Height="20" Page="Page2"/>') +
+                           page("Page2", memo("Inner", "INNER")))
+        self.assertAlmostEqual({w[0]: w for w in pages[0][1]}["INNER"][1], left + 150, delta=1)
+        # The band's font is that of its texts whose font is the band's.
+        pages = self.words(
+            "MasterData1.Font.Size := 24;\nMemo3.Text := IntToStr(MasterData1.Font.Size);",
+            page("Page1", data_band("MasterData1", memo("Memo1", "BIG") + memo(
+                "Memo2", "SMALL", left=100, more=' ParentFont="False" Font.Height="-13" '
+                'Font.Name="Arial" Font.Color="0" Font.Style="0" Font.Charset="1"') +
+                memo("Memo3", "x", left=200), more=' RowCount="1" Height="60"')))
+        found = {w[0]: w for w in pages[0][1]}
+        big, small = (found[n][4] - found[n][2] for n in ("BIG", "SMALL"))
+        self.assertGreater(big, 1.5 * small)
+        self.assertIn("24", found)
+        # The paper the script made wider.
+        out = self.folder / "wide.pdf"
+        self.words("Page1.PaperWidth := Page1.PaperWidth + 20;", page("Page1", memo("M", "W")),
+                   out.name)
+        info = subprocess.run(["pdfinfo", str(out)], capture_output=True, text=True,
+                              check=True).stdout
+        self.assertRegex(info, r"Page size:\s+340\.\d+ x 113\.\d+ pts")
 
 
 if __name__ == "__main__":

@@ -92,6 +92,8 @@ class SalesDataSet final : public DataSet {
   void First() override { row_ = 0; }
   void Next() override { ++row_; }
   bool Eof() const override { return row_ >= std::size(kRows); }
+  std::size_t RecordCount() const override { return std::size(kRows); }
+  std::size_t RecNo() const override { return std::min(row_, std::size(kRows) - 1) + 1; }
 
  private:
   struct Row {

@@ -27,6 +27,8 @@ class StandIn final : public DataSet {
   void First() override { row_ = 0; }
   void Next() override { ++row_; }
   bool Eof() const override { return row_ > 0; }
+  std::size_t RecordCount() const override { return 1; }
+  std::size_t RecNo() const override { return 1; }
 
  private:
   std::string name_;

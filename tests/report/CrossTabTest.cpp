@@ -459,7 +459,7 @@ TEST(ChartTest, DamagedStreamsAreRefusedWithoutHarm) {
 
 TEST(ChartTest, WhatIsNotReadIsNamedOnce) {
   const std::string xml = Template(
-      R"(<TfrxChartView Name="C1" Chart="54504630FF" Memo.Text="x">)"
+      R"(<TfrxChartView Name="C1" Chart="54504630FF" Memo.Text="no chart prints it">)"
       R"(<TfrxSeriesItem Source3="x"/></TfrxChartView>)"
       // Converted templates' text settings on a chart: nothing a chart prints.
       R"(<TfrxChartView Name="C2" GapX="2" GapY="1" Memo.text="" Chart=")" +
@@ -470,8 +470,7 @@ TEST(ChartTest, WhatIsNotReadIsNamedOnce) {
   EXPECT_EQ(result.problems[0],
             "The template uses what this report engine does not support; it is left out:\n"
             "objects: TPolarSeries (a chart series)\n"
-            "properties: TfrxChartView.Chart, TfrxChartView.Memo.Text, "
-            "TfrxDBCrossView.OnPrintCell, "
+            "properties: TfrxChartView.Chart, TfrxDBCrossView.OnPrintCell, "
             "TfrxDBCrossView.PropData, TfrxSeriesItem.Source3");
   // The unreadable chart still shows its series, as plain bars.
   ASSERT_EQ(report.pages.at(0).views.size(), 3u);

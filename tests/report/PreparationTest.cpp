@@ -339,6 +339,8 @@ class EmptyDataSet final : public DataSet {
   void First() override {}
   void Next() override {}
   bool Eof() const override { return true; }
+  std::size_t RecordCount() const override { return 0; }
+  std::size_t RecNo() const override { return 0; }
 
  private:
   std::string name_ = "Empty";

@@ -34,6 +34,7 @@ View Changed(ViewKind kind) {
   v.memo.hAlign = HAlign::Right;
   v.memo.vAlign = VAlign::Center;
   v.memo.wordWrap = false;
+  v.memo.displayFormat = {FormatKind::Numeric, "%2.3f", ","};
   v.barcode.text = "4711";
   v.checkBox.checked = false;
   return v;
@@ -94,8 +95,8 @@ TEST(ScriptPropertiesTest, BandsSetVisibilityAndHeightAndReadTheirPlace) {
     SCOPED_TRACE(std::string(p.name));
     ASSERT_TRUE(p.get);
     ASSERT_TRUE(!p.has || p.has(ScriptBand{&template_, {}})) << "a master data band has it";
-    ScriptBand band{&template_, {true, 12, 0, ""}};
-    const ScriptBand changed{&template_, {false, 30, 3, "Sales"}};
+    ScriptBand band{&template_, {true, 12, 0, "", "", false, 0, 0, {}}};
+    const ScriptBand changed{&template_, {false, 30, 3, "Sales", "Child2", true, 4, 5.5, {}}};
     if (!p.set) {
       EXPECT_TRUE(p.get(band).number != 0 || !p.get(band).text.empty())
           << "reads the template's place or chain";
@@ -107,13 +108,36 @@ TEST(ScriptPropertiesTest, BandsSetVisibilityAndHeightAndReadTheirPlace) {
   EXPECT_EQ(template_.height, 12) << "the template's band is never written";
 }
 
-TEST(ScriptPropertiesTest, SubreportsSetTheirVisibility) {
+TEST(ScriptPropertiesTest, SubreportsAndPagesSetWhatTheyGet) {
   ExpectNamesUniqueAndLowerCase(SubreportProperties());
-  for (const ScriptProperty<ScriptSubreport>& p : SubreportProperties()) {
-    ASSERT_TRUE(p.get && p.set) << p.name;
-    ScriptSubreport sub{true};
-    p.set(sub, ScriptValue::Boolean(false), FormatSettings{});
-    EXPECT_FALSE(sub.visible);
+  const FormatSettings fs;
+  Subreport changedSub;
+  changedSub.visible = false;
+  changedSub.left = 40, changedSub.top = 8;
+  for (const ScriptProperty<Subreport>& p : SubreportProperties()) {
+    SCOPED_TRACE(std::string(p.name));
+    ASSERT_TRUE(p.get && p.set);
+    Subreport sub;
+    EXPECT_FALSE(Same(p.get(sub), p.get(changedSub)));
+    p.set(sub, p.get(changedSub), fs);
+    EXPECT_TRUE(Same(p.get(sub), p.get(changedSub)));
+  }
+
+  ExpectNamesUniqueAndLowerCase(PageProperties());
+  Page page;
+  page.leftMargin = 5, page.rightMargin = 6, page.topMargin = 7, page.bottomMargin = 8;
+  const ScriptPage changed{&page, {false, 100, 50}};
+  for (const ScriptProperty<ScriptPage>& p : PageProperties()) {
+    SCOPED_TRACE(std::string(p.name));
+    ASSERT_TRUE(p.get);
+    ScriptPage plain{&page, {true, 210, 297}};
+    if (!p.set) {
+      EXPECT_NE(p.get(plain).number, 10) << "reads the page's own margin, not the default";
+      continue;
+    }
+    EXPECT_FALSE(Same(p.get(plain), p.get(changed)));
+    p.set(plain, p.get(changed), fs);
+    EXPECT_TRUE(Same(p.get(plain), p.get(changed)));
   }
 }
 
@@ -162,14 +186,33 @@ TEST(ObjectOverlayTest, ChangesGoToCopiesAndTheTemplateStaysAsLoaded) {
   overlay.SetVisible(*sub.subreport, false);
   EXPECT_FALSE(overlay.Visible(*sub.subreport));
 
-  EXPECT_TRUE(overlay.Find("Page1").page);
+  overlay.Edit(*sub.subreport).left = 30;
+  EXPECT_EQ(overlay.Read(*sub.subreport).left, 30);
+
+  const ObjectOverlay::Target pageOne = overlay.Find("Page1");
+  ASSERT_TRUE(pageOne.page);
+  overlay.Edit(*pageOne.page).visible = false;
+  overlay.Edit(*pageOne.page).paperWidth = 80;
+  EXPECT_FALSE(overlay.Read(*pageOne.page).visible);
+  EXPECT_EQ(overlay.Read(*pageOne.page).paperWidth, 80);
   EXPECT_FALSE(overlay.Find("Memo2").Found());
+
+  // The child chain follows the script; a name that is no band ends it.
+  EXPECT_EQ(overlay.Child(page, *band.band), nullptr);
+  overlay.Edit(*band.band).child = "masterdata1";
+  EXPECT_EQ(overlay.Child(page, *band.band), nullptr) << "names match as written";
+  overlay.Edit(*band.band).child = "MasterData1";
+  EXPECT_EQ(overlay.Child(page, *band.band), band.band);
 
   const Band& loaded = report.pages[0].bands[0];
   EXPECT_EQ(loaded.views[0].memo.text, "as designed");
   EXPECT_EQ(loaded.height, 20);
   EXPECT_TRUE(loaded.visible);
   EXPECT_TRUE(loaded.subreports[0].visible);
+  EXPECT_EQ(loaded.subreports[0].left, 0);
+  EXPECT_TRUE(loaded.child.empty());
+  EXPECT_TRUE(report.pages[0].visible);
+  EXPECT_EQ(report.pages[0].paperWidth, 210);
 }
 
 }  // namespace

@@ -46,7 +46,43 @@ constexpr std::string_view kRefused[] = {"loadfromfile",
                                          "findfirst",
                                          "tidhttp",
                                          "thttpclient",
-                                         "getenvironmentvariable"};
+                                         "getenvironmentvariable",
+                                         "filelink"};
+
+// Functions, constants and classes of the script language's library that we do not run: a
+// script that uses one uses a feature we lack, where another undeclared name is a variable the
+// program that owns the template adds at run time.
+constexpr std::string_view kLacking[] = {
+    // Arithmetic.
+    "sqrt", "sqr", "sin", "cos", "tan", "arctan", "exp", "ln", "log10", "power", "pi", "random",
+    "randomize", "ceil", "floor", "odd", "roundto", "simpleroundto",
+    // Conversions and texts.
+    "strtodate", "strtotime", "strtodatetime", "strtodatedef", "strtoint64", "strtoint64def",
+    "strtofloatdef", "strtocurr", "currtostr", "inttohex", "floattostrf", "formatcurr", "strtobool",
+    "booltostr", "validint", "validfloat", "validdate", "namecase", "stringofchar", "dupestring",
+    "leftstr", "rightstr", "midstr", "ansileftstr", "ansirightstr", "ansimidstr", "ansipos",
+    "posex", "reversestring", "replacestr", "ansireplacestr", "comparestr", "ansicomparetext",
+    "ansicomparestr", "ansisametext", "samestr", "containstext", "containsstr", "startstext",
+    "endstext", "startsstr", "endsstr", "ansicontainstext", "ansistartstext", "ansiendstext",
+    "wraptext", "isdelimiter", "lastdelimiter", "upcase", "concat", "numtowords", "vartype",
+    "varisempty", "vararraycreate", "vararrayhighbound", "vararraylowbound", "varastype",
+    "varisarray", "vartostrdef", "assigned", "sizeof", "raiseexception", "inputquery", "inputbox",
+    "messagedlg", "soundex",
+    // Dates.
+    "incmonth", "incday", "incyear", "incweek", "inchour", "incminute", "incsecond", "daysbetween",
+    "weeksbetween", "monthsbetween", "yearsbetween", "hoursbetween", "minutesbetween",
+    "secondsbetween", "startofthemonth", "endofthemonth", "startoftheyear", "endoftheyear",
+    "startoftheweek", "endoftheweek", "weekof", "weekoftheyear", "dayoftheyear", "recodedate",
+    "recodetime", "isvaliddate",
+    // System colours, and the chart series kinds.
+    "clwindow", "clwindowtext", "clbtnface", "clbtnshadow", "clbtnhighlight", "clbtntext",
+    "clhighlight", "clhighlighttext", "clinfobk", "clinfotext", "clscrollbar", "clbackground",
+    "clactivecaption", "clinactivecaption", "clcaptiontext", "clmenu", "clmenutext", "clgraytext",
+    "cl3ddkshadow", "cl3dlight", "cswindow", "csbar", "cshorizbar", "cspie", "csline", "csarea",
+    "cspoint", "csfastline",
+    // The report's own objects, classes of its parts and of the language.
+    "engine", "report", "tobject", "tcomponent", "tlist", "tstrings", "tdataset", "tfield",
+    "tdatetime", "tfont", "tpicture", "tbitmap", "tquery", "tadoquery"};
 
 struct NamedConstant {
   std::string_view name;
@@ -96,6 +132,10 @@ constexpr NamedConstant kConstants[] = {
     {"vatop", 0},
     {"vabottom", 1},
     {"vacenter", 2},
+    {"fktext", 0},
+    {"fknumeric", 1},
+    {"fkdatetime", 2},
+    {"fkboolean", 3},
     {"rfreplaceall", 0},
     {"rfignorecase", 1},
     {"maxint", 2147483647},
@@ -486,6 +526,21 @@ constexpr Builtin kBuiltins[] = {
     {"set", 2, 2, SetVariable},
     {"get", 1, 1, GetVariable},
     {"showmessage", 1, 1, ShowMessage},
+    {"yearof", 1, 1, DatePart},
+    {"monthof", 1, 1, DatePart},
+    {"dayof", 1, 1, DatePart},
+    {"hourof", 1, 1, DatePart},
+    {"minuteof", 1, 1, DatePart},
+    {"secondof", 1, 1, DatePart},
+    {"dayofweek", 1, 1, DatePart},
+    {"dayoftheweek", 1, 1, DatePart},
+    {"daysinmonth", 1, 2, DaysInMonth},
+    {"daysinamonth", 2, 2, DaysInMonth},
+    {"isleapyear", 1, 1, IsLeapYear},
+    {"encodedate", 3, 3, EncodeDate},
+    {"encodetime", 4, 4, EncodeTime},
+    {"decodedate", 4, 4, DecodeDate},
+    {"decodetime", 5, 5, DecodeDate},
 };
 
 }  // namespace
@@ -495,6 +550,13 @@ bool Interpreter::Impl::IsRefused(const std::string& lowerName) {
     if (lowerName == name) return true;
   }
   return false;
+}
+
+bool Interpreter::Impl::IsLibraryName(const std::string& lowerName) {
+  if (lowerName.starts_with("tfrx")) return true;  // a class of the report's components
+  return std::find(std::begin(kLacking), std::end(kLacking), lowerName) != std::end(kLacking) ||
+         std::any_of(std::begin(kBuiltins), std::end(kBuiltins),
+                     [&](const Builtin& b) { return b.name == lowerName; });
 }
 
 std::optional<ScriptValue> Interpreter::Impl::Constant(const std::string& lowerName) const {

@@ -58,4 +58,12 @@ ScriptValue SuccPred(const BuiltinCall& c);
 ScriptValue ExceptionMessage(const BuiltinCall& c);
 ScriptValue FormatMaskTextFunction(const BuiltinCall& c);
 
+// DateBuiltins.cpp: dates.
+ScriptValue DatePart(const BuiltinCall& c);
+ScriptValue DaysInMonth(const BuiltinCall& c);
+ScriptValue IsLeapYear(const BuiltinCall& c);
+ScriptValue EncodeDate(const BuiltinCall& c);
+ScriptValue EncodeTime(const BuiltinCall& c);
+ScriptValue DecodeDate(const BuiltinCall& c);
+
 }  // namespace quenlap::report::script

@@ -1,5 +1,6 @@
 #include "report/script/Interpreter.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "report/script/InterpreterImpl.h"
@@ -25,11 +26,36 @@ void Interpreter::Impl::Problem(std::string text) {
   if (problems_.size() < 50) problems_.push_back(std::move(text));
 }
 
+namespace {
+
+template <class Named>
+bool Names(const std::vector<Named>& list, const std::string& name) {
+  return std::any_of(list.begin(), list.end(),
+                     [&](const Named& n) { return rtl::SameText(n.name, name); });
+}
+
+// Whether a routine, variable, constant or parameter of the script, at any depth, has the name.
+bool Declares(const std::vector<Routine>& routines, const std::string& name) {
+  return std::any_of(routines.begin(), routines.end(), [&](const Routine& r) {
+    return rtl::SameText(r.name, name) || Names(r.params, name) || Names(r.vars, name) ||
+           Names(r.consts, name) || Declares(r.routines, name);
+  });
+}
+
+}  // namespace
+
 void Interpreter::Impl::Report(const Unsupported& u) {
-  if (reported_.insert("?" + rtl::LowerAscii(u.name)).second) {
-    Problem("The script uses " + u.name + " (line " + std::to_string(line_) +
-            "), which is not supported; the statement was left out.");
-  }
+  const std::string lower = rtl::LowerAscii(u.name);
+  if (!reported_.insert("?" + lower).second) return;
+  // A bare name that neither the script nor its language has: a variable the program that owns
+  // the template adds when it runs.
+  const bool undeclared = lower.find_first_of(".[']") == std::string::npos &&
+                          !IsLibraryName(lower) && !Declares(program_.routines, lower) &&
+                          !Names(program_.vars, lower) && !Names(program_.consts, lower) &&
+                          !host_.Declares(u.name);
+  Problem("The script uses " + u.name + " (line " + std::to_string(line_) + "), which " +
+          (undeclared ? "the template does not declare" : "is not supported") +
+          "; the statement was left out.");
 }
 
 void Interpreter::Impl::Report(const Refused& r) {
@@ -276,6 +302,7 @@ void Interpreter::Impl::AssignTo(const Expr& target, const ScriptValue& value) {
     if (!base.Is(ScriptValue::Type::Object))
       throw RuntimeError("'" + target.name + "' of a value that is no object");
     const std::string path = base.text + "." + target.name;
+    if (IsRefused(rtl::LowerAscii(target.name))) throw Refused{path};
     if (!host_.Set(path, nullptr, value)) throw Unsupported{path};
     return;
   }

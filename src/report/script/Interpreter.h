@@ -37,6 +37,11 @@ class ScriptHost {
   }
   // The current date and time as a day number.
   virtual double Now() = 0;
+  // Whether the report has a component of that name which the script cannot reach.
+  virtual bool Declares(const std::string& name) {
+    (void)name;
+    return false;
+  }
   // What the report gathered for an aggregate call of the script (SUM(<DS."F">, MasterData1));
   // nullopt when it gathers nothing for that call.
   virtual std::optional<ScriptValue> Aggregate(const Expr& call) {

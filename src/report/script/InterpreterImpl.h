@@ -135,6 +135,8 @@ class Interpreter::Impl {
   void Report(const Unsupported& u);
   void Report(const Refused& r);
   static bool IsRefused(const std::string& lowerName);
+  // A name of the script language's library, whether we have it or not.
+  static bool IsLibraryName(const std::string& lowerName);
 
   const Program& program_;
   ScriptHost& host_;

@@ -136,6 +136,33 @@ TEST(BuiltinsTest, EveryFunctionOfTheTableDoesItsWork) {
       {"pred", "r := IntToStr(Pred(10)) + Pred('b')", "9a"},
       {"exceptionmessage", "try i := 1 div 0 except r := ExceptionMessage end", "Division by zero"},
       {"formatmasktext", "r := FormatMaskText('00/00;0;_', '1205')", "12-05"},
+      // Now is Wednesday 17 May 2023, 18:00; day 0 is Saturday 30 December 1899.
+      {"yearof", "r := YearOf(Now)", "2023"},
+      {"monthof", "r := MonthOf(Now)", "5"},
+      {"dayof", "r := DayOf(Now)", "17"},
+      {"hourof", "r := HourOf(Now)", "18"},
+      {"minuteof", "r := MinuteOf(EncodeTime(9, 41, 7, 0))", "41"},
+      {"secondof", "r := SecondOf(EncodeTime(9, 41, 7, 0))", "7"},
+      {"dayofweek",
+       "r := IntToStr(DayOfWeek(Now)) + IntToStr(DayOfWeek(EncodeDate(2023, 5, 14))) + "
+       "IntToStr(DayOfWeek(0))",
+       "417"},
+      {"dayoftheweek",
+       "r := IntToStr(DayOfTheWeek(Now)) + IntToStr(DayOfTheWeek(EncodeDate(2023, 5, 14)))", "37"},
+      {"daysinmonth",
+       "r := IntToStr(DaysInMonth(2024, 2)) + IntToStr(DaysInMonth(1900, 2)) + "
+       "IntToStr(DaysInMonth(Now))",
+       "292831"},
+      {"daysinamonth", "r := DaysInAMonth(2000, 2)", "29"},
+      {"isleapyear", "r := IsLeapYear(2000) and not IsLeapYear(2100)", "True"},
+      {"encodedate", "r := DateToStr(EncodeDate(2024, 2, 29))", "29-02-2024"},
+      {"encodetime", "r := TimeToStr(EncodeTime(9, 5, 7, 0))", "09:05:07"},
+      {"decodedate", "DecodeDate(Now, i, r, s); r := IntToStr(i) + VarToStr(r) + VarToStr(s)",
+       "2023517"},
+      {"decodetime",
+       "DecodeTime(EncodeTime(9, 5, 7, 250), r, s, i, i); r := VarToStr(r) + VarToStr(s) + "
+       "IntToStr(i)",
+       "95250"},
   };
   std::set<std::string_view> tested;
   for (std::size_t i = 0; i < std::size(rows); ++i) {

@@ -176,8 +176,34 @@ TEST(ScriptInterpreterTest, ProblemsAndLimits) {
        "The script was stopped in line 3 after 10000 steps: it does not seem to end.", "(any)"},
       {"var r: Integer;\nprocedure P;\nbegin\n  P\nend;\nbegin\n  r := 1;\n  P\nend.",
        "Script error in line 4: Too many nested calls (100) in P", "1"},
+      // A name neither the script nor its language has: the owning program's variable.
       {"var r: Integer;\nbegin\n  r := Twice(2)\nend.",
-       "The script uses Twice (line 3), which is not supported; the statement was left out.", "0"},
+       "The script uses Twice (line 3), which the template does not declare; the statement was "
+       "left out.",
+       "0"},
+      {"var r: Integer;\nbegin\n  r := 1;\n  r := BEGIN_DATE + r\nend.",
+       "The script uses BEGIN_DATE (line 4), which the template does not declare; the statement "
+       "was left out.",
+       "1"},
+      {"var r: Integer;\nbegin\n  VarDateBeg := 2;\n  r := 1\nend.",
+       "The script uses VarDateBeg (line 3), which the template does not declare; the statement "
+       "was left out.",
+       "1"},
+      // The language's own functions, constants and classes we lack stay unsupported.
+      {"var r: Integer;\nbegin\n  r := Round(Sqrt(4))\nend.",
+       "The script uses Sqrt (line 3), which is not supported; the statement was left out.", "0"},
+      {"var r: Integer;\nbegin\n  r := clWindow\nend.",
+       "The script uses clWindow (line 3), which is not supported; the statement was left out.",
+       "0"},
+      {"var r: Integer;\nbegin\n  r := TfrxADOQuery.Create(nil)\nend.",
+       "The script uses TfrxADOQuery (line 3), which is not supported; the statement was left "
+       "out.",
+       "0"},
+      {"var r: Integer;\nbegin\n  r := EncodeDate(2023, 2, 29)\nend.",
+       "Script error in line 3: Invalid argument to date encode", "0"},
+      {"var r: Integer;\nbegin\n  r := DaysInMonth(2023, 13)\nend.",
+       "Script error in line 3: There is no month 13 of year 2023", "0"},
+
       {"var r: Integer;\nprocedure P(a: Integer); begin end;\nbegin\n  P(1, 2)\nend.",
        "Script error in line 4: Wrong number of arguments for P: 1 expected, 2 given", "0"},
   };
