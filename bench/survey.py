@@ -22,6 +22,7 @@ import json
 import pathlib
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -162,8 +163,12 @@ def classify(stderr, kinds=None):
             elif m := re.search(r"the barcode kind (\S+) is not supported", line):
                 unsupported.add("barcode kind " + m.group(1))
             elif m := re.match(r"The report's script does not compile: line \d+, column \d+: "
-                               r"(.*is not supported.*?)\.?$", line):
-                unsupported.add("script: " + m.group(1))
+                               r"(.*?)\.?$", line):
+                # The designer's own scripts compiled where they were made: what ours does not
+                # read counts as missing from the engine.
+                text = m.group(1)
+                unsupported.add("script: " + text if "is not supported" in text else
+                                "script that does not compile: " + text)
             elif m := re.match(r"The template's database components? (.+) (?:is|are) not used", line):
                 for name in re.split(r", | and ", m.group(1)):
                     refused.add("database component " + kinds.get(name.lower(), name))
@@ -178,15 +183,37 @@ def classify(stderr, kinds=None):
     return sorted(unsupported), sorted(refused), sorted(other)
 
 
+PARENT = re.compile(rb'\bParentReport="([^"]*)"')
+
+
+def write_pointed(template, folder):
+    """The template pointed at the table, written into `folder` under its own name with the
+    parents it inherits from beside it (as the engine looks for them), pointed alike; the
+    path and how many data sets were pointed, or (template, 0) when nothing changed."""
+    data = template.read_bytes()
+    rewritten, pointed = point_at_table(data)
+    if rewritten == data:
+        return template, 0
+    folder.mkdir(parents=True, exist_ok=True)
+    path = folder / template.name
+    path.write_bytes(rewritten)
+    for _ in range(4):  # the engine follows at most four levels
+        m = PARENT.search(data)
+        name = re.split(r"[\\/]", m.group(1).decode(errors="replace"))[-1] if m else ""
+        parent = template.parent / name
+        if not name or not parent.is_file() or (folder / name).exists():
+            break
+        data = parent.read_bytes()
+        (folder / name).write_bytes(point_at_table(data)[0])
+    return path, pointed
+
+
 def render(render_bin, template, number, record, scratch, as_written):
     data = template.read_bytes()
     pointed = 0
     path = template
     if not as_written:
-        rewritten, pointed = point_at_table(data)
-        if rewritten != data:
-            path = scratch / ("%d.fr3" % number)
-            path.write_bytes(rewritten)
+        path, pointed = write_pointed(template, scratch / str(number))
     out = scratch / ("%d.pdf" % number)
     start = time.perf_counter()
     try:
@@ -196,9 +223,8 @@ def render(render_bin, template, number, record, scratch, as_written):
     except subprocess.TimeoutExpired as e:
         code, stderr = None, (e.stderr or b"").decode(errors="replace")
     seconds = time.perf_counter() - start
-    for f in (out, path):
-        if f != template and f.exists():
-            f.unlink()
+    out.unlink(missing_ok=True)
+    shutil.rmtree(scratch / str(number), ignore_errors=True)
     unsupported, refused, other = classify(stderr, kinds_of(data))
     return {"exit": code, "seconds": round(seconds, 3), "data_sets_pointed": pointed,
             "unsupported": unsupported, "refused": refused, "other": other,
@@ -208,12 +234,8 @@ def render(render_bin, template, number, record, scratch, as_written):
 def repeat_command(render_bin, template, as_written, keep, record):
     """A command that repeats the render; the rewritten copy is kept in `keep`."""
     path = template
-    data = template.read_bytes()
-    rewritten = data if as_written else point_at_table(data)[0]
-    if rewritten != data:
-        keep.mkdir(parents=True, exist_ok=True)
-        path = keep / (template.parent.name + "--" + template.name)
-        path.write_bytes(rewritten)
+    if not as_written:
+        path = write_pointed(template, keep / template.parent.name)[0]
     kept_record = keep / "record.json"
     if not kept_record.exists():
         keep.mkdir(parents=True, exist_ok=True)

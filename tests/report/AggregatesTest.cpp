@@ -207,7 +207,8 @@ std::string Script(const std::string& text) {
   return "ScriptText.Text=\"" + out + "\"";
 }
 
-// The script's calls gather as texts do, for the band whose handler calls them.
+// The script's calls gather as texts do, for the band whose handler calls them, also in angle
+// brackets as texts write them.
 TEST(AggregatesTest, ScriptsGatherForTheBandPrinting) {
   const std::string bands = Band("GroupHeader", "G", 0, "[Sales.&quot;Kind&quot;]", kByKind) +
                             Band("MasterData", "M", 20, "[" + kAmount + "]", kRowsBand) +
@@ -216,10 +217,10 @@ TEST(AggregatesTest, ScriptsGatherForTheBandPrinting) {
   const std::string script =
       "procedure GFBefore(Sender: TfrxComponent);\nbegin\n"
       "  GFText.Text := 'g' + FloatToStr(SUM(<Sales.\"Amount\">, M)) + '/' + "
-      "FloatToStr(COUNT(M)) + '/' + FloatToStr(MAX(<Sales.\"Amount\">, M)) + '/' + "
+      "FloatToStr(<COUNT(M)>) + '/' + FloatToStr(MAX(<Sales.\"Amount\">, M)) + '/' + "
       "IntToStr(Max(1, 2));\nend;\n"
       "procedure FBefore(Sender: TfrxComponent);\nbegin\n"
-      "  FText.Text := 'f' + FloatToStr(AVG(<Sales.\"Amount\"> * 2, M))\nend;\n"
+      "  FText.Text := 'f' + FloatToStr(<AVG(<Sales.\"Amount\"> * 2, M)>)\nend;\n"
       "begin\nend.";
   const Prepared p = PrepareSales(bands, kTallPage, Script(script));
   EXPECT_TRUE(p.messages.empty()) << p.messages.at(0);

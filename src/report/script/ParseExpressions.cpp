@@ -88,6 +88,24 @@ ExprPtr Parser::ParseFactor() {
     Expect(")");
   } else if (t.Is(K::Symbol, "[")) {
     e = ParseSetOf();
+  } else if (t.Is(K::Symbol, "<")) {
+    // <SUM(<DS."F">, MasterData1)>: an expression in angle brackets, as texts write them. Its
+    // operators are those that bind closer than "<" and ">", which would end it.
+    ++i_;
+    e = ParseExpression(1);
+    if (Symbol(">=")) {
+      // <SUM(...)>=0: the bracket closes, and "=" compares.
+      t_[i_].text = "=";
+      ++t_[i_].column;
+    } else {
+      Expect(">");
+    }
+  } else if (t.Is(K::Symbol, "@")) {
+    // @Handler: a routine as a value, which is what its name is to an event.
+    ++i_;
+    e = NewExpr(Expr::Kind::Literal);
+    e->value = ScriptValue::String(Name());
+    return Checked(std::move(e));
   } else if (t.kind == K::Identifier) {
     e = NewExpr(Expr::Kind::Name);
     e->name = t.text;

@@ -51,6 +51,13 @@ TEST(ScriptParserTest, PascalPrecedence) {
       {"Report.Variables['a'] + <FR1.\"F\">", "(Report.Variables['a'] + <FR1.\"F\">)"},
       {"Copy(s, 1, 2)[1]", "Copy(s,1,2)[1]"},
       {"c in ['a'..'z']", "(c in [('a' .. 'z')])"},
+      // An expression in angle brackets, as texts write one; its ">" ends it.
+      {"t + <SUM(<DS.\"F\">, M) * 2> > 5", "((t + (SUM(<DS.\"F\">,M) * 2)) > 5)"},
+      {"<a - b>", "(a - b)"},
+      {"<a>=0", "(<a> = 0)"},
+      {"<SUM(x)>=0", "(SUM(x) = 0)"},
+      // A routine's address is its name, which is what an event takes.
+      {"@ButtonClick", "'ButtonClick'"},
   };
   for (const Row& row : rows) {
     const Program p = Parse(std::string("begin x := ") + row.expression + " end.");
