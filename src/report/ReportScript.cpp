@@ -6,6 +6,7 @@
 
 #include "report/GlobalVariables.h"
 #include "report/ScriptProperties.h"
+#include "report/TemplateEnums.h"
 #include "report/TemplateValues.h"
 #include "report/script/Operations.h"
 #include "report/script/Parser.h"
@@ -185,6 +186,26 @@ void ReportScript::Fire(const std::string& handler, const std::string& sender) {
   TakeProblems();
 }
 
+namespace {
+
+template <class E>
+std::string_view NameOf(std::span<const detail::EnumName<E>> table, E value) {
+  for (const auto& row : table) {
+    if (row.value == value) return row.name;
+  }
+  return "TfrxView";
+}
+
+// The kind of a report object as the template names it.
+std::string ClassName(const ObjectOverlay::Target& t) {
+  if (t.page) return "TfrxReportPage";
+  if (t.subreport) return "TfrxSubreport";
+  if (t.band) return std::string(NameOf(detail::BandKindNames(), t.band->kind));
+  return std::string(NameOf(detail::ViewKindNames(), t.view->kind));
+}
+
+}  // namespace
+
 std::optional<ScriptValue> ReportScript::Get(const std::string& path, const ScriptValue* index) {
   const std::size_t dot = path.find('.');
   const std::string head = rtl::LowerAscii(path.substr(0, dot));
@@ -234,6 +255,7 @@ std::optional<ScriptValue> ReportScript::Get(const std::string& path, const Scri
   }
   if (rest.empty()) return ScriptValue::Object(t.name);
   if (rest == "name") return ScriptValue::String(t.name);
+  if (rest == "classname") return ScriptValue::String(ClassName(t));
   if (t.page) {
     const ScriptPage page{t.page, objects.Read(*t.page)};
     const auto* p = FindProperty(PageProperties(), rest, page);

@@ -139,6 +139,18 @@ TEST(ReportScriptTest, ScriptsChangeWhatPrints) {
        "title", "302|282|262", "HC-7", ""},
       {"begin\n  Title.Text := FloatToStr(Engine.FreeSpace)\nend.", "title", "1|2|3", "HC-7",
        "Script error in line 2: Engine.FreeSpace is used before pages are made"},
+      // What kind an object is: its class or one it derives from; nil is of none.
+      {"procedure RowsBefore(Sender: TfrxComponent);\nbegin\n"
+       "  if (Sender is TfrxDataBand) and (Sender is TFRXBAND) and not (Sender is TfrxMemoView)\n"
+       "     and (Title is TfrxCustomMemoView) and (Code is TfrxView) and (Page1 is TfrxPage)\n"
+       "     and not (nil is TfrxComponent) and not (Sender is TfrxGroupHeader) then\n"
+       "    Row.Text := Sender.ClassName + ' ' + Code.ClassName\nend;\nbegin end.",
+       "title",
+       "TfrxMasterData TfrxBarCodeView|TfrxMasterData TfrxBarCodeView|"
+       "TfrxMasterData TfrxBarCodeView",
+       "HC-7", ""},
+      {"begin\n  if Title is 'TfrxMemoView' then Title.Text := 'no'\nend.", "title", "1|2|3",
+       "HC-7", "Script error in line 2: 'is' takes the name of a class"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.script);

@@ -22,6 +22,74 @@ void Interpreter::Impl::FindParents(const Routine& r) {
   }
 }
 
+namespace {
+
+// The report's classes and the class each derives from, for `is`.
+constexpr std::pair<std::string_view, std::string_view> kParents[] = {
+    {"TfrxReportComponent", "TfrxComponent"},
+    {"TfrxPage", "TfrxComponent"},
+    {"TfrxReportPage", "TfrxPage"},
+    {"TfrxSubreport", "TfrxReportComponent"},
+    {"TfrxBand", "TfrxReportComponent"},
+    {"TfrxDataBand", "TfrxBand"},
+    {"TfrxMasterData", "TfrxDataBand"},
+    {"TfrxDetailData", "TfrxDataBand"},
+    {"TfrxSubdetailData", "TfrxDataBand"},
+    {"TfrxDataBand4", "TfrxDataBand"},
+    {"TfrxDataBand5", "TfrxDataBand"},
+    {"TfrxDataBand6", "TfrxDataBand"},
+    {"TfrxReportTitle", "TfrxBand"},
+    {"TfrxReportSummary", "TfrxBand"},
+    {"TfrxPageHeader", "TfrxBand"},
+    {"TfrxPageFooter", "TfrxBand"},
+    {"TfrxColumnHeader", "TfrxBand"},
+    {"TfrxColumnFooter", "TfrxBand"},
+    {"TfrxHeader", "TfrxBand"},
+    {"TfrxFooter", "TfrxBand"},
+    {"TfrxGroupHeader", "TfrxBand"},
+    {"TfrxGroupFooter", "TfrxBand"},
+    {"TfrxChild", "TfrxBand"},
+    {"TfrxOverlay", "TfrxBand"},
+    {"TfrxView", "TfrxReportComponent"},
+    {"TfrxStretcheable", "TfrxView"},
+    {"TfrxCustomMemoView", "TfrxStretcheable"},
+    {"TfrxMemoView", "TfrxCustomMemoView"},
+    {"TfrxSysMemoView", "TfrxCustomMemoView"},
+    {"TfrxRichView", "TfrxStretcheable"},
+    {"TfrxCustomCrossView", "TfrxView"},
+    {"TfrxCrossView", "TfrxCustomCrossView"},
+    {"TfrxDBCrossView", "TfrxCustomCrossView"},
+    {"TfrxLineView", "TfrxView"},
+    {"TfrxShapeView", "TfrxView"},
+    {"TfrxPictureView", "TfrxView"},
+    {"TfrxBarCodeView", "TfrxView"},
+    {"TfrxBarcode2DView", "TfrxView"},
+    {"TfrxCheckBoxView", "TfrxView"},
+    {"TfrxGradientView", "TfrxView"},
+    {"TfrxChartView", "TfrxView"},
+};
+
+bool InheritsFrom(std::string_view cls, std::string_view ancestor) {
+  while (!cls.empty()) {
+    if (rtl::SameText(cls, ancestor)) return true;
+    const auto* row = std::find_if(std::begin(kParents), std::end(kParents),
+                                   [&](const auto& r) { return rtl::SameText(r.first, cls); });
+    cls = row == std::end(kParents) ? std::string_view() : row->second;
+  }
+  return false;
+}
+
+}  // namespace
+
+// `x is TfrxBand`: whether the object is of that class or of one derived from it; nil is of none.
+bool Interpreter::Impl::IsOfClass(const ScriptValue& value, const Expr& cls) {
+  if (cls.kind != Expr::Kind::Name) throw RuntimeError("'is' takes the name of a class");
+  if (!value.Is(ScriptValue::Type::Object)) return false;
+  const std::optional<ScriptValue> name = host_.Get(value.text + ".ClassName", nullptr);
+  if (!name) throw Unsupported{"'is' of " + value.text};
+  return InheritsFrom(name->text, cls.name);
+}
+
 void Interpreter::Impl::Problem(std::string text) {
   if (problems_.size() < 50) problems_.push_back(std::move(text));
 }
@@ -383,6 +451,7 @@ ScriptValue Interpreter::Impl::Compute(const Expr& e) {
         return a;
       }
       if (e.op == "..") throw RuntimeError("A range is allowed in sets and case labels only");
+      if (e.op == "is") return ScriptValue::Boolean(IsOfClass(a, *e.args[1]));
       return ApplyBinary(e.op, a, Eval(*e.args[1]), fs_);
     }
     case Expr::Kind::Member:

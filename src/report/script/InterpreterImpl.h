@@ -117,6 +117,7 @@ class Interpreter::Impl {
   ScriptValue CallRoutine(const Routine& r, const Expr* call, std::size_t firstArg,
                           const std::vector<ScriptValue>& given);
   ScriptValue EvalName(const Expr& e);
+  bool IsOfClass(const ScriptValue& value, const Expr& cls);
   ScriptValue EvalCall(const Expr& e);
   ScriptValue EvalMember(const Expr& e);
   ScriptValue EvalIndex(const Expr& e);

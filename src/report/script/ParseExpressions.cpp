@@ -36,7 +36,7 @@ ExprPtr Parser::Binary(std::string op, ExprPtr left, ExprPtr right, int line, in
 // Operators at one level of Pascal's precedence, or empty.
 std::string Parser::OperatorAt(int level) const {
   static const std::vector<std::string_view> kLevels[] = {
-      {"=", "<>", "<", ">", "<=", ">=", "in"},
+      {"=", "<>", "<", ">", "<=", ">=", "in", "is"},
       {"+", "-", "or", "xor"},
       {"*", "/", "div", "mod", "and", "shl", "shr"}};
   const Token& t = Peek();

@@ -58,6 +58,7 @@ TEST(ScriptParserTest, PascalPrecedence) {
       {"<SUM(x)>=0", "(SUM(x) = 0)"},
       // A routine's address is its name, which is what an event takes.
       {"@ButtonClick", "'ButtonClick'"},
+      {"not (Sender is TfrxBand)", "(not (Sender is TfrxBand))"},
   };
   for (const Row& row : rows) {
     const Program p = Parse(std::string("begin x := ") + row.expression + " end.");
