@@ -382,6 +382,7 @@ struct Page {
   int pageCount = 1;                 // the page's content runs this many times
   bool resetPageNumbers = false;     // Page# and TotalPages# count from this page's first page
   std::string backPicture;           // image bytes drawn over the whole paper, behind all
+  bool backPictureStretched = true;  // else at its own size in the paper's corner
   std::string onBeforePrint;
   std::vector<Band> bands;
   std::vector<View> views;  // objects lying directly on the page

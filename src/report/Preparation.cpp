@@ -348,11 +348,12 @@ void Preparation::UnderPage(PreparedObject object) {
 
 void Preparation::BackPicture() {
   if (box_.page->backPicture.empty()) return;
-  // Stretched over the whole paper, as the page has grown.
+  // Stretched over the whole paper, as the page has grown, or at its own size in the corner.
   View picture;
   picture.kind = ViewKind::Picture;
   picture.picture.image = box_.page->backPicture;
   picture.picture.keepAspectRatio = false;
+  picture.picture.stretched = box_.page->backPictureStretched;
   picture.width = pages_.back().paperWidth.InUnits();
   picture.height = pages_.back().paperHeight.InUnits();
   UnderPage(PrepareObject(picture, picture.width, picture.height));

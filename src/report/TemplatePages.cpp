@@ -218,6 +218,7 @@ Page ElementReader::ReadPage(const pugi::xml_node& node) {
   a.Set("PageCount", page.pageCount);
   if (auto data = a.Text("BackPicture.PropData")) page.backPicture = DecodePictureData(*data);
   if (!a.Bool("BackPicturePrintable").value_or(true)) page.backPicture.clear();
+  a.Set("BackPictureStretched", page.backPictureStretched);
   // White is the paper's own colour.
   a.IgnoreAt("Color", {"16777215", "536870911", "clWhite", "clNone"});
   Leftover(a, "TfrxReportPage");

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 #include "rtl/StrUtils.h"
 #include "rtl/Utf8.h"
@@ -83,28 +84,39 @@ std::optional<Color> ParseColor(std::string_view text) {
   if (value == 0x1FFFFFFF) return Color::None();
   const std::uint32_t u = static_cast<std::uint32_t>(value);
   if (value < 0 || (u & 0xFF000000u) != 0) {
-    // System colours: the low byte is the Windows colour index.
+    // System colours: the low byte is the Windows colour index, each printed as Windows'
+    // default scheme shows it.
     if ((u & 0xFF000000u) != 0xFF000000u && (u & 0xFF000000u) != 0x80000000u) return std::nullopt;
-    switch (u & 0xFF) {
-      case 5:   // window
-      case 14:  // highlighted text
-        return Color::Rgb(0xFFFFFF);
-      case 8:   // window text
-      case 7:   // menu text
-      case 18:  // button text
-      case 9:   // caption text
-        return Color::Rgb(0x000000);
-      case 15:  // button face
-        return Color::Rgb(0xF0F0F0);
-      case 16:  // button shadow
-        return Color::Rgb(0xA0A0A0);
-      case 17:  // grey text
-        return Color::Rgb(0x6D6D6D);
-      case 13:  // highlight
-        return Color::Rgb(0x0078D7);
-      default:
-        return std::nullopt;
-    }
+    static constexpr std::uint32_t kSchemeColors[] = {
+        0xC8C8C8,  // scroll bar
+        0x000000,  // desktop
+        0x99B4D1,  // active caption
+        0xBFCDDB,  // inactive caption
+        0xF0F0F0,  // menu
+        0xFFFFFF,  // window
+        0x646464,  // window frame
+        0x000000,  // menu text
+        0x000000,  // window text
+        0x000000,  // caption text
+        0xB4B4B4,  // active border
+        0xF4F7FC,  // inactive border
+        0xABABAB,  // application workspace
+        0x0078D7,  // highlight
+        0xFFFFFF,  // highlighted text
+        0xF0F0F0,  // button face
+        0xA0A0A0,  // button shadow
+        0x6D6D6D,  // grey text
+        0x000000,  // button text
+        0x434E54,  // inactive caption text
+        0xFFFFFF,  // button highlight
+        0x696969,  // 3D dark shadow
+        0xE3E3E3,  // 3D light
+        0x000000,  // tooltip text
+        0xFFFFE1,  // tooltip background
+    };
+    const std::uint32_t index = u & 0xFF;
+    if (index >= std::size(kSchemeColors)) return std::nullopt;
+    return Color::Rgb(kSchemeColors[index]);
   }
   return Color::Rgb(((u & 0xFF) << 16) | (u & 0xFF00) | ((u >> 16) & 0xFF));
 }

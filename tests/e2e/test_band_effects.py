@@ -277,17 +277,23 @@ class BandEffectsTest(RenderCase):
         prop = (b"\x04Data\x0a" + len(graphic).to_bytes(4, "little") + graphic).hex().upper()
         glass = memo("Glass", "", 10, 60, 40, 20,
                      'FillType="ftGlass" Fill.Color="16711680" Fill.Blend="0,5"')
-        for printable in ("True", "False"):
-            with self.subTest(printable=printable):
+        for printable, stretched in (("True", "True"), ("False", "True"), ("True", "False")):
+            with self.subTest(printable=printable, stretched=stretched):
                 data = report(page("Page1", band("ReportTitle", "Title", 0, "", height=100,
                                                  inner=glass),
                                    'BackPicture.PropData="%s" BackPicturePrintable="%s" '
-                                   'Frame.Typ="15" Frame.Width="2"' % (prop, printable)))
+                                   'BackPictureStretched="%s" Frame.Typ="15" Frame.Width="2"'
+                                   % (prop, printable, stretched)))
                 code, err = self.render(data, "out.pdf")
                 self.assertEqual(code, 0, err)
                 self.assertNotIn("does not support", err)
                 px = self.pixels(data)
                 background = (255, 0, 0) if printable == "True" else WHITE
+                # Not stretched: its eight pixels in the paper's corner, one a unit.
+                self.assertEqual(px[5][5], background)
+                if stretched == "False":
+                    self.assertEqual(px[12][12], WHITE)
+                    background = WHITE
                 self.assertEqual(px[300][200], background)
                 self.assertEqual(px[550][370], background)  # the paper's far corner
                 self.assertEqual(px[0][200], (0, 0, 0))  # the frame over it

@@ -358,6 +358,17 @@ TEST(ReportScriptTest, ObjectPropertiesReachThePreparedPage) {
   EXPECT_EQ(v.fill, Color::Rgb(0xFFFF00));
   EXPECT_EQ(v.frame.typ, kFrameLeft | kFrameBottom);
   EXPECT_EQ(v.frame.bottom.color, Color::Rgb(0x0000FF));
+
+  // Windows' system colours print as its default scheme shows them.
+  EngineFixture g;
+  g.Prepare(
+      Scripted("begin\n  Title.Color := clInfoBk; Title.Font.Color := clGrayText;\n"
+               "  Title.Frame.Color := clWindowFrame\nend."));
+  ASSERT_TRUE(g.ui.messages.empty()) << g.ui.messages.front();
+  const View& w = g.Object("Title").view;
+  EXPECT_EQ(w.fill, Color::Rgb(0xFFFFE1));
+  EXPECT_EQ(w.font.color, Color::Rgb(0x6D6D6D));
+  EXPECT_EQ(w.frame.bottom.color, Color::Rgb(0x646464));
 }
 
 TEST(ReportScriptTest, ConditionsUseTheScriptsFunctionsAndCheckBoxesItsState) {

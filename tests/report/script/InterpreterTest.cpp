@@ -192,9 +192,8 @@ TEST(ScriptInterpreterTest, ProblemsAndLimits) {
       // The language's own functions, constants and classes we lack stay unsupported.
       {"var r: Integer;\nbegin\n  r := Round(Sqrt(4))\nend.",
        "The script uses Sqrt (line 3), which is not supported; the statement was left out.", "0"},
-      {"var r: Integer;\nbegin\n  r := clWindow\nend.",
-       "The script uses clWindow (line 3), which is not supported; the statement was left out.",
-       "0"},
+      {"var r: Integer;\nbegin\n  r := csPie\nend.",
+       "The script uses csPie (line 3), which is not supported; the statement was left out.", "0"},
       {"var r: Integer;\nbegin\n  r := TfrxADOQuery.Create(nil)\nend.",
        "The script uses TfrxADOQuery (line 3), which is not supported; the statement was left "
        "out.",
