@@ -228,6 +228,7 @@ enum class FillStyle { Solid, Clear, Horizontal, Vertical, FDiagonal, BDiagonal,
 
 struct View {
   ViewKind kind = ViewKind::Memo;
+  std::string className;  // the element's, where kinds share one (TfrxCrossView, TfrxDBCrossView)
   std::string name;
   double left = 0, top = 0, width = 0, height = 0;  // units, relative to the band or page
   bool visible = true;

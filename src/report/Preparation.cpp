@@ -88,8 +88,16 @@ PreparedReport Preparation::Run() {
   }
   // The report's own data set runs the pages once for each of its rows. A data band going through
   // the same data set leaves it at its end: the pages then run once.
+  // A database component of the template is never opened: the pages run once, as the label
+  // still prints.
   DataSet* own = nullptr;
-  if (!report_.dataSetName.empty()) {
+  const auto unopened = [&](const std::string& name) {
+    return std::any_of(report_.databaseComponents.begin(), report_.databaseComponents.end(),
+                       [&](const DatabaseComponent& c) {
+                         return rtl::SameText(c.name, name) || rtl::SameText(c.userName, name);
+                       });
+  };
+  if (!report_.dataSetName.empty() && !unopened(report_.dataSetName)) {
     own = values_.FindDataSet(report_.dataSetName);
     if (!own) {
       problems_.push_back("The report reads the data set \"" + report_.dataSetName +
@@ -104,7 +112,10 @@ PreparedReport Preparation::Run() {
         continue;
       }
       const int runs = std::clamp(page.pageCount, 1, static_cast<int>(kMaxPages));
-      for (int run = 0; run < runs && !stopped_; ++run) RunPage(page);
+      for (int run = 0; run < runs && !stopped_; ++run) {
+        RunPage(page);
+        OutOfTime();  // runs that place nothing take time too
+      }
       if (stopped_) break;
     }
     if (!own || own->Eof()) break;
@@ -382,11 +393,13 @@ void Preparation::FinishPage() {
               box_.area.width);
   }
   if (box_.page->endlessWidth) {
-    // The page widens to what lies farthest right on it, its right margin kept.
-    const double margin = box_.page->paperWidth * kUnitsPerMm - (box_.area.left + box_.area.width);
+    // The page widens to what lies farthest right on it, its right margin kept (the paper's
+    // width as this run made it, which the script may have changed), and no farther than a
+    // growing page may grow down.
+    const double margin = pages_.back().paperWidth.InUnits() - (box_.area.left + box_.area.width);
     double right = box_.area.left + box_.area.width;
     for (const PreparedObject& object : pages_.back().objects) {
-      right = std::max(right, object.view.left + object.view.width);
+      right = std::max(right, std::min(object.view.left + object.view.width, kGrowingBottom));
     }
     box_.area.width = right - box_.area.left;
     pages_.back().paperWidth = rtl::Length::Units(right + margin);
@@ -506,6 +519,16 @@ double Preparation::PlaceBand(const Band& band, double x, double y, double width
   return height;
 }
 
+bool Preparation::OutOfTime() {
+  // A band or a row takes microseconds at least; a clock reading for each costs nothing beside.
+  if (stopped_) return true;
+  if (std::chrono::steady_clock::now() - started_ < options_.timeLimit) return false;
+  problems_.push_back("The report stopped: it took longer than " +
+                      rtl::DurationText(options_.timeLimit) + ".");
+  stopped_ = true;
+  return true;
+}
+
 void Preparation::Emit(std::vector<PreparedObject>& objects, double x, double y) {
   if (stopped_ || (!box_.sink && pages_.empty())) return;
   placed_ += objects.size();
@@ -515,13 +538,7 @@ void Preparation::Emit(std::vector<PreparedObject>& objects, double x, double y)
     stopped_ = true;
     return;
   }
-  // A band takes microseconds at least; a clock reading per band costs nothing beside it.
-  if (std::chrono::steady_clock::now() - started_ >= options_.timeLimit) {
-    problems_.push_back("The report stopped: it took longer than " +
-                        rtl::DurationText(options_.timeLimit) + ".");
-    stopped_ = true;
-    return;
-  }
+  if (OutOfTime()) return;
   std::vector<PreparedObject>& target = box_.sink ? *box_.sink : pages_.back().objects;
   for (PreparedObject& object : objects) {
     object.view.left += x;

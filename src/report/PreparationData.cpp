@@ -113,7 +113,8 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
   };
   double lineHeight = 0;  // of the current line of band columns: its tallest row
   int printed = 0;
-  for (int row = 0; !stopped_ && !box_.full; ++row) {
+  // Rows a filter leaves out emit nothing: the clock is read for each row.
+  for (int row = 0; !OutOfTime() && !box_.full; ++row) {
     if (state.rowCount > 0 ? row >= state.rowCount : current ? row >= 1 : ds->Eof()) break;
     if (row >= kMaxRows) {
       problems_.push_back("The data band \"" + band.name + "\" stopped after " +
@@ -272,7 +273,7 @@ void Preparation::CrossVerticalBands(const Band& band, double width, double heig
     const int outerLine = run_.line;
     const std::size_t first = objects.size();
     int printed = 0;
-    for (int row = 0; row < kMaxRows; ++row) {
+    for (int row = 0; row < kMaxRows && !OutOfTime(); ++row) {
       if (state.rowCount > 0 ? row >= state.rowCount : current ? row >= 1 : ds->Eof()) break;
       run_.line = printed + 1;
       if (PassesFilter(column)) {
@@ -595,7 +596,7 @@ void Preparation::CountHiddenRows(const Band& band) {
       ds && std::find(iterating_.begin(), iterating_.end(), ds) != iterating_.end();
   if (ds && !current) ds->First();
   const int outerLine = run_.line;
-  for (int row = 0; row < kMaxRows; ++row) {
+  for (int row = 0; row < kMaxRows && !OutOfTime(); ++row) {
     if (state.rowCount > 0 ? row >= state.rowCount : current ? row >= 1 : ds->Eof()) break;
     run_.line = row + 1;
     CountRow(band, false);

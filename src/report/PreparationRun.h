@@ -94,6 +94,8 @@ class Preparation final : public RunningReport {
   // A chart's series read into points (PreparationChart.cpp).
   void PrepareChart(View& view);
   void Emit(std::vector<PreparedObject>& objects, double x, double y);
+  // Whether preparing has stopped, saying once that it took too long when that is why.
+  bool OutOfTime();
   // A text object's highlights whose conditions hold, `value` being what <Value> reads.
   void ApplyHighlights(View& view, const Value& value);
   // The data band of `tree.nodes[index]` row by row, with its header, groups, details and footer.

@@ -201,6 +201,7 @@ std::string ClassName(const ObjectOverlay::Target& t) {
   if (t.page) return "TfrxReportPage";
   if (t.subreport) return "TfrxSubreport";
   if (t.band) return std::string(NameOf(detail::BandKindNames(), t.band->kind));
+  if (!t.view->className.empty()) return t.view->className;
   return std::string(NameOf(detail::ViewKindNames(), t.view->kind));
 }
 

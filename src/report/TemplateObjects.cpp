@@ -146,7 +146,8 @@ void ElementReader::ReadChart(const pugi::xml_node& node, Attrs& a, View& view) 
     const auto hex = a.Text(name);
     if (!hex) continue;
     ChartStream stream = ReadChartStream(ChartStreamOfHex(*hex));
-    readable = stream.ok;
+    // A stream that cannot be read leaves what another one gave.
+    readable = readable || stream.ok;
     if (stream.ok) *chart = std::move(stream.chart);
     PropDataLists lists;
     if (name == "PropData") lists = detail::ReadPropData(*hex);

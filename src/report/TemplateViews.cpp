@@ -16,6 +16,7 @@ constexpr int kHebrewCharset = 177, kArabicCharset = 178;
 View ElementReader::ReadView(const pugi::xml_node& node, ViewKind kind, const Font& parentFont) {
   View view;
   view.kind = kind;
+  view.className = node.name();
   view.font = parentFont;
   Attrs a(node, argb_);
   ReadBox(a, view);
@@ -275,7 +276,7 @@ void ElementReader::ReadQrCode(const pugi::xml_node& node, Attrs& a, View& view)
   // The margin, in modules, is white space inside the box around the symbol.
   double margin = 0;
   a.Set("CodeParams.Margin", margin);
-  const double inset = std::max(margin, 0.0) * b.pixelSize;
+  const double inset = std::max(margin, 0.0) * std::max(b.pixelSize, 0.0);
   if (2 * inset < std::min(view.width, view.height)) {
     view.left += inset;
     view.top += inset;

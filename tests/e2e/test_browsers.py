@@ -165,7 +165,12 @@ class BrowserTest(unittest.TestCase):
         page loads anew, or under a browser question that came late for the previous page:
         Escape answers that one with Cancel, and the click is tried again."""
         self.assertTrue(self.served(server, "/painted"), "the page was not painted")
+        # The window takes the page's title a moment after the page paints, on a busy machine.
+        deadline = time.monotonic() + 15
         wids = self.xdotool("search", "--onlyvisible", "--name", "^Labels")
+        while not wids and time.monotonic() < deadline:
+            time.sleep(0.2)
+            wids = self.xdotool("search", "--onlyvisible", "--name", "^Labels")
         self.assertTrue(wids, "no browser window shows the page")
         for _ in range(5):
             self.xdotool("mousemove", "--window", wids[0], "300", "400", "click", "1")

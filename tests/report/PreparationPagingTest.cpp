@@ -112,7 +112,7 @@ TEST(PreparationPagingTest, TheReportsDataSetRunsItsPagesOncePerRow) {
     std::string what, report, content;
     std::vector<std::string> more;  // rows after the fixture's
     std::vector<std::vector<std::string>> pages;
-    bool told = false;
+    std::string said = "";  // a part of the one message; empty: none
   } cases[] = {
       {"one row", R"(DataSet="FR1" DataSetName="FR1")", title, {}, {{"THC-7"}}},
       {"three rows", R"(DataSetName="FR1")", title, {"B", "C"}, {{"THC-7"}, {"TB"}, {"TC"}}},
@@ -124,7 +124,19 @@ TEST(PreparationPagingTest, TheReportsDataSetRunsItsPagesOncePerRow) {
        {{"THC-7", "RHC-7", "RB", "RC"}}},
       // Without one the pages run once, on the table's current row.
       {"none", "", title, {"B"}, {{"TB"}}},
-      {"not listed", R"(DataSetName="Elsewhere")", title, {"B"}, {{"TB"}}, true},
+      {"not listed",
+       R"(DataSetName="Elsewhere")",
+       title,
+       {"B"},
+       {{"TB"}},
+       "The report reads the data set \"Elsewhere\""},
+      // A database query of the template is never opened, and the label still prints.
+      {"a query",
+       R"(DataSetName="Q")",
+       title + R"(<TfrxADOQuery Name="Q"/>)",
+       {"B"},
+       {{"TB"}},
+       "The template's database component Q is not used"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -136,11 +148,10 @@ TEST(PreparationPagingTest, TheReportsDataSetRunsItsPagesOncePerRow) {
     }
     f.Prepare(Pages({{"", c.content}}, c.report));
     EXPECT_EQ(Texts(f.engine), c.pages);
-    const bool told = std::any_of(f.ui.messages.begin(), f.ui.messages.end(), [](auto& m) {
-      return m.find("The report reads the data set \"Elsewhere\"") != std::string::npos;
-    });
-    EXPECT_EQ(told, c.told);
-    EXPECT_EQ(f.ui.messages.size(), c.told ? 1u : 0u);
+    ASSERT_EQ(f.ui.messages.size(), c.said.empty() ? 0u : 1u);
+    if (!c.said.empty()) {
+      EXPECT_NE(f.ui.messages[0].find(c.said), std::string::npos) << f.ui.messages[0];
+    }
   }
 }
 
@@ -250,6 +261,22 @@ TEST(PreparationPagingTest, AnEndlessWidthPageWidensToItsContent) {
     EXPECT_NEAR(f.engine.PreparedPages()[0].paperWidth.InUnits(), width, 1e-6);
     EXPECT_EQ(f.Object("Cell").text, "C1");
   }
+
+  // The margin kept is the paper's as the script made it.
+  EngineFixture scripted;
+  scripted.Prepare(Template(content, page + R"(EndlessWidth="True")",
+                            R"(ScriptText.Text="begin Page1.PaperWidth := 60 end.")"));
+  EXPECT_TRUE(scripted.ui.messages.empty()) << scripted.ui.messages.front();
+  EXPECT_NEAR(scripted.engine.PreparedPages().at(0).paperWidth.InUnits(), 450 + 10 * kUnitsPerMm,
+              1e-6);
+
+  // An object moved out of all reason widens the page no farther than a page may grow down.
+  EngineFixture far;
+  far.Prepare(Template(Band("ReportTitle", "Title", 0, "T") +
+                           R"(<TfrxMemoView Name="Far" Left="1000000000000" Top="0" Width="50" )"
+                           R"(Height="20" Text="F"/>)",
+                       page + R"(EndlessWidth="True")"));
+  EXPECT_LE(far.engine.PreparedPages().at(0).paperWidth.InUnits(), 1e7 + 10 * kUnitsPerMm + 1);
 }
 
 }  // namespace

@@ -288,6 +288,18 @@ TEST(PreparationTest, TimePerPreparationIsBounded) {
   ASSERT_EQ(f.engine.PreparedPages().size(), 1u);
   EXPECT_TRUE(f.engine.PreparedPages()[0].objects.empty());
 
+  // Work that places nothing counts too: rows a filter leaves out, on one page run again and
+  // again (a hundred million rows unbounded).
+  EngineFixture g;
+  g.engine.PreparationTimeLimit = std::chrono::milliseconds(0);
+  g.Prepare(Template(R"(<TfrxMasterData Name="Rows" Height="10" Top="0" RowCount="100000" )"
+                     R"(Filter="1 = 0">)" +
+                         Memo("A", "[Line#]") + "</TfrxMasterData>",
+                     R"(PaperWidth="50" PaperHeight="30" PageCount="1000" )"
+                     R"(PrintOnPreviousPage="True")"));
+  EXPECT_EQ(g.ui.messages,
+            std::vector<std::string>{"The report stopped: it took longer than 0 ms."});
+
   // The time counts from the start of each preparation, not from the engine's.
   f.engine.PreparationTimeLimit = std::chrono::seconds(10);
   f.ui.messages.clear();

@@ -371,6 +371,20 @@ TEST(ReportScriptTest, ObjectPropertiesReachThePreparedPage) {
   EXPECT_EQ(w.frame.bottom.color, Color::Rgb(0x646464));
 }
 
+// Kinds the engine draws alike keep their own class names.
+TEST(ReportScriptTest, ObjectsKeepTheirClassNames) {
+  EngineFixture f;
+  f.Prepare(Template(
+      Memo("Title", "x") + R"(<TfrxCrossView Name="Cross1" Left="0" Top="40" Width="10" )"
+                           R"(Height="10"/><TfrxQRcode Name="Qr1" Left="0" Top="60" Width="20" )"
+                           R"(Height="20" Text="A"/>)",
+      R"(PaperWidth="100" PaperHeight="80")",
+      R"(ScriptText.Text="begin Title.Text := Cross1.ClassName + ' ' + Qr1.ClassName + ' ' + )"
+      R"(IntToStr(Ord(Cross1 is TfrxDBCrossView)) + IntToStr(Ord(Cross1 is TfrxCustomCrossView)) )"
+      R"(end.")"));
+  EXPECT_EQ(f.Object("Title").text, "TfrxCrossView TfrxQRcode 01");
+}
+
 TEST(ReportScriptTest, ConditionsUseTheScriptsFunctionsAndCheckBoxesItsState) {
   // Rows 1 to 3: the highlight's condition calls the script's function with the row's value.
   const std::string script =

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -132,7 +133,11 @@ TEST(ScriptPropertiesTest, SubreportsAndPagesSetWhatTheyGet) {
     ASSERT_TRUE(p.get);
     ScriptPage plain{&page, {true, 210, 297}};
     if (!p.set) {
-      EXPECT_NE(p.get(plain).number, 10) << "reads the page's own margin, not the default";
+      // Each margin reads the page's own, the right one.
+      const std::map<std::string_view, double> margins = {
+          {"leftmargin", 5}, {"rightmargin", 6}, {"topmargin", 7}, {"bottommargin", 8}};
+      ASSERT_TRUE(margins.contains(p.name));
+      EXPECT_EQ(p.get(plain).number, margins.at(p.name));
       continue;
     }
     EXPECT_FALSE(Same(p.get(plain), p.get(changed)));

@@ -73,7 +73,9 @@ class Lexer {
         ReadString(t);
       } else if (c == '<' && OperandExpected(tokens) && ReadReference(t)) {
       } else {
+        const bool opens = c == '<' && OperandExpected(tokens);
         ReadSymbol(t);
+        Bracket(t, opens);
       }
       tokens.push_back(std::move(t));
     }
@@ -319,8 +321,24 @@ class Lexer {
     t.text = std::string(1, s_[pos_++]);
   }
 
+  // <SUM(<DS."F">, Band)>: a "<" where an operand starts opens an expression in angle brackets;
+  // the ">" at its level of parentheses closes it, also where ">=" follows (`<SUM(x)>=0`).
+  void Bracket(Token& t, bool opens) {
+    if (t.text == "(" || t.text == "[" || t.text == "{") ++parens_;
+    if ((t.text == ")" || t.text == "]" || t.text == "}") && parens_ > 0) --parens_;
+    if (opens) {
+      angles_.push_back(parens_);
+    } else if (t.text.starts_with('>') && !angles_.empty() && angles_.back() == parens_) {
+      angles_.pop_back();
+      pos_ -= t.text.size() - 1;
+      t.text = ">";
+    }
+  }
+
   std::string_view s_;
   bool cpp_ = false;
+  std::vector<int> angles_;  // the parentheses open at each open angle bracket
+  int parens_ = 0;
   std::size_t pos_ = 0;
   std::size_t lineStart_ = 0;
   int line_ = 1;

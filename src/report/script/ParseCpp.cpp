@@ -86,6 +86,7 @@ Routine CppParser::ParseRoutine() {
   vars_ = &r.vars;
   inFunction_ = r.isFunction;
   r.body = ParseBlock();
+  vars_ = nullptr;  // `r` moves out: declarations find their place anew
   return r;
 }
 
@@ -267,6 +268,10 @@ ExprPtr CppParser::Clone(const Expr& e) {
   for (const ExprPtr& a : e.args) copy->args.push_back(Clone(*a));
   depthOf_[copy.get()] = depthOf_[&e];
   return copy;
+}
+
+int CppParser::AdditiveLevel() const {
+  return kUnaryLevel - 2;
 }
 
 ExprPtr CppParser::ParseExpression(int level) {

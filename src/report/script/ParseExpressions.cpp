@@ -92,14 +92,8 @@ ExprPtr Parser::ParseFactor() {
     // <SUM(<DS."F">, MasterData1)>: an expression in angle brackets, as texts write them. Its
     // operators are those that bind closer than "<" and ">", which would end it.
     ++i_;
-    e = ParseExpression(1);
-    if (Symbol(">=")) {
-      // <SUM(...)>=0: the bracket closes, and "=" compares.
-      t_[i_].text = "=";
-      ++t_[i_].column;
-    } else {
-      Expect(">");
-    }
+    e = ParseExpression(AdditiveLevel());
+    Expect(">");
   } else if (t.Is(K::Symbol, "@")) {
     // @Handler: a routine as a value, which is what its name is to an event.
     ++i_;

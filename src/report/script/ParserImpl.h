@@ -75,6 +75,8 @@ class Parser {
   std::string OperatorAt(int level) const;
   // Each language has its operators; selectors and arguments call back here.
   virtual ExprPtr ParseExpression(int level = 0);
+  // The level of the operators that bind closer than "<" and ">".
+  virtual int AdditiveLevel() const { return 1; }
   ExprPtr ParseFactor();
   ExprPtr ParseSetOf();
   ExprPtr ParseSelectors(ExprPtr e);
@@ -95,6 +97,7 @@ class CppParser final : public Parser {
 
   Program Run();
   ExprPtr ParseExpression(int level = 0) override;
+  int AdditiveLevel() const override;
 
  private:
   bool StartsDeclaration() const;

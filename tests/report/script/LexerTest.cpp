@@ -39,6 +39,11 @@ TEST(ScriptLexerTest, Tokens) {
       // A text's bracketed expression in angle brackets reads the same as in the text.
       {"if <[ Total ]> > <FR1.\"A\"> then", "kw:if ref:Total sym:> ref:FR1.\"A\" kw:then end: "},
       {"x := <[]>", "id:x sym::= sym:< sym:[ sym:] sym:> end: "},
+      // An expression in angle brackets closes at its own level, also before "=".
+      {"if <SUM(a >= b, M)>=0 then",
+       "kw:if sym:< id:SUM sym:( id:a sym:>= id:b sym:, id:M sym:) "
+       "sym:> sym:= int: kw:then end: "},
+      {"x >= y", "id:x sym:>= id:y end: "},
       {"{ a } (* b\n *) // c\nx", "id:x end: "},
       {"1..5", "int: sym:.. int: end: "},
       {"Memo1.Font.Color", "id:Memo1 sym:. id:Font sym:. id:Color end: "},

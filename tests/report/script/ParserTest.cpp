@@ -82,6 +82,10 @@ TEST(ScriptParserTest, CppPrecedence) {
       {"a - b - c", "((a - b) - c)"},
       {"Memo1.Font.Size + Report.Variables[\"a\"]", "(Memo1.Font.Size + Report.Variables['a'])"},
       {"Copy(s, 1, 2)[1] + <FR1.\"F\">", "(Copy(s,1,2)[1] + <FR1.\"F\">)"},
+      {"t + <SUM(<DS.\"F\">, M) * 2> > 5 && <a> >= 1",
+       "(((t + (SUM(<DS.\"F\">,M) * 2)) > 5) && (<a> >= 1))"},
+      {"<SUM(x)>==1", "(SUM(x) = 1)"},
+      {"<a - b>== 1", "((a - b) = 1)"},
   };
   for (const Row& row : rows) {
     const Program p = Parse(std::string("{ x = ") + row.expression + "; }", Language::Cpp);
