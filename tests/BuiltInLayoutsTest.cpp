@@ -167,7 +167,7 @@ TEST_F(BuiltInLayoutsTest, LargeLayoutIsTheSecondReports) {
     }
     if (o.view.name == "img_Logo") {
       // The logo: a JFIF JPEG of 117 by 67 pixels at 96 dpi.
-      const std::string& jpeg = o.view.picture.image;
+      const std::string& jpeg = report::BytesOf(o.view.picture.image);
       ASSERT_GT(jpeg.size(), 20u);
       EXPECT_EQ(jpeg.substr(0, 4), "\xFF\xD8\xFF\xE0");
       EXPECT_EQ(jpeg.substr(6, 5), std::string("JFIF\0", 5));

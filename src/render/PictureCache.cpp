@@ -122,7 +122,7 @@ rtl::UniqueSurface ToSurface(GdkPixbuf* pixbuf) {
 }  // namespace
 
 cairo_surface_t* PictureCache::Get(const report::View& view) {
-  const std::string& bytes = view.picture.image;
+  const std::string& bytes = report::BytesOf(view.picture.image);
   if (bytes.empty()) return nullptr;
   auto found = decoded_.find(bytes);
   if (found == decoded_.end()) found = decoded_.emplace(bytes, Decode(view)).first;
@@ -130,7 +130,7 @@ cairo_surface_t* PictureCache::Get(const report::View& view) {
 }
 
 rtl::UniqueSurface PictureCache::Decode(const report::View& view) {
-  const std::string& bytes = view.picture.image;
+  const std::string& bytes = report::BytesOf(view.picture.image);
   if (rtl::UniqueSurface recent = Recent().Find(bytes)) {
     // Decoded for an earlier page set; this one's pixels are counted as if decoded again.
     const int width = cairo_image_surface_get_width(recent.get());

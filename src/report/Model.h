@@ -137,8 +137,21 @@ struct LineProps {
   bool arrowSolid = false;                  // a filled head; else two strokes
 };
 
+// A picture's bytes, shared by every place it prints: a page run a thousand times, or a thousand
+// rows, hold them once.
+using ImageBytes = std::shared_ptr<const std::string>;
+
+inline const std::string& BytesOf(const ImageBytes& image) {
+  static const std::string kNone;
+  return image ? *image : kNone;
+}
+
+inline ImageBytes MakeImage(std::string bytes) {
+  return bytes.empty() ? nullptr : std::make_shared<const std::string>(std::move(bytes));
+}
+
 struct PictureProps {
-  std::string image;  // JPEG, PNG or BMP bytes
+  ImageBytes image;  // JPEG, PNG or BMP bytes; null: none
   bool center = false;
   bool stretched = true;
   bool keepAspectRatio = true;
@@ -382,7 +395,7 @@ struct Page {
   bool endlessWidth = false;         // pages as wide as their content
   int pageCount = 1;                 // the page's content runs this many times
   bool resetPageNumbers = false;     // Page# and TotalPages# count from this page's first page
-  std::string backPicture;           // image bytes drawn over the whole paper, behind all
+  ImageBytes backPicture;            // drawn over the whole paper, behind all
   bool backPictureStretched = true;  // else at its own size in the paper's corner
   std::string onBeforePrint;
   std::vector<Band> bands;

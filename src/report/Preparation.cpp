@@ -358,10 +358,11 @@ void Preparation::UnderPage(PreparedObject object) {
 }
 
 void Preparation::BackPicture() {
-  if (box_.page->backPicture.empty()) return;
+  if (!box_.page->backPicture) return;
   // Stretched over the whole paper, as the page has grown, or at its own size in the corner.
   View picture;
   picture.kind = ViewKind::Picture;
+  picture.name = box_.page->name;  // what a message about it names
   picture.picture.image = box_.page->backPicture;
   picture.picture.keepAspectRatio = false;
   picture.picture.stretched = box_.page->backPictureStretched;

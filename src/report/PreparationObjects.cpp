@@ -231,7 +231,7 @@ PreparedObject Preparation::PrepareObject(const View& view, double bandWidth, do
         problems_.push_back("The picture \"" + v.name + "\" links the file \"" +
                             v.picture.fileLink +
                             "\": a template may not read local files; the picture is left out.");
-        v.picture.image.clear();
+        v.picture.image.reset();
         v.picture.dataField.clear();
         v.frame.typ = 0;
         v.fill = Color::None();

@@ -410,7 +410,7 @@ std::optional<ScriptValue> ReportScript::Call(const std::string& path,
 
 void ReportScript::AssignPicture(ObjectOverlay& objects, const View& to, const ScriptValue& from) {
   // Another picture object's image (Logo2.Picture.Assign(Logo1.Picture)); nil empties it.
-  std::string image;
+  ImageBytes image;
   if (!from.IsNull()) {
     const std::string name = from.Is(T::Object) ? from.text.substr(0, from.text.find('.')) : "";
     const ObjectOverlay::Target source = objects.Find(name);

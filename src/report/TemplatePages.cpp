@@ -216,8 +216,9 @@ Page ElementReader::ReadPage(const pugi::xml_node& node) {
   a.Set("EndlessHeight", page.endlessHeight);
   a.Set("EndlessWidth", page.endlessWidth);
   a.Set("PageCount", page.pageCount);
-  if (auto data = a.Text("BackPicture.PropData")) page.backPicture = DecodePictureData(*data);
-  if (!a.Bool("BackPicturePrintable").value_or(true)) page.backPicture.clear();
+  if (auto data = a.Text("BackPicture.PropData"))
+    page.backPicture = MakeImage(DecodePictureData(*data));
+  if (!a.Bool("BackPicturePrintable").value_or(true)) page.backPicture.reset();
   a.Set("BackPictureStretched", page.backPictureStretched);
   // White is the paper's own colour.
   a.IgnoreAt("Color", {"16777215", "536870911", "clWhite", "clNone"});

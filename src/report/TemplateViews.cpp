@@ -70,7 +70,8 @@ View ElementReader::ReadView(const pugi::xml_node& node, ViewKind kind, const Fo
       a.Set("Curve", view.shape.curve);
       break;
     case ViewKind::Picture:
-      if (auto data = a.Text("Picture.PropData")) view.picture.image = DecodePictureData(*data);
+      if (auto data = a.Text("Picture.PropData"))
+        view.picture.image = MakeImage(DecodePictureData(*data));
       a.Set("Center", view.picture.center);
       a.Set("Stretched", view.picture.stretched);
       a.Set("KeepAspectRatio", view.picture.keepAspectRatio);

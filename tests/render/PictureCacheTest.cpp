@@ -67,7 +67,7 @@ report::PreparedObject Picture(const std::string& name, const std::string& bytes
   report::PreparedObject object;
   object.view.kind = report::ViewKind::Picture;
   object.view.name = name;
-  object.view.picture.image = bytes;
+  object.view.picture.image = report::MakeImage(bytes);
   object.view.left = left;
   object.view.width = 40;
   object.view.height = 40;

@@ -521,7 +521,8 @@ TEST(TemplateReaderTest, ReadsPageRunsDrillDownGroupsAndSubreportEvents) {
   EXPECT_TRUE(page.endlessWidth);
   EXPECT_EQ(page.pageCount, 2);
   EXPECT_TRUE(page.resetPageNumbers);
-  EXPECT_TRUE(page.backPicture.starts_with("\x89PNG")) << page.backPicture.size();
+  ASSERT_TRUE(page.backPicture);
+  EXPECT_TRUE(page.backPicture->starts_with("\x89PNG")) << page.backPicture->size();
   const Band& header = page.bands.at(0);
   EXPECT_TRUE(header.drillDown && header.expandDrillDown && header.showFooterIfDrillDown);
   EXPECT_TRUE(page.bands.at(2).hideIfSingleDataRecord);
@@ -540,7 +541,7 @@ TEST(TemplateReaderTest, ReadsPageRunsDrillDownGroupsAndSubreportEvents) {
                     R"("/><TfrxDMPPage Name="Q" FontType="fsxRegular"/><TfrxDMPPage Name="R" )"
                     R"(FontType="fsxDraft"/></TfrxReport>)",
                 report);
-  EXPECT_EQ(report.pages.at(0).backPicture, "");
+  EXPECT_EQ(report.pages.at(0).backPicture, nullptr);
   ASSERT_EQ(result.problems.size(), 1u) << Joined(result);
   EXPECT_NE(result.problems[0].find("properties: TfrxReportPage.FontType"), std::string::npos);
 }
