@@ -331,7 +331,7 @@ class Lexer {
     } else if (t.text.starts_with('>') && !angles_.empty() && angles_.back() == parens_) {
       angles_.pop_back();
       pos_ -= t.text.size() - 1;
-      t.text = ">";
+      t.text.resize(1);  // ">"
     }
   }
 
