@@ -11,7 +11,7 @@ import unittest
 from desk import Desk, label_answer
 from label_server import Answer
 from quenlap_e2e import Installed, SOURCE_DIR, finish
-from test_printing import label
+from test_printing import crowded_label, label
 
 # Debian's own python has the GObject bindings (python3-gi) that read the tree; the tests' python
 # may be another.
@@ -54,14 +54,6 @@ class Box:
     failing: str = None  # "template" or "record": that request is answered 404
     code: int = 1
     env: dict = None
-
-
-def crowded_label():
-    """A label of 300 texts: a thousand of them take seconds to draw, however fast drawing gets."""
-    return label(objects="".join(
-        '<TfrxMemoView Name="T%d" Left="%d" Top="%d" Width="60" Height="10" Font.Name="Arial" '
-        'Font.Height="-8" ParentFont="False" Text="[FR1.&#34;LNAME&#34;] %d"/>'
-        % (i, i % 3 * 60, 20 + i // 3 % 6 * 10, i) for i in range(300)))
 
 
 def accessible_desk(case, name, answer):

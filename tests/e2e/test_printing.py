@@ -34,6 +34,14 @@ def label(print_options="", objects=""):
             % (print_options, objects)).encode("utf-8")
 
 
+def crowded_label():
+    """A label of 300 texts: a thousand of them take seconds to draw, however fast drawing gets."""
+    return label(objects="".join(
+        '<TfrxMemoView Name="T%d" Left="%d" Top="%d" Width="60" Height="10" Font.Name="Arial" '
+        'Font.Height="-8" ParentFont="False" Text="[FR1.&#34;LNAME&#34;] %d"/>'
+        % (i, i % 3 * 60, 20 + i // 3 % 6 * 10, i) for i in range(300)))
+
+
 class PrintingTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -111,9 +119,8 @@ class PrintingTest(unittest.TestCase):
         self.assertIn("Pages:           1000", info)
 
     def test_escape_in_the_progress_window_drops_the_job(self):
-        # A thousand of the large layout take long enough to draw for the window to show.
-        large = (pathlib.Path(__file__).parents[2] / "layouts" / "large.fr3").read_bytes()
-        server = self.serve(large)
+        # A thousand crowded labels take long enough to draw for the window to show.
+        server = self.serve(crowded_label())
         process = self.app.start("--", "lbl://127.0.0.1:%d/77/label.fr3?copies=1000" % server.port,
                                  display=self.x.display)
         dialog = self.x.find_window("Print label")
