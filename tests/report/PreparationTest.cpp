@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "EngineFixture.h"
+#include "report/DataSet.h"
 
 namespace quenlap::report::test {
 namespace {
@@ -343,21 +344,6 @@ std::string Joined(const std::vector<std::string>& texts) {
   return out;
 }
 
-class EmptyDataSet final : public DataSet {
- public:
-  const std::string& UserName() const override { return name_; }
-  const std::string& Name() const override { return name_; }
-  std::optional<Value> FieldValue(std::string_view) const override { return std::nullopt; }
-  void First() override {}
-  void Next() override {}
-  bool Eof() const override { return true; }
-  std::size_t RecordCount() const override { return 0; }
-  std::size_t RecNo() const override { return 0; }
-
- private:
-  std::string name_ = "Empty";
-};
-
 TEST(PreparationTest, BandsPrintByKindAndLinkWhateverTheirOrderInTheFile) {
   struct Row {
     const char* reason;
@@ -423,7 +409,7 @@ TEST(PreparationTest, BandsPrintByKindAndLinkWhateverTheirOrderInTheFile) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.reason);
     EngineFixture f;
-    EmptyDataSet empty;
+    UnopenedDataSet empty("Empty", "Empty");
     f.engine.LoadFromBytes(Template(r.bands, kTallPage));
     f.engine.AddDataSet(f.FR1);
     f.engine.AddDataSet(empty);

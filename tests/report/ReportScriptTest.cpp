@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
 
 #include "report/GlobalVariables.h"
 
@@ -70,14 +71,27 @@ std::string Joined(const std::vector<std::string>& texts) {
   return out;
 }
 
-// Each row: a script, the texts `Title`, `Row` (every row, joined by |) and `Code` print, and
-// the message shown (empty: none).
+struct ScriptRow {
+  std::string script;
+  std::string title, rows, code;  // what `Title`, `Row` (every row, joined by |) and `Code` print
+  std::string message;            // the message shown (empty: none)
+};
+
+void ExpectPrints(std::span<const ScriptRow> rows, const std::string& language) {
+  for (const ScriptRow& row : rows) {
+    SCOPED_TRACE(row.script);
+    EngineFixture f;
+    f.Prepare(Scripted(row.script, language));
+    ASSERT_EQ(f.engine.PreparedPages().size(), 1u);
+    EXPECT_EQ(Joined(Texts(f.engine, "Title")), row.title);
+    EXPECT_EQ(Joined(Texts(f.engine, "Row")), row.rows);
+    EXPECT_EQ(Joined(Texts(f.engine, "Code")), row.code);
+    EXPECT_EQ(Joined(f.ui.messages), row.message);
+  }
+}
+
 TEST(ReportScriptTest, ScriptsChangeWhatPrints) {
-  struct Row {
-    std::string script;
-    std::string title, rows, code;
-    std::string message;
-  } rows[] = {
+  const ScriptRow rows[] = {
       {"begin end.", "title", "1|2|3", "HC-7", ""},
       {"begin Title.Text := 'main block' end.", "main block", "1|2|3", "HC-7", ""},
       {"begin Title.Memo.Text := 'Hola ' + <FR1.\"FNAME\"> end.", "Hola José", "1|2|3", "HC-7", ""},
@@ -152,25 +166,12 @@ TEST(ReportScriptTest, ScriptsChangeWhatPrints) {
       {"begin\n  if Title is 'TfrxMemoView' then Title.Text := 'no'\nend.", "title", "1|2|3",
        "HC-7", "Script error in line 2: 'is' takes the name of a class"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.script);
-    EngineFixture f;
-    f.Prepare(Scripted(row.script));
-    ASSERT_EQ(f.engine.PreparedPages().size(), 1u);
-    EXPECT_EQ(Joined(Texts(f.engine, "Title")), row.title);
-    EXPECT_EQ(Joined(Texts(f.engine, "Row")), row.rows);
-    EXPECT_EQ(Joined(Texts(f.engine, "Code")), row.code);
-    EXPECT_EQ(Joined(f.ui.messages), row.message);
-  }
+  ExpectPrints(rows, "PascalScript");
 }
 
 // The same label scripted in C++: the same objects, handlers and functions.
 TEST(ReportScriptTest, CppScriptsChangeWhatPrints) {
-  struct Row {
-    std::string script;
-    std::string title, rows, code;
-    std::string message;
-  } rows[] = {
+  const ScriptRow rows[] = {
       {"{\n\n}", "title", "1|2|3", "HC-7", ""},
       {"{ Title.Memo.Text = \"Hola \" + <FR1.\"FNAME\">; }", "Hola José", "1|2|3", "HC-7", ""},
       {"void RowBefore(TfrxComponent Sender)\n{\n  Row.Text = \"row \" + IntToStr(<Line#>) + "
@@ -192,16 +193,7 @@ TEST(ReportScriptTest, CppScriptsChangeWhatPrints) {
        "The script calls LoadFromFile (line 2): a template may not use files, processes or the "
        "network; the call was refused."},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.script);
-    EngineFixture f;
-    f.Prepare(Scripted(row.script, "C++Script"));
-    ASSERT_EQ(f.engine.PreparedPages().size(), 1u);
-    EXPECT_EQ(Joined(Texts(f.engine, "Title")), row.title);
-    EXPECT_EQ(Joined(Texts(f.engine, "Row")), row.rows);
-    EXPECT_EQ(Joined(Texts(f.engine, "Code")), row.code);
-    EXPECT_EQ(Joined(f.ui.messages), row.message);
-  }
+  ExpectPrints(rows, "C++Script");
 }
 
 // The template holds queries and the connection they go through; the label prints from its
