@@ -65,6 +65,8 @@ def keep_policies(test):
                 except OSError:
                     pass
             else:
+                # The policy script's --remove takes away the folders it leaves empty.
+                path.parent.mkdir(parents=True, exist_ok=True)
                 path.write_bytes(data)
     test.addCleanup(restore)
 
