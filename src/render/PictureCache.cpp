@@ -30,6 +30,48 @@ const char* LoaderFor(std::string_view bytes) {
   return nullptr;
 }
 
+// The number of colour components of a baseline, extended or progressive JPEG, when its frame
+// header says it is `width` by `height`; 0 otherwise.
+int JpegComponents(std::string_view bytes, int width, int height) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  std::size_t at = 2;  // past the start of image
+  while (at + 4 <= bytes.size() && byte(at) == 0xFF) {
+    const unsigned marker = byte(at + 1);
+    const std::size_t length = byte(at + 2) << 8 | byte(at + 3);
+    if (marker >= 0xC0 && marker <= 0xC2) {
+      if (at + 10 > bytes.size()) return 0;
+      const int h = byte(at + 5) << 8 | byte(at + 6), w = byte(at + 7) << 8 | byte(at + 8);
+      return w == width && h == height ? byte(at + 9) : 0;
+    }
+    if (marker == 0xFF) {  // fill byte
+      ++at;
+      continue;
+    }
+    // Tables (Huffman, arithmetic, reserved) may come before the frame; any other frame type,
+    // or a scan or marker without a length before the frame, is not taken as it is.
+    const bool table = marker == 0xC4 || marker == 0xC8 || marker == 0xCC;
+    if ((marker >= 0xC3 && marker <= 0xCF && !table) || (marker >= 0xD0 && marker <= 0xDA) ||
+        length < 2) {
+      return 0;
+    }
+    at += 2 + length;
+  }
+  return 0;
+}
+
+// A PDF holds a JPEG as it is: its printer decodes the same bytes we did, and the picture is not
+// compressed again for every label. CMYK and the rarer coding types are left to cairo's own.
+void KeepJpeg(cairo_surface_t* surface, const std::string& bytes) {
+  const int components = JpegComponents(bytes, cairo_image_surface_get_width(surface),
+                                        cairo_image_surface_get_height(surface));
+  if (components != 1 && components != 3) return;
+  auto* kept = new std::string(bytes);
+  const cairo_status_t status = cairo_surface_set_mime_data(
+      surface, CAIRO_MIME_TYPE_JPEG, reinterpret_cast<const unsigned char*>(kept->data()),
+      kept->size(), +[](void* data) { delete static_cast<std::string*>(data); }, kept);
+  if (status != CAIRO_STATUS_SUCCESS) delete kept;  // cairo took nothing
+}
+
 std::string Megapixels(double pixels) {
   return std::to_string(static_cast<long>(pixels / 1e6)) + " megapixels";
 }
@@ -170,7 +212,9 @@ rtl::UniqueSurface PictureCache::Decode(const report::View& view) {
   }
   totalPixels_ += static_cast<double>(announced.width) * announced.height;
   rtl::UniqueSurface surface = ToSurface(pixbuf);
-  if (surface) Recent().Add(bytes, surface.get());
+  if (!surface) return nullptr;
+  if (std::string_view(type) == "jpeg") KeepJpeg(surface.get(), bytes);
+  Recent().Add(bytes, surface.get());
   return surface;
 }
 

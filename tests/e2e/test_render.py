@@ -518,6 +518,42 @@ class RenderTest(RenderCase):
         self.assertEqual(px[38][168], (255, 0, 0))
         self.assertEqual(px[45][140], (255, 255, 255), "below the picture")
 
+    def test_jpeg_pictures_go_into_the_pdf_as_they_are(self):
+        # Greyscale and colour JPEGs, baseline and progressive, are kept as they are (the printer
+        # decodes the bytes we did); a CMYK one, which readers invert differently, is drawn from
+        # its decoded pixels. Each prints red (or grey) where it stands, never inverted.
+        rows = [("rgb", ["-colorspace", "sRGB", "-type", "TrueColor"], "jpeg", "rgb"),
+                ("progressive", ["-type", "TrueColor", "-interlace", "JPEG"], "jpeg", "rgb"),
+                ("grey", ["-colorspace", "Gray"], "jpeg", "gray"),
+                ("cmyk", ["-colorspace", "CMYK"], "image", "rgb")]
+        for name, options, encoding, colours in rows:
+            with self.subTest(name):
+                jpeg = self.folder / (name + ".jpg")
+                fill = "gray50" if name == "grey" else "red"
+                subprocess.run(["convert", "-size", "40x20", "xc:" + fill, *options, "-quality",
+                                "95", str(jpeg)], check=True)
+                graphic = b"\x0aTJPEGImage" + jpeg.read_bytes()
+                prop = (b"\x04Data\x0a" + len(graphic).to_bytes(4, "little") +
+                        graphic).hex().upper()
+                view = ('<TfrxPictureView Name="P" Left="10" Top="10" Width="80" Height="40" '
+                        'Stretched="True" Picture.PropData="%s"/>' % prop)
+                code, err = self.render(template([view], 30, 20), "j.pdf")
+                self.assertEqual(code, 0, err)
+                listed = subprocess.run(["pdfimages", "-list", str(self.folder / "j.pdf")],
+                                        capture_output=True, text=True, check=True).stdout
+                image = listed.splitlines()[2].split()  # page num type width height color comp...
+                self.assertEqual((image[2], image[3], image[4]), ("image", "40", "20"))
+                self.assertEqual((image[5], image[8]), (colours, encoding))
+                subprocess.run(["pdftoppm", "-r", "96", "-png", "-singlefile",
+                                str(self.folder / "j.pdf"), str(self.folder / "j")], check=True)
+                _, _, px = read_png(self.folder / "j.png")
+                r, g, b = px[30][50]
+                if name == "grey":
+                    self.assertTrue(100 < r < 156 and r == g == b, px[30][50])
+                else:
+                    self.assertTrue(r > 200 and g < 60 and b < 60, px[30][50])
+                self.assertEqual(px[5][5], (255, 255, 255), "outside the picture")
+
 
 class PublicTemplatesTest(unittest.TestCase):
     def test_every_public_template_renders(self):
