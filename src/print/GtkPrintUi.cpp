@@ -276,6 +276,47 @@ struct PrinterStock {
   std::size_t defaultIndex = 0;
 };
 
+// While the dialog waits for a person, the main loop draws the label's first page once, when it
+// has nothing else to do, and throws it away: the fonts, shapes and pictures it needs are then
+// ready when Print is pressed.
+class Rehearsal {
+ public:
+  Rehearsal(const report::PreparedPage* page, std::string copyName)
+      : page_(page), copyName_(std::move(copyName)) {
+    if (page_) source_ = g_idle_add_full(G_PRIORITY_LOW, Draw, this, nullptr);
+  }
+  ~Rehearsal() {
+    if (source_) g_source_remove(source_);
+  }
+  Rehearsal(const Rehearsal&) = delete;
+  Rehearsal& operator=(const Rehearsal&) = delete;
+
+ private:
+  static gboolean Draw(gpointer data) {
+    auto& self = *static_cast<Rehearsal*>(data);
+    self.source_ = 0;
+    std::string pdf;
+    const report::PreparedPage& page = *self.page_;
+    const rtl::UniqueSurface surface =
+        render::CreatePdfSurface(pdf, page.paperWidth, page.paperHeight);
+    const rtl::UniqueCairo cr(cairo_create(surface.get()));
+    render::DrawDocument(cr.get(), 1, [&](std::size_t) {
+      render::DocumentPage sheet;
+      sheet.page = &page;
+      sheet.width = page.paperWidth;
+      sheet.height = page.paperHeight;
+      sheet.options.copyName = self.copyName_;
+      return std::optional(sheet);
+    });
+    cairo_surface_finish(surface.get());
+    return G_SOURCE_REMOVE;
+  }
+
+  const report::PreparedPage* page_;
+  std::string copyName_;
+  guint source_ = 0;
+};
+
 PrinterStock ListStock(GtkPrinter* printer) {
   PrinterStock list;
   const rtl::UniqueList papers(gtk_printer_list_papers(printer));
@@ -397,6 +438,9 @@ std::optional<Choice> GtkPrintUi::ShowDialog(const DialogRequest& request, std::
   std::optional<LabelTab> tab;
   if (request.pages && !request.pages->empty()) tab.emplace(unix, *request.pages, request.copyName);
 
+  const Rehearsal rehearsal(
+      request.pages && !request.pages->empty() ? &request.pages->front() : nullptr,
+      request.copyName);
   const int response = gtk_dialog_run(GTK_DIALOG(dialog));
   std::optional<Choice> choice;
   if (response == GTK_RESPONSE_OK) {
