@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""From Print clicked in quenlap's dialog until the printer's output is complete in the spool, for
-the sample label on a 203 dpi Zebra ZPL queue (CUPS's own driver, the capture backend of the
-tests), beside `lp` of quenlap-render's PDF of the same label to the same queue. Alternating runs
+"""From Print clicked (the button let go) in quenlap's dialog until the printer's output is
+complete in the spool, for the sample label on a 203 dpi Zebra ZPL queue (CUPS's own driver, the
+capture backend of the tests), beside `lp` of quenlap-render's PDF of the same label to the same queue. Alternating runs
 under a private X server; prints the medians and their ratio. Needs root (it adds a CUPS queue).
   bench/print_to_label_printer.py [--runs 11]
 """
@@ -75,7 +75,10 @@ def main():
     try:
         for _ in range(args.runs):
             # quenlap: the dialog is up and its printer list filled before Print is clicked (a
-            # key would add GTK's quarter second of showing the button pressed).
+            # key would add GTK's quarter second of showing the button pressed). A button acts
+            # when it is let go: the clock starts then. It is held a tenth of a second first, as
+            # a hand holds it; xdotool's click lets go after 12 ms, while GTK is still drawing
+            # the pressed button, and GTK reads the release only once that frame is done.
             process = app.start("--", "lbl://127.0.0.1:%d/1001/label.fr3?userid=bench" % server.port,
                                 display=x.display, env={"LPDEST": QUEUE})
             wid = x.find_window("Print label")
@@ -84,8 +87,10 @@ def main():
             subprocess.run(["xdotool", "mousemove", "--window", wid, str(width - 56),
                             str(height - 30)], env=env, check=True)
             before = len(list(spool.glob("job-*.pdf")))
+            subprocess.run(["xdotool", "mousedown", "1"], env=env, check=True)
+            time.sleep(0.1)
             start = time.monotonic()
-            subprocess.run(["xdotool", "click", "1"], env=env, check=True)
+            subprocess.run(["xdotool", "mouseup", "1"], env=env, check=True)
             times["quenlap"].append(wait_for_output(spool, before) - start)
             if finish(process)[0] != 0:
                 sys.exit("the label job failed")
