@@ -60,7 +60,7 @@ void FillPath(cairo_t* cr, const report::View& view) {
     // The glass's shine: white laid over the upper half.
     double x1, y1, x2, y2;
     cairo_fill_extents(cr, &x1, &y1, &x2, &y2);
-    cairo_path_t* path = cairo_copy_path(cr);
+    const rtl::UniquePath path(cairo_copy_path(cr));
     cairo_save(cr);
     cairo_clip_preserve(cr);
     cairo_new_path(cr);
@@ -68,8 +68,7 @@ void FillPath(cairo_t* cr, const report::View& view) {
     cairo_set_source_rgba(cr, 1, 1, 1, view.glassBlend);
     cairo_fill(cr);
     cairo_restore(cr);
-    cairo_append_path(cr, path);
-    cairo_path_destroy(path);
+    cairo_append_path(cr, path.get());
   }
   if (view.fillStyle == FillStyle::Solid || view.fillStyle == FillStyle::Clear || view.hatch.none) {
     return;

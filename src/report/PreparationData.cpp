@@ -51,6 +51,88 @@ bool SameValue(const Value& a, const Value& b) {
 
 }  // namespace
 
+Preparation::GroupRun::GroupRun(const DataNode& node)
+    : node(node),
+      folded(0),
+      values(node.groupHeaders.size()),
+      keeps(node.groupHeaders.size(), 0),
+      rows(node.groupHeaders.size(), 0) {
+  // A drill-down group prints folded, as a report is made before anyone unfolds a group in its
+  // preview: its header only, and its footer if it says so; what lies inside it prints nothing,
+  // though its aggregates take its rows in.
+  while (folded < Count() &&
+         !(node.groupHeaders[folded]->drillDown && !node.groupHeaders[folded]->expandDrillDown)) {
+    ++folded;
+  }
+}
+
+std::size_t Preparation::ChangedGroup(GroupRun& groups, bool first) {
+  // A group starts where its condition's value changes; the groups inside it start anew.
+  std::size_t changed = first ? 0 : groups.Count();
+  for (std::size_t g = 0; g < groups.Count(); ++g) {
+    Value value = Calc(groups.node.groupHeaders[g]->condition);
+    if (!SameValue(value, groups.values[g])) changed = std::min(changed, g);
+    groups.values[g] = std::move(value);
+  }
+  return changed;
+}
+
+void Preparation::CloseGroups(GroupRun& groups, std::size_t from) {
+  for (std::size_t g = groups.Count(); g-- > from;) {
+    const Band* footer = groups.node.groupFooters[g];
+    const Band& header = *groups.node.groupHeaders[g];
+    const bool shows = g < groups.folded || (g == groups.folded && header.showFooterIfDrillDown);
+    if (footer && shows && !(footer->hideIfSingleDataRecord && groups.rows[g] == 1)) {
+      PrintBand(*footer);
+    }
+    ReleaseHeader(header);
+    CloseKeep(std::exchange(groups.keeps[g], 0));
+  }
+}
+
+void Preparation::OpenGroups(GroupRun& groups, std::size_t from) {
+  for (std::size_t g = from; g < groups.Count(); ++g) groups.rows[g] = 0;
+  for (int& rows : groups.rows) ++rows;
+  for (std::size_t g = from; g < groups.Count() && g <= groups.folded; ++g) {
+    const Band& header = *groups.node.groupHeaders[g];
+    if (header.keepTogether) groups.keeps[g] = OpenKeep();
+    lastTexts_.clear();  // a new group shows its values again
+    RestartNumbers(header.resetPageNumbers);
+    PrintBand(header);
+    RestartNumbers(false);
+    HoldHeader(header);
+  }
+}
+
+bool Preparation::StartsPage(const Band& band, const GroupRun& groups, std::size_t changed) {
+  // StartNewPage: a row after the first, or a group after the first, begins a page; what a
+  // folded group hides begins none.
+  bool newPage = groups.RowsShow() && overlay_.Read(band).startNewPage;
+  for (std::size_t g = changed; g < groups.Count() && g <= groups.folded && !newPage; ++g) {
+    newPage = overlay_.Read(*groups.node.groupHeaders[g]).startNewPage;
+  }
+  return newPage;
+}
+
+bool Preparation::BindRows(const Band& band, const BandState& state, DataSet*& ds, bool& current) {
+  ds = nullptr;
+  current = false;
+  if (state.rowCount > 0) return true;
+  // Left unbound in the designer, a band has no rows: nothing to tell.
+  if (state.dataSetName.empty()) return false;
+  ds = values_.FindDataSet(state.dataSetName);
+  if (!ds) {
+    problems_.push_back("The data band \"" + band.name + "\" reads the data set \"" +
+                        state.dataSetName + "\", which is not in the report's data-set list.");
+    return false;
+  }
+  // A data set that a band around this one goes through (a detail or a subreport on the
+  // master's data) gives its current row only, so the outer band keeps its place.
+  current = std::find(iterating_.begin(), iterating_.end(), ds) != iterating_.end();
+  if (!current) ds->First();
+  return !ds->Eof();  // no rows: neither header nor footer
+}
+
 void Preparation::PrintData(const BandTree& tree, std::size_t index) {
   const DataNode& node = tree.nodes[index];
   const Band& band = *node.band;
@@ -60,49 +142,11 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
     return;
   }
   DataSet* ds = nullptr;
-  // A data set that a band around this one goes through (a detail or a subreport on the
-  // master's data) gives its current row only, so the outer band keeps its place.
   bool current = false;
-  if (state.rowCount <= 0) {
-    // Left unbound in the designer, a band has no rows: nothing to tell.
-    if (state.dataSetName.empty()) return;
-    ds = values_.FindDataSet(state.dataSetName);
-    if (!ds) {
-      problems_.push_back("The data band \"" + band.name + "\" reads the data set \"" +
-                          state.dataSetName + "\", which is not in the report's data-set list.");
-      return;
-    }
-    current = std::find(iterating_.begin(), iterating_.end(), ds) != iterating_.end();
-    if (!current) ds->First();
-    if (ds->Eof()) return;  // no rows: neither header nor footer
-  }
+  if (!BindRows(band, state, ds, current)) return;
   if (ds && !current) iterating_.push_back(ds);
   const int outerLine = run_.line;
-  // A group starts where its condition's value changes; the groups inside it start anew.
-  const std::size_t groupCount = node.groupHeaders.size();
-  std::vector<Value> groupValues(groupCount);
-  std::vector<int> groupKeeps(groupCount, 0);  // KeepTogether: a group on one page
-  std::vector<int> groupRows(groupCount, 0);
-  // A drill-down group prints folded, as a report is made before anyone unfolds a group in its
-  // preview: its header only, and its footer if it says so; what lies inside it prints nothing,
-  // though its aggregates take its rows in.
-  std::size_t folded = 0;
-  while (folded < groupCount &&
-         !(node.groupHeaders[folded]->drillDown && !node.groupHeaders[folded]->expandDrillDown)) {
-    ++folded;
-  }
-  const bool rowsShow = folded == groupCount;
-  auto closeGroups = [&](std::size_t from) {
-    for (std::size_t g = groupCount; g-- > from;) {
-      const Band* footer = node.groupFooters[g];
-      const bool shows = g < folded || (g == folded && node.groupHeaders[g]->showFooterIfDrillDown);
-      if (footer && shows && !(footer->hideIfSingleDataRecord && groupRows[g] == 1)) {
-        PrintBand(*footer);
-      }
-      ReleaseHeader(*node.groupHeaders[g]);
-      CloseKeep(std::exchange(groupKeeps[g], 0));
-    }
-  };
+  GroupRun groups(node);
   // KeepHeader: the header with the first row; KeepFooter: the last row with the footers.
   int headerKeep = 0, rowKeep = 0;
   // A row whose details have no rows is left out, unless the band says otherwise.
@@ -131,39 +175,18 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
         PrintBand(*node.header);
         HoldHeader(*node.header);
       }
-      std::size_t changed = printed == 0 ? 0 : groupCount;
-      for (std::size_t g = 0; g < groupCount; ++g) {
-        Value value = Calc(node.groupHeaders[g]->condition);
-        if (!SameValue(value, groupValues[g])) changed = std::min(changed, g);
-        groupValues[g] = std::move(value);
-      }
-      if (printed > 0) closeGroups(changed);
+      const std::size_t changed = ChangedGroup(groups, printed == 0);
+      if (printed > 0) CloseGroups(groups, changed);
       CloseKeep(std::exchange(rowKeep, 0));
-      // StartNewPage: a row after the first, or a group after the first, begins a page; what a
-      // folded group hides begins none.
       if (printed > 0 && !box_.fresh && !box_.sink) {
-        bool newPage = rowsShow && overlay_.Read(band).startNewPage;
-        for (std::size_t g = changed; g < groupCount && g <= folded && !newPage; ++g) {
-          newPage = overlay_.Read(*node.groupHeaders[g]).startNewPage;
-        }
-        if (newPage) {
+        if (StartsPage(band, groups, changed)) {
           lineHeight = 0;  // a line of band columns ends with the page
           NextColumnOrPage();
         }
         if (stopped_) break;
       }
-      for (std::size_t g = changed; g < groupCount; ++g) groupRows[g] = 0;
-      for (int& rows : groupRows) ++rows;
-      for (std::size_t g = changed; g < groupCount && g <= folded; ++g) {
-        const Band& header = *node.groupHeaders[g];
-        if (header.keepTogether) groupKeeps[g] = OpenKeep();
-        lastTexts_.clear();  // a new group shows its values again
-        RestartNumbers(header.resetPageNumbers);
-        PrintBand(header);
-        RestartNumbers(false);
-        HoldHeader(header);
-      }
-      if (!rowsShow) {
+      OpenGroups(groups, changed);
+      if (!groups.RowsShow()) {
         CountRow(band);
         CloseKeep(std::exchange(headerKeep, 0));
         ++printed;
@@ -193,7 +216,7 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
   }
   box_.cursor += lineHeight;  // a line of columns left unfilled
   if (printed > 0) {
-    closeGroups(0);
+    CloseGroups(groups, 0);
     if (node.footer && !band.footerAfterEach) PrintBand(*node.footer);
   }
   // Held past the footer: it is the end of what the header is over.

@@ -88,6 +88,7 @@ using UniqueCairo = Unique<cairo_t, cairo_destroy>;
 using UniqueSurface = Unique<cairo_surface_t, cairo_surface_destroy>;
 using UniqueFontOptions = Unique<cairo_font_options_t, cairo_font_options_destroy>;
 using UniquePattern = Unique<cairo_pattern_t, cairo_pattern_destroy>;
+using UniquePath = Unique<cairo_path_t, cairo_path_destroy>;
 #endif
 
 #if __has_include(<glib-object.h>)
