@@ -102,8 +102,10 @@ def messages(stderr):
 
 
 def shape(text):
-    """A problem without its names and numbers, so that like problems count together."""
+    """A problem without its names, numbers and scratch folders, so that like problems count
+    together."""
     text = re.sub(r" \(\d+ times\)$", "", text)
+    text = re.sub(re.escape(tempfile.gettempdir()) + r"/tmp\w+/", "…/", text)
     return re.sub(r"\d+", "N", re.sub(r'"[^"]*"', '"…"', text))[:110]
 
 
