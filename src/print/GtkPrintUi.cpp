@@ -4,13 +4,13 @@
 #include <gtk/gtkunixprint.h>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <string_view>
 
 #include "app/GtkUi.h"
 #include "app/Texts.h"
 #include "print/CupsPrinters.h"
+#include "print/LabelTab.h"
 #include "print/Media.h"
 #include "print/Print.h"
 #include "render/Renderer.h"
@@ -87,101 +87,6 @@ void AllowThousandCopies(GtkWidget* widget, int copies) {
     }
   }
 }
-
-// The dialog's first tab: the prepared label itself, so the person sees whose label it is before
-// printing. Drawn by the same renderer at the screen's resolution, page by page.
-class LabelTab {
- public:
-  LabelTab(GtkPrintUnixDialog* dialog, const std::vector<report::PreparedPage>& pages,
-           std::string copyName)
-      : pages_(pages), copyName_(std::move(copyName)) {
-    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
-    gtk_container_set_border_width(GTK_CONTAINER(column), 12);
-    area_ = gtk_drawing_area_new();
-    gtk_widget_set_vexpand(area_, TRUE);
-    g_signal_connect(area_, "draw", G_CALLBACK(+[](GtkWidget* w, cairo_t* cr, gpointer self) {
-                       static_cast<LabelTab*>(self)->Draw(w, cr);
-                       return FALSE;
-                     }),
-                     this);
-    gtk_box_pack_start(GTK_BOX(column), area_, TRUE, TRUE, 0);
-    if (pages.size() > 1) {
-      GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-      gtk_widget_set_halign(row, GTK_ALIGN_CENTER);
-      GtkWidget* back = gtk_button_new_from_icon_name("go-previous", GTK_ICON_SIZE_BUTTON);
-      GtkWidget* next = gtk_button_new_from_icon_name("go-next", GTK_ICON_SIZE_BUTTON);
-      number_ = gtk_label_new("");
-      g_signal_connect(back, "clicked", G_CALLBACK(+[](GtkWidget*, gpointer self) {
-                         static_cast<LabelTab*>(self)->Turn(-1);
-                       }),
-                       this);
-      g_signal_connect(next, "clicked", G_CALLBACK(+[](GtkWidget*, gpointer self) {
-                         static_cast<LabelTab*>(self)->Turn(1);
-                       }),
-                       this);
-      gtk_box_pack_start(GTK_BOX(row), back, FALSE, FALSE, 0);
-      gtk_box_pack_start(GTK_BOX(row), number_, FALSE, FALSE, 0);
-      gtk_box_pack_start(GTK_BOX(row), next, FALSE, FALSE, 0);
-      gtk_box_pack_start(GTK_BOX(column), row, FALSE, FALSE, 0);
-      Turn(0);
-    }
-    gtk_widget_show_all(column);
-    gtk_print_unix_dialog_add_custom_tab(dialog, column, gtk_label_new(app::Tr("Label")));
-    // First, and open when the dialog shows.
-    GtkNotebook* notebook = GTK_NOTEBOOK(gtk_widget_get_parent(column));
-    gtk_notebook_reorder_child(notebook, column, 0);
-    gtk_notebook_set_current_page(notebook, 0);
-  }
-  LabelTab(const LabelTab&) = delete;
-  LabelTab& operator=(const LabelTab&) = delete;
-
- private:
-  void Turn(int by) {
-    const int last = static_cast<int>(pages_.size()) - 1;
-    shown_ = std::clamp(static_cast<int>(shown_) + by, 0, last);
-    char text[64];
-    g_snprintf(text, sizeof text, "%zu / %zu", shown_ + 1, pages_.size());
-    gtk_label_set_text(GTK_LABEL(number_), text);
-    gtk_widget_queue_draw(area_);
-  }
-
-  // The page on white paper with a thin border, centred, as large as fits: whole pixels a unit
-  // (96 dpi times a whole number) so that bars stay sharp, smaller only for a page too large.
-  void Draw(GtkWidget* widget, cairo_t* cr) {
-    const report::PreparedPage& page = pages_[shown_];
-    const double width = page.paperWidth.InUnits(), height = page.paperHeight.InUnits();
-    const double room = gtk_widget_get_allocated_width(widget) - 2;
-    const double tall = gtk_widget_get_allocated_height(widget) - 2;
-    const double fit = std::min(room / width, tall / height);
-    const double scale = fit >= 1 ? std::floor(fit) : fit;
-    if (!(scale > 0)) return;
-    const double x = std::round((room + 2 - width * scale) / 2);
-    const double y = std::round((tall + 2 - height * scale) / 2);
-    cairo_save(cr);
-    cairo_rectangle(cr, x - 1, y - 1, width * scale + 2, height * scale + 2);
-    cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
-    cairo_fill(cr);
-    cairo_rectangle(cr, x, y, width * scale, height * scale);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_fill_preserve(cr);
-    cairo_clip(cr);
-    cairo_translate(cr, x, y);
-    cairo_scale(cr, scale, scale);
-    render::RenderOptions options;
-    options.pixelsPerUnit = scale;
-    options.copyName = copyName_;
-    options.pictures = &pictures_;
-    render::DrawPage(cr, page, options);
-    cairo_restore(cr);
-  }
-
-  const std::vector<report::PreparedPage>& pages_;
-  std::string copyName_;
-  render::PictureCache pictures_;
-  GtkWidget* area_ = nullptr;
-  GtkWidget* number_ = nullptr;
-  std::size_t shown_ = 0;
-};
 
 // The progress window: which label is being drawn, and a Cancel (or Escape) that abandons the
 // job. It shows only when sending takes long enough to be worth watching: a label or two are gone
@@ -276,47 +181,6 @@ struct PrinterStock {
   std::size_t defaultIndex = 0;
 };
 
-// While the dialog waits for a person, the main loop draws the label's first page once, when it
-// has nothing else to do, and throws it away: the fonts, shapes and pictures it needs are then
-// ready when Print is pressed.
-class Rehearsal {
- public:
-  Rehearsal(const report::PreparedPage* page, std::string copyName)
-      : page_(page), copyName_(std::move(copyName)) {
-    if (page_) source_ = g_idle_add_full(G_PRIORITY_LOW, Draw, this, nullptr);
-  }
-  ~Rehearsal() {
-    if (source_) g_source_remove(source_);
-  }
-  Rehearsal(const Rehearsal&) = delete;
-  Rehearsal& operator=(const Rehearsal&) = delete;
-
- private:
-  static gboolean Draw(gpointer data) {
-    auto& self = *static_cast<Rehearsal*>(data);
-    self.source_ = 0;
-    std::string pdf;
-    const report::PreparedPage& page = *self.page_;
-    const rtl::UniqueSurface surface =
-        render::CreatePdfSurface(pdf, page.paperWidth, page.paperHeight);
-    const rtl::UniqueCairo cr(cairo_create(surface.get()));
-    render::DrawDocument(cr.get(), 1, [&](std::size_t) {
-      render::DocumentPage sheet;
-      sheet.page = &page;
-      sheet.width = page.paperWidth;
-      sheet.height = page.paperHeight;
-      sheet.options.copyName = self.copyName_;
-      return std::optional(sheet);
-    });
-    cairo_surface_finish(surface.get());
-    return G_SOURCE_REMOVE;
-  }
-
-  const report::PreparedPage* page_;
-  std::string copyName_;
-  guint source_ = 0;
-};
-
 PrinterStock ListStock(GtkPrinter* printer) {
   PrinterStock list;
   const rtl::UniqueList papers(gtk_printer_list_papers(printer));
@@ -356,6 +220,79 @@ std::string PageSizeOption(GtkPageSetup* setup) {
 // A queue of GTK's CUPS back end, which numbers the jobs it sends; "Print to File" numbers none.
 bool IsCupsQueue(GtkPrinter* printer) {
   return std::string_view(G_OBJECT_TYPE_NAME(printer)) == "GtkPrinterCups";
+}
+
+// The paper a job goes on: the printer's own stock when it has the label's size, either way
+// round, else the label's size, else a sheet the label is placed on; and where the printer's dots
+// start on it.
+struct JobPaper {
+  // Chosen for `first`, the first sheet's page. A file takes the label's own size; only a printer
+  // has stock.
+  JobPaper(GtkPrinter* printer, bool cups, const report::PreparedPage& first)
+      : stock(cups ? ListStock(printer) : PrinterStock{}) {
+    // CUPS is asked for the custom sizes only when the driver has no stock of the label's size.
+    if (auto found = StockOfSize(first.paperWidth, first.paperHeight, stock.stock)) {
+      choice = *found;
+    } else {
+      choice = ChoosePaper(first.paperWidth, first.paperHeight, stock.stock,
+                           cups ? CupsCustomSizes(gtk_printer_get_name(printer)) : std::nullopt,
+                           stock.defaultIndex);
+    }
+    // The driver's dots start at the corner of the area the printer can print on.
+    if (choice.stock) {
+      on = &stock.stock[*choice.stock];
+      dotsLeft = on->left;
+      dotsTop = on->top;
+    } else if (double top = 0, bottom = 0, left = 0, right = 0;
+               gtk_printer_get_hard_margins(printer, &top, &bottom, &left, &right)) {
+      dotsTop = Length::Points(top);
+      dotsLeft = Length::Points(left);
+    }
+  }
+  JobPaper(const JobPaper&) = delete;
+  JobPaper& operator=(const JobPaper&) = delete;
+
+  const PrinterStock stock;
+  PaperChoice choice;
+  const Stock* on = nullptr;  // the stock chosen, if any
+  Length dotsLeft, dotsTop;
+};
+
+// The driver's settings as the dialog left them, and the paper, as CUPS options.
+std::vector<std::pair<std::string, std::string>> CupsJobOptions(GtkPrintSettings* settings,
+                                                                GtkPageSetup* setup) {
+  std::vector<std::pair<std::string, std::string>> options;
+  gtk_print_settings_foreach(
+      settings,
+      +[](const gchar* key, const gchar* value, gpointer list) {
+        const std::string_view name(key);
+        if (name.starts_with("cups-") && std::string_view(value) != "gtk-ignore-value") {
+          static_cast<std::vector<std::pair<std::string, std::string>>*>(list)->emplace_back(
+              name.substr(5), value);
+        }
+      },
+      &options);
+  options.emplace_back("PageSize", PageSizeOption(setup));
+  return options;
+}
+
+// Sends GTK's own job (a file, or another back end) and waits until it is gone: why it was
+// refused, or nothing.
+std::string SendGtkJob(GtkPrintJob* job) {
+  struct Outcome {
+    rtl::UniqueMainLoop loop;
+    std::string error;
+  } outcome{rtl::UniqueMainLoop(g_main_loop_new(nullptr, FALSE)), {}};
+  gtk_print_job_send(
+      job,
+      +[](GtkPrintJob*, gpointer data, const GError* sendError) {
+        auto* outcome = static_cast<Outcome*>(data);
+        if (sendError) outcome->error = sendError->message;
+        g_main_loop_quit(outcome->loop.get());
+      },
+      &outcome, nullptr);
+  g_main_loop_run(outcome.loop.get());
+  return outcome.error;
 }
 
 }  // namespace
@@ -438,9 +375,6 @@ std::optional<Choice> GtkPrintUi::ShowDialog(const DialogRequest& request, std::
   std::optional<LabelTab> tab;
   if (request.pages && !request.pages->empty()) tab.emplace(unix, *request.pages, request.copyName);
 
-  const Rehearsal rehearsal(
-      request.pages && !request.pages->empty() ? &request.pages->front() : nullptr,
-      request.copyName);
   const int response = gtk_dialog_run(GTK_DIALOG(dialog));
   std::optional<Choice> choice;
   if (response == GTK_RESPONSE_OK) {
@@ -486,33 +420,10 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
   // Dots are placed exactly: nothing on the way may fit the page to the paper.
   gtk_print_settings_set(settings.get(), "cups-print-scaling", "none");
 
-  // The paper: the printer's own stock when it has the label's size, either way round, else the
-  // label's size, else a sheet the label is placed on. Chosen for the first sheet's page.
-  const report::PreparedPage& first = *sheets.front().page;
-  // A file takes the label's own size; only a printer has stock.
   const bool cups = IsCupsQueue(printer_.get());
-  const PrinterStock stock = cups ? ListStock(printer_.get()) : PrinterStock{};
-  // CUPS is asked for the custom sizes only when the driver has no stock of the label's size.
-  std::optional<PaperChoice> found = StockOfSize(first.paperWidth, first.paperHeight, stock.stock);
-  const PaperChoice paper =
-      found
-          ? *found
-          : ChoosePaper(first.paperWidth, first.paperHeight, stock.stock,
-                        cups ? CupsCustomSizes(gtk_printer_get_name(printer_.get())) : std::nullopt,
-                        stock.defaultIndex);
-  GtkPageSetup* jobSetup = paper.stock ? stock.setups[*paper.stock].get() : pageSetup_.get();
-  // The driver's dots start at the corner of the area the printer can print on.
-  Length dotsLeft, dotsTop;
-  if (paper.stock) {
-    dotsLeft = stock.stock[*paper.stock].left;
-    dotsTop = stock.stock[*paper.stock].top;
-  } else {
-    double top = 0, bottom = 0, left = 0, right = 0;
-    if (gtk_printer_get_hard_margins(printer_.get(), &top, &bottom, &left, &right)) {
-      dotsTop = Length::Points(top);
-      dotsLeft = Length::Points(left);
-    }
-  }
+  const JobPaper paper(printer_.get(), cups, *sheets.front().page);
+  GtkPageSetup* jobSetup =
+      paper.on ? paper.stock.setups[*paper.choice.stock].get() : pageSetup_.get();
   // A CUPS queue gets a PDF of our own, without the page groups that make its driver shade and
   // halftone, handed to CUPS at once; a file (or another back end) gets what GTK makes for it.
   rtl::UniqueObject<GtkPrintJob> job;
@@ -546,15 +457,15 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
       std::optional<render::DocumentPage> sheet;
       if (!progress.Step(i)) return sheet;  // the job is dropped unsent
       const report::PreparedPage& page = *sheets[i].page;
-      const Stock* on = paper.stock ? &stock.stock[*paper.stock] : nullptr;
       sheet.emplace();
       sheet->page = &page;
-      sheet->width = on ? on->width : page.paperWidth;
-      sheet->height = on ? on->height : page.paperHeight;
-      sheet->left = paper.left;
-      sheet->top = paper.top;
-      sheet->turned = paper.turned;
-      sheet->options = {choice.pixelsPerUnit, dotsLeft, dotsTop, sheets[i].copyName, &pictures};
+      sheet->width = paper.on ? paper.on->width : page.paperWidth;
+      sheet->height = paper.on ? paper.on->height : page.paperHeight;
+      sheet->left = paper.choice.left;
+      sheet->top = paper.choice.top;
+      sheet->turned = paper.choice.turned;
+      sheet->options = {choice.pixelsPerUnit, paper.dotsLeft, paper.dotsTop, sheets[i].copyName,
+                        &pictures};
       return sheet;
     });
     if (!drawn) return SendResult::Cancelled;
@@ -570,20 +481,8 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
   cairo_surface_finish(surface);
   if (cups) {
     render::DropPageGroups(pdf);
-    // The driver's settings as the dialog left them, the paper, and nothing scaled.
-    std::vector<std::pair<std::string, std::string>> options;
-    gtk_print_settings_foreach(
-        settings.get(),
-        +[](const gchar* key, const gchar* value, gpointer list) {
-          const std::string_view name(key);
-          if (name.starts_with("cups-") && std::string_view(value) != "gtk-ignore-value") {
-            static_cast<std::vector<std::pair<std::string, std::string>>*>(list)->emplace_back(
-                name.substr(5), value);
-          }
-        },
-        &options);
-    options.emplace_back("PageSize", PageSizeOption(jobSetup));
-    if (CupsPrint(gtk_printer_get_name(printer_.get()), title, pdf, options) == 0) {
+    if (CupsPrint(gtk_printer_get_name(printer_.get()), title, pdf,
+                  CupsJobOptions(settings.get(), jobSetup)) == 0) {
       // A queue that does not accept jobs, or not from this user.
       ui_.ShowMessage(caption_,
                       app::Tr("The printer refused the label: the print system took no job."), {});
@@ -591,24 +490,10 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
     }
     return SendResult::Sent;
   }
-  struct Outcome {
-    rtl::UniqueMainLoop loop;
-    std::string error;
-  } outcome{rtl::UniqueMainLoop(g_main_loop_new(nullptr, FALSE)), {}};
-  gtk_print_job_send(
-      job.get(),
-      +[](GtkPrintJob*, gpointer data, const GError* sendError) {
-        auto* outcome = static_cast<Outcome*>(data);
-        if (sendError) outcome->error = sendError->message;
-        g_main_loop_quit(outcome->loop.get());
-      },
-      &outcome, nullptr);
-  g_main_loop_run(outcome.loop.get());
-  if (!outcome.error.empty()) {
+  if (const std::string error = SendGtkJob(job.get()); !error.empty()) {
     ui_.ShowMessage(
         caption_,
-        app::Fill(app::Tr("The printer refused the label: {reason}."), {{"reason", outcome.error}}),
-        {});
+        app::Fill(app::Tr("The printer refused the label: {reason}."), {{"reason", error}}), {});
     return SendResult::Failed;
   }
   return SendResult::Sent;
