@@ -52,6 +52,8 @@ class Preparation final : public RunningReport {
  private:
   // The bottom of a subreport's box or a page that grows with its content: never reached.
   static constexpr double kGrowingBottom = 1e7;
+  // A data set without end; the rows made so far still print.
+  static constexpr int kMaxRows = 100000;
 
   struct Area {
     double left, top, width, bottom;  // the printable area of the current page, in units
