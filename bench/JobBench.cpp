@@ -3,7 +3,7 @@
 //    screen, beside a bare GTK program that only opens the same dialog, alternating, under Xvfb;
 //  - the headless job up to the print step beside quenlap-render of the same template, with the
 //    job's peak memory.
-// Prints medians and their ratios.
+// Prints medians and their ratios. `quenlap_job_bench [RUNS]`: RUNS alternating runs (11).
 #include <X11/Xlib.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -35,6 +35,7 @@ using Clock = std::chrono::steady_clock;
 
 const std::string kTemplate = QUENLAP_SOURCE_DIR "/layouts/large.fr3";
 const std::string kRecord = QUENLAP_SOURCE_DIR "/tools/sample/records/1001.json";
+// Alternating runs of each program, unless the command line names another count.
 constexpr int kRuns = 11;
 
 std::string Slurp(const std::string& path) {
@@ -224,7 +225,8 @@ std::pair<double, double> RunToEnd(const std::vector<std::string>& args, int exp
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(std::atoi(argv[1]), 1) : kRuns;
   LabelServer server;
   // The job keeps its template copy beside itself: a folder of its own.
   char folder[] = "/tmp/quenlap-bench-XXXXXX";
@@ -242,7 +244,7 @@ int main() {
 
   const std::string barePdf = std::string(folder) + "/bare.pdf";
   std::vector<double> job, render, bareRender, peak, renderPeak;
-  for (int i = 0; i < 2 * kRuns + 1; ++i) {
+  for (int i = 0; i < 2 * runs + 1; ++i) {
     // Headless, the job ends at the print dialog with 2.
     const auto [jobSeconds, jobPeak] = RunToEnd({exe, "--", link}, 2);
     const auto [renderSeconds, renderMb] =
@@ -274,7 +276,7 @@ int main() {
     return 1;
   }
   std::vector<double> dialog, bare;
-  for (int i = 0; i < kRuns + 1; ++i) {
+  for (int i = 0; i < runs + 1; ++i) {
     const double d = x.TimeToFirstWindow({exe, "--", link});
     const double b = x.TimeToFirstWindow({QUENLAP_BARE_DIALOG_BIN});
     if (i == 0) continue;
@@ -286,7 +288,7 @@ int main() {
     bare.push_back(b);
   }
   std::printf("quenlap, start to print dialog on screen: median %.1f ms over %d runs\n",
-              Median(dialog) * 1e3, kRuns);
+              Median(dialog) * 1e3, runs);
   std::printf("bare GTK program, start to the same dialog: median %.1f ms\n", Median(bare) * 1e3);
   std::printf("ratio: %.2f (target at most 1.1)\n", Median(dialog) / Median(bare));
   std::remove(pdf.c_str());
