@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """From Print clicked (the button let go) in quenlap's dialog until the printer's output is
 complete in the spool, for the sample label on a 203 dpi Zebra ZPL queue (CUPS's own driver, the
-capture backend of the tests), beside `lp` of quenlap-render's PDF of the same label to the same queue. Alternating runs
-under a private X server; prints the medians and their ratio. Needs root (it adds a CUPS queue).
+capture backend of the tests), beside `lp` of quenlap-render's PDF of the same label to the same
+queue. Alternating runs under a private X server; prints the medians and their ratio. Needs root
+(it adds a CUPS queue).
   bench/print_to_label_printer.py [--runs 11]
 """
 import argparse

@@ -423,7 +423,7 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
   const bool cups = IsCupsQueue(printer_.get());
   const JobPaper paper(printer_.get(), cups, *sheets.front().page);
   GtkPageSetup* jobSetup =
-      paper.on ? paper.stock.setups[*paper.choice.stock].get() : pageSetup_.get();
+      paper.choice.stock ? paper.stock.setups[*paper.choice.stock].get() : pageSetup_.get();
   // A CUPS queue gets a PDF of our own, without the page groups that make its driver shade and
   // halftone, handed to CUPS at once; a file (or another back end) gets what GTK makes for it.
   rtl::UniqueObject<GtkPrintJob> job;

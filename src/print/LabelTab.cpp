@@ -28,20 +28,20 @@ LabelTab::LabelTab(GtkPrintUnixDialog* dialog, const std::vector<report::Prepare
   if (pages.size() > 1) {
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
     gtk_widget_set_halign(row, GTK_ALIGN_CENTER);
-    GtkWidget* back = gtk_button_new_from_icon_name("go-previous", GTK_ICON_SIZE_BUTTON);
-    GtkWidget* next = gtk_button_new_from_icon_name("go-next", GTK_ICON_SIZE_BUTTON);
+    back_ = gtk_button_new_from_icon_name("go-previous", GTK_ICON_SIZE_BUTTON);
+    next_ = gtk_button_new_from_icon_name("go-next", GTK_ICON_SIZE_BUTTON);
     number_ = gtk_label_new("");
-    g_signal_connect(back, "clicked", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+    g_signal_connect(back_, "clicked", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                        static_cast<LabelTab*>(self)->Turn(-1);
                      }),
                      this);
-    g_signal_connect(next, "clicked", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+    g_signal_connect(next_, "clicked", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                        static_cast<LabelTab*>(self)->Turn(1);
                      }),
                      this);
-    gtk_box_pack_start(GTK_BOX(row), back, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(row), back_, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(row), number_, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(row), next, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(row), next_, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(column), row, FALSE, FALSE, 0);
     Turn(0);
   }
@@ -51,11 +51,15 @@ LabelTab::LabelTab(GtkPrintUnixDialog* dialog, const std::vector<report::Prepare
   GtkNotebook* notebook = GTK_NOTEBOOK(gtk_widget_get_parent(column));
   gtk_notebook_reorder_child(notebook, column, 0);
   gtk_notebook_set_current_page(notebook, 0);
-  if (!pages_.empty()) rehearsal_ = g_idle_add_full(G_PRIORITY_LOW, Rehearse, this, nullptr);
+  rehearsal_ = g_idle_add_full(G_PRIORITY_LOW, Rehearse, this, nullptr);
 }
 
 LabelTab::~LabelTab() {
   if (rehearsal_) g_source_remove(rehearsal_);
+  // The hidden dialog outlives the tab until the label is sent.
+  for (GtkWidget* widget : {area_, back_, next_}) {
+    if (widget) g_signal_handlers_disconnect_by_data(widget, this);
+  }
 }
 
 void LabelTab::Turn(int by) {
@@ -109,6 +113,7 @@ gboolean LabelTab::Rehearse(gpointer self) {
     sheet.width = page.paperWidth;
     sheet.height = page.paperHeight;
     sheet.options.copyName = tab.copyName_;
+    sheet.options.pictures = &tab.pictures_;  // decoded already for the screen
     return std::optional(sheet);
   });
   cairo_surface_finish(surface.get());

@@ -13,9 +13,9 @@
 namespace quenlap::print {
 
 // Drawn by the same renderer at the screen's resolution, page by page. While the dialog waits for
-// a person, the tab also draws the first page once for a printer, when the main loop has nothing
-// else to do, and throws it away: the fonts, shapes and pictures a PDF needs are then ready when
-// Print is pressed.
+// a person, the tab also draws the first page once into a PDF, when the main loop has nothing else
+// to do, and throws it away: the fonts a PDF needs are then ready when Print is pressed.
+// `pages` must outlive the tab and not be empty.
 class LabelTab {
  public:
   LabelTab(GtkPrintUnixDialog* dialog, const std::vector<report::PreparedPage>& pages,
@@ -36,6 +36,8 @@ class LabelTab {
   render::PictureCache pictures_;
   GtkWidget* area_ = nullptr;
   GtkWidget* number_ = nullptr;
+  GtkWidget* back_ = nullptr;
+  GtkWidget* next_ = nullptr;
   std::size_t shown_ = 0;
   guint rehearsal_ = 0;
 };

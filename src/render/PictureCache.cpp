@@ -30,8 +30,8 @@ const char* LoaderFor(std::string_view bytes) {
   return nullptr;
 }
 
-// The number of colour components of a baseline, extended or progressive JPEG, when its frame
-// header says it is `width` by `height`; 0 otherwise.
+// The number of colour components of an 8-bit baseline, extended or progressive JPEG, when its
+// frame header says it is `width` by `height`; 0 otherwise.
 int JpegComponents(std::string_view bytes, int width, int height) {
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
   std::size_t at = 2;  // past the start of image
@@ -41,7 +41,14 @@ int JpegComponents(std::string_view bytes, int width, int height) {
     if (marker >= 0xC0 && marker <= 0xC2) {
       if (at + 10 > bytes.size()) return 0;
       const int h = byte(at + 5) << 8 | byte(at + 6), w = byte(at + 7) << 8 | byte(at + 8);
-      return w == width && h == height ? byte(at + 9) : 0;
+      const int components = byte(at + 9);
+      if (byte(at + 4) != 8 || w != width || h != height) return 0;
+      if (at + 10 + 3 * static_cast<std::size_t>(components) > bytes.size()) return 0;
+      // Components named R, G and B are read as RGB by our decoder and as YCbCr by a PDF's.
+      if (components == 3 && byte(at + 10) == 'R' && byte(at + 13) == 'G' && byte(at + 16) == 'B') {
+        return 0;
+      }
+      return components;
     }
     if (marker == 0xFF) {  // fill byte
       ++at;

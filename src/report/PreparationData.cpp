@@ -6,7 +6,6 @@
 #include <string>
 #include <utility>
 
-#include "report/Expressions.h"
 #include "report/ReportScript.h"
 
 namespace quenlap::report {
@@ -47,12 +46,12 @@ bool SameValue(const Value& a, const Value& b) {
 
 }  // namespace
 
-Preparation::GroupRun::GroupRun(const DataNode& node)
-    : node(node),
+Preparation::GroupRun::GroupRun(const DataNode& dataNode)
+    : node(dataNode),
       folded(0),
-      values(node.groupHeaders.size()),
-      keeps(node.groupHeaders.size(), 0),
-      rows(node.groupHeaders.size(), 0) {
+      values(dataNode.groupHeaders.size()),
+      keeps(dataNode.groupHeaders.size(), 0),
+      rows(dataNode.groupHeaders.size(), 0) {
   // A drill-down group prints folded, as a report is made before anyone unfolds a group in its
   // preview: its header only, and its footer if it says so; what lies inside it prints nothing,
   // though its aggregates take its rows in.
@@ -110,23 +109,22 @@ bool Preparation::StartsPage(const Band& band, const GroupRun& groups, std::size
   return newPage;
 }
 
-bool Preparation::BindRows(const Band& band, const BandState& state, DataSet*& ds, bool& current) {
-  ds = nullptr;
-  current = false;
-  if (state.rowCount > 0) return true;
+std::optional<Preparation::Rows> Preparation::BindRows(const Band& band, const BandState& state) {
+  if (state.rowCount > 0) return Rows{};
   // Left unbound in the designer, a band has no rows: nothing to tell.
-  if (state.dataSetName.empty()) return false;
-  ds = values_.FindDataSet(state.dataSetName);
-  if (!ds) {
+  if (state.dataSetName.empty()) return std::nullopt;
+  Rows rows{values_.FindDataSet(state.dataSetName), false};
+  if (!rows.ds) {
     problems_.push_back("The data band \"" + band.name + "\" reads the data set \"" +
                         state.dataSetName + "\", which is not in the report's data-set list.");
-    return false;
+    return std::nullopt;
   }
   // A data set that a band around this one goes through (a detail or a subreport on the
   // master's data) gives its current row only, so the outer band keeps its place.
-  current = std::find(iterating_.begin(), iterating_.end(), ds) != iterating_.end();
-  if (!current) ds->First();
-  return !ds->Eof();  // no rows: neither header nor footer
+  rows.current = std::find(iterating_.begin(), iterating_.end(), rows.ds) != iterating_.end();
+  if (!rows.current) rows.ds->First();
+  if (rows.ds->Eof()) return std::nullopt;  // no rows: neither header nor footer
+  return rows;
 }
 
 void Preparation::PrintData(const BandTree& tree, std::size_t index) {
@@ -137,9 +135,10 @@ void Preparation::PrintData(const BandTree& tree, std::size_t index) {
     CountHiddenRows(band);
     return;
   }
-  DataSet* ds = nullptr;
-  bool current = false;
-  if (!BindRows(band, state, ds, current)) return;
+  const std::optional<Rows> bound = BindRows(band, state);
+  if (!bound) return;
+  DataSet* const ds = bound->ds;
+  const bool current = bound->current;
   if (ds && !current) iterating_.push_back(ds);
   const int outerLine = run_.line;
   GroupRun groups(node);

@@ -104,7 +104,7 @@ class Preparation final : public RunningReport {
   void PrintData(const BandTree& tree, std::size_t index);
   // The group headers around a data band's rows, as the rows go by.
   struct GroupRun {
-    explicit GroupRun(const DataNode& node);
+    explicit GroupRun(const DataNode& dataNode);
     std::size_t Count() const { return node.groupHeaders.size(); }
     // Whether the rows themselves print: no group around them is folded.
     bool RowsShow() const { return folded == Count(); }
@@ -114,7 +114,8 @@ class Preparation final : public RunningReport {
     std::vector<int> keeps;  // KeepTogether: a group on one page
     std::vector<int> rows;
   };
-  // The outermost group whose value changes with the current row (0 on the first row).
+  // The outermost group whose value changes with the current row: 0 on the first row, Count()
+  // when none changes. Keeps the row's values for the next row.
   std::size_t ChangedGroup(GroupRun& groups, bool first);
   // The footers of the groups from `from` inward, innermost first.
   void CloseGroups(GroupRun& groups, std::size_t from);
@@ -122,9 +123,14 @@ class Preparation final : public RunningReport {
   void OpenGroups(GroupRun& groups, std::size_t from);
   // Whether the row, or a group it starts, begins a new page.
   bool StartsPage(const Band& band, const GroupRun& groups, std::size_t changed);
-  // The data set the band's rows come from (null for a band with a fixed row count), and
-  // whether it is one a band around this one goes through; false when the band has no rows.
-  bool BindRows(const Band& band, const BandState& state, DataSet*& ds, bool& current);
+  // Where a data band's rows come from: its data set (null for a fixed row count), and whether
+  // a band around this one goes through that data set already.
+  struct Rows {
+    DataSet* ds = nullptr;
+    bool current = false;
+  };
+  // None when the band has no rows.
+  std::optional<Rows> BindRows(const Band& band, const BandState& state);
   void PrintRow(const Band& band, double& lineHeight, int row);
   // Whether the data band has a row to print (moves its data set to its first row).
   bool HasRows(const Band& band);
