@@ -87,7 +87,8 @@ void BM_LongWord(benchmark::State& state) {
   const quenlap::rtl::UniqueSurface surface(
       cairo_image_surface_create(CAIRO_FORMAT_RGB24, 100, 100));
   const quenlap::rtl::UniqueCairo cr(cairo_create(surface.get()));
-  TextContext texts(cr.get());
+  CairoCanvas canvas(cr.get());
+  TextContext texts(canvas);
   quenlap::report::View view;
   view.width = 10;
   view.height = 40;

@@ -424,8 +424,9 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
   const JobPaper paper(printer_.get(), cups, *sheets.front().page);
   GtkPageSetup* jobSetup =
       paper.choice.stock ? paper.stock.setups[*paper.choice.stock].get() : pageSetup_.get();
-  // A CUPS queue gets a PDF of our own, without the page groups that make its driver shade and
-  // halftone, handed to CUPS at once; a file (or another back end) gets what GTK makes for it.
+  // A CUPS queue gets a PDF of our own writer's, handed to CUPS at once (or of cairo's without
+  // the page groups that make its driver shade and halftone, where ours leaves the drawing to
+  // cairo); a file (or another back end) gets what GTK makes for it.
   rtl::UniqueObject<GtkPrintJob> job;
   std::string pdf;
   rtl::UniqueSurface own;
@@ -442,18 +443,14 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
                       {});
       return SendResult::Failed;
     }
-  } else {
-    own = render::CreatePdfSurface(pdf, Length::Points(1), Length::Points(1));
-    surface = own.get();
   }
   {
     // Translators: {label} is the job's name ("label 1001"), {printer} the queue's name.
     const char* heading = app::Tr("Printing {label} on {printer}");
     const char* queue = gtk_printer_get_name(printer_.get());
     Progress progress(app::Fill(heading, {{"label", title}, {"printer", queue}}), sheets.size());
-    rtl::UniqueCairo cr(cairo_create(surface));
     render::PictureCache pictures;  // each picture decoded once for every sheet
-    const bool drawn = render::DrawDocument(cr.get(), sheets.size(), [&](std::size_t i) {
+    auto next = [&](std::size_t i) {
       std::optional<render::DocumentPage> sheet;
       if (!progress.Step(i)) return sheet;  // the job is dropped unsent
       const report::PreparedPage& page = *sheets[i].page;
@@ -467,20 +464,33 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
       sheet->options = {choice.pixelsPerUnit, paper.dotsLeft, paper.dotsTop, sheets[i].copyName,
                         &pictures};
       return sheet;
-    });
-    if (!drawn) return SendResult::Cancelled;
-    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
-      ui_.ShowMessage(caption_,
-                      app::Fill(app::Tr("The label could not be drawn for the printer: {reason}."),
-                                {{"reason", cairo_status_to_string(cairo_status(cr.get()))}}),
-                      {});
-      return SendResult::Failed;
+    };
+    if (cups) {
+      std::optional<std::string> written = render::WritePdfDocument(sheets.size(), next);
+      if (!written) return SendResult::Cancelled;
+      pdf = std::move(*written);
+      if (pdf.empty()) {
+        own = render::CreatePdfSurface(pdf, Length::Points(1), Length::Points(1));
+        surface = own.get();
+      }
+    }
+    if (surface) {
+      rtl::UniqueCairo cr(cairo_create(surface));
+      if (!render::DrawDocument(cr.get(), sheets.size(), next)) return SendResult::Cancelled;
+      if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
+        ui_.ShowMessage(
+            caption_,
+            app::Fill(app::Tr("The label could not be drawn for the printer: {reason}."),
+                      {{"reason", cairo_status_to_string(cairo_status(cr.get()))}}),
+            {});
+        return SendResult::Failed;
+      }
     }
     if (!pictures.Problems().empty()) ui_.ShowMessage(caption_, pictures.Problems().Message(), {});
   }
-  cairo_surface_finish(surface);
+  if (surface) cairo_surface_finish(surface);
   if (cups) {
-    render::DropPageGroups(pdf);
+    if (own) render::DropPageGroups(pdf);
     if (CupsPrint(gtk_printer_get_name(printer_.get()), title, pdf,
                   CupsJobOptions(settings.get(), jobSetup)) == 0) {
       // A queue that does not accept jobs, or not from this user.

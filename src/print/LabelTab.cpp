@@ -103,11 +103,7 @@ gboolean LabelTab::Rehearse(gpointer self) {
   auto& tab = *static_cast<LabelTab*>(self);
   tab.rehearsal_ = 0;
   const report::PreparedPage& page = tab.pages_.front();
-  std::string pdf;
-  const rtl::UniqueSurface surface =
-      render::CreatePdfSurface(pdf, page.paperWidth, page.paperHeight);
-  const rtl::UniqueCairo cr(cairo_create(surface.get()));
-  render::DrawDocument(cr.get(), 1, [&](std::size_t) {
+  auto sheet = [&](std::size_t) {
     render::DocumentPage sheet;
     sheet.page = &page;
     sheet.width = page.paperWidth;
@@ -115,8 +111,15 @@ gboolean LabelTab::Rehearse(gpointer self) {
     sheet.options.copyName = tab.copyName_;
     sheet.options.pictures = &tab.pictures_;  // decoded already for the screen
     return std::optional(sheet);
-  });
-  cairo_surface_finish(surface.get());
+  };
+  if (render::WritePdfDocument(1, sheet).value_or("").empty()) {
+    std::string pdf;  // the page is cairo's to draw
+    const rtl::UniqueSurface surface =
+        render::CreatePdfSurface(pdf, page.paperWidth, page.paperHeight);
+    const rtl::UniqueCairo cr(cairo_create(surface.get()));
+    render::DrawDocument(cr.get(), 1, sheet);
+    cairo_surface_finish(surface.get());
+  }
   return G_SOURCE_REMOVE;
 }
 

@@ -17,13 +17,13 @@ constexpr double kPi = 3.14159265358979323846;
 // How far to move a point at user (x, y) along user x (or y) so that it falls on a whole device
 // pixel, for any quarter turn. The surface's own units may be other than the device's pixels
 // (points on a printer's PDF), so this goes through pixels.
-double ShiftToWholePixel(cairo_t* cr, const RenderOptions& options, double x, double y,
+double ShiftToWholePixel(Canvas& cr, const RenderOptions& options, double x, double y,
                          bool alongX) {
   const double ppu = options.pixelsPerUnit;
   double ax = alongX ? 1 : 0, ay = alongX ? 0 : 1;
-  cairo_user_to_device_distance(cr, &ax, &ay);
+  cr.UserToDeviceDistance(ax, ay);
   const double pixelsPerSurfaceUnit = ppu / std::hypot(ax, ay);
-  cairo_user_to_device(cr, &x, &y);
+  cr.UserToDevice(x, y);
   // The device axis the user axis runs along, and pixels per user unit along it (signed).
   const bool deviceX = std::fabs(ax) >= std::fabs(ay);
   // Vector devices (a printer's PDF) count in points; a raster's dots start at the paper's corner.
@@ -38,24 +38,23 @@ double ShiftToWholePixel(cairo_t* cr, const RenderOptions& options, double x, do
 // edge placed on a dot may land a hair before it and widen the bar by a whole dot. Pulled in by a
 // thirty-second of a dot, edges stay inside their dots whichever rule the rasterizer follows. An
 // image surface shades by exact coverage and needs none.
-double EdgeInset(cairo_t* cr, double ppu) {
+double EdgeInset(Canvas& cr, double ppu) {
   if (ppu <= 0) return 0;
-  return cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE ? 0
-                                                                                  : 1 / (32 * ppu);
+  return cr.IsImage() ? 0 : 1 / (32 * ppu);
 }
 
-void AddModuleRect(cairo_t* cr, double x, double y, double width, double height, double inset) {
-  cairo_rectangle(cr, x + inset, y + inset, width - 2 * inset, height - 2 * inset);
+void AddModuleRect(Canvas& cr, double x, double y, double width, double height, double inset) {
+  cr.Rectangle(x + inset, y + inset, width - 2 * inset, height - 2 * inset);
 }
 
 // Turns the box so that drawing along +x runs the way the object's rotation says; returns the
 // box's length along and across the new x axis.
-std::pair<double, double> Rotate(cairo_t* cr, const View& v, int degrees) {
-  cairo_translate(cr, v.left + v.width / 2, v.top + v.height / 2);
-  cairo_rotate(cr, -degrees * kPi / 180);
+std::pair<double, double> Rotate(Canvas& cr, const View& v, int degrees) {
+  cr.Translate(v.left + v.width / 2, v.top + v.height / 2);
+  cr.Rotate(-degrees * kPi / 180);
   const bool across = degrees == 90 || degrees == 270;
   const double length = across ? v.height : v.width, breadth = across ? v.width : v.height;
-  cairo_translate(cr, -length / 2, -breadth / 2);
+  cr.Translate(-length / 2, -breadth / 2);
   return {length, breadth};
 }
 
@@ -150,7 +149,7 @@ class ModuleEdges {
 // A two-dimensional symbol: square modules of the template's size, smaller only where the box is
 // too small; whole pixels per module on a raster device. Placed across the box by the object's
 // alignment.
-void DrawSymbol2D(cairo_t* cr, const report::BarcodeSymbol& symbol, const report::BarcodeProps& b,
+void DrawSymbol2D(Canvas& cr, const report::BarcodeSymbol& symbol, const report::BarcodeProps& b,
                   double length, double breadth, const RenderOptions& options) {
   const double ppu = options.pixelsPerUnit;
   double module = std::max(b.pixelSize, 0.01);
@@ -167,7 +166,7 @@ void DrawSymbol2D(cairo_t* cr, const report::BarcodeSymbol& symbol, const report
     x += ShiftToWholePixel(cr, options, x, y, true);
     y += ShiftToWholePixel(cr, options, x, y, false);
   }
-  cairo_translate(cr, x, y);
+  cr.Translate(x, y);
   const double inset = EdgeInset(cr, ppu);
   for (const auto& r : symbol.rects) {
     AddModuleRect(cr, r.x * module, r.y * module, r.width * module, r.height * module, inset);
@@ -178,20 +177,20 @@ void DrawSymbol2D(cairo_t* cr, const report::BarcodeSymbol& symbol, const report
       const double angle = kPi / 3 * i + kPi / 6;
       const double px = h.x * module + radius * std::cos(angle);
       const double py = h.y * module + radius * std::sin(angle);
-      i == 0 ? cairo_move_to(cr, px, py) : cairo_line_to(cr, px, py);
+      i == 0 ? cr.MoveTo(px, py) : cr.LineTo(px, py);
     }
-    cairo_close_path(cr);
+    cr.ClosePath();
   }
-  cairo_fill(cr);
+  cr.Fill();
   for (const auto& c : symbol.circles) {
-    if (c.background) cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, c.x * module, c.y * module, c.diameter * module / 2, 0, 2 * kPi);
+    if (c.background) cr.SetSourceRgb(1, 1, 1);
+    cr.NewSubPath();
+    cr.Arc(c.x * module, c.y * module, c.diameter * module / 2, 0, 2 * kPi);
     if (c.width > 0) {
-      cairo_set_line_width(cr, c.width * module);
-      cairo_stroke(cr);
+      cr.SetLineWidth(c.width * module);
+      cr.Stroke();
     } else {
-      cairo_fill(cr);
+      cr.Fill();
     }
     SetSourceColor(cr, b.colorBar);
   }
@@ -199,7 +198,7 @@ void DrawSymbol2D(cairo_t* cr, const report::BarcodeSymbol& symbol, const report
 
 // A one-dimensional symbol: one unit per module times the zoom, bars over the box's breadth less
 // the printed digits.
-void DrawBars(cairo_t* cr, TextContext& texts, const PreparedObject& object, double breadth,
+void DrawBars(Canvas& cr, TextContext& texts, const PreparedObject& object, double breadth,
               const RenderOptions& options) {
   const View& v = object.view;
   const report::BarcodeSymbol& symbol = *object.barcode;
@@ -225,7 +224,7 @@ void DrawBars(cairo_t* cr, TextContext& texts, const PreparedObject& object, dou
     const double left = edge(r.x);
     AddModuleRect(cr, left, y, edge(r.x + r.width) - left, height, inset);
   }
-  cairo_fill(cr);
+  cr.Fill();
   if (b.showText) {
     View text;
     text.top = settings.top ? 0 : barHeight;
@@ -257,11 +256,11 @@ void DrawBars(cairo_t* cr, TextContext& texts, const PreparedObject& object, dou
 
 }  // namespace
 
-void DrawBarcode(cairo_t* cr, TextContext& texts, const PreparedObject& object,
+void DrawBarcode(Canvas& cr, TextContext& texts, const PreparedObject& object,
                  const RenderOptions& options) {
   if (!object.barcode) return;
   const report::BarcodeProps& b = object.view.barcode;
-  cairo_save(cr);
+  cr.Save();
   const auto [length, breadth] = Rotate(cr, object.view, (b.rotation % 360 + 360) % 360);
   SetSourceColor(cr, b.colorBar);
   if (object.barcode->twoDimensional) {
@@ -269,7 +268,7 @@ void DrawBarcode(cairo_t* cr, TextContext& texts, const PreparedObject& object,
   } else {
     DrawBars(cr, texts, object, breadth, options);
   }
-  cairo_restore(cr);
+  cr.Restore();
 }
 
 }  // namespace quenlap::render

@@ -11,7 +11,7 @@
 namespace quenlap::render {
 
 // Draws `object`'s barcode in its box, turned as the object says.
-void DrawBarcode(cairo_t* cr, TextContext& texts, const report::PreparedObject& object,
+void DrawBarcode(Canvas& cr, TextContext& texts, const report::PreparedObject& object,
                  const RenderOptions& options);
 
 }  // namespace quenlap::render

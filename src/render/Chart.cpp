@@ -57,13 +57,13 @@ double LabelWidth(TextContext& texts, const View& chart, const std::string& text
   return texts.TextWidth(v, text);
 }
 
-void Swatch(cairo_t* cr, const Color& color, double x, double y, double size) {
+void Swatch(Canvas& cr, const Color& color, double x, double y, double size) {
   SetSourceColor(cr, color);
-  cairo_rectangle(cr, x, y, size, size);
-  cairo_fill(cr);
+  cr.Rectangle(x, y, size, size);
+  cr.Fill();
 }
 
-void DrawPie(cairo_t* cr, TextContext& texts, const View& v, const ChartSeries& s, Box area,
+void DrawPie(Canvas& cr, TextContext& texts, const View& v, const ChartSeries& s, Box area,
              bool legend) {
   double total = 0;
   for (const ChartPoint& p : s.points) total += std::max(p.value, 0.0);
@@ -80,14 +80,14 @@ void DrawPie(cairo_t* cr, TextContext& texts, const View& v, const ChartSeries& 
   double angle = -kPi / 2;  // from twelve o'clock, clockwise
   for (std::size_t i = 0; i < s.points.size(); ++i) {
     const double sweep = std::max(s.points[i].value, 0.0) / total * 2 * kPi;
-    cairo_move_to(cr, cx, cy);
-    cairo_arc(cr, cx, cy, radius, angle, angle + sweep);
-    cairo_close_path(cr);
+    cr.MoveTo(cx, cy);
+    cr.Arc(cx, cy, radius, angle, angle + sweep);
+    cr.ClosePath();
     SetSourceColor(cr, PaletteColor(i));
-    cairo_fill_preserve(cr);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_set_line_width(cr, 0.75);
-    cairo_stroke(cr);
+    cr.FillPreserve();
+    cr.SetSourceRgb(1, 1, 1);
+    cr.SetLineWidth(0.75);
+    cr.Stroke();
     angle += sweep;
   }
   if (!legend) return;
@@ -103,7 +103,7 @@ void DrawPie(cairo_t* cr, TextContext& texts, const View& v, const ChartSeries& 
 }
 
 // Bars side by side per label, lines, areas and points over a value axis.
-void DrawAxes(cairo_t* cr, TextContext& texts, const View& v, const ChartProps& c, Box area) {
+void DrawAxes(Canvas& cr, TextContext& texts, const View& v, const ChartProps& c, Box area) {
   std::size_t count = 0;
   const ChartSeries* labelled = nullptr;
   std::size_t bars = 0;
@@ -127,15 +127,15 @@ void DrawAxes(cairo_t* cr, TextContext& texts, const View& v, const ChartProps& 
     return plot.top + plot.height * (scale.high - value) / (scale.high - scale.low);
   };
   // Value labels and grid lines.
-  cairo_set_line_width(cr, 0.5);
+  cr.SetLineWidth(0.5);
   for (std::size_t i = 0; i < c.tickTexts.size(); ++i) {
     const double y = yOf(scale.low + static_cast<double>(i) * scale.step);
     Label(texts, v, {area.left, y - line / 2, tickWidth, line}, c.tickTexts[i],
           report::HAlign::Right);
-    cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
-    cairo_move_to(cr, plot.left, y);
-    cairo_line_to(cr, plot.left + plot.width, y);
-    cairo_stroke(cr);
+    cr.SetSourceRgb(0.85, 0.85, 0.85);
+    cr.MoveTo(plot.left, y);
+    cr.LineTo(plot.left + plot.width, y);
+    cr.Stroke();
   }
   const double slot = plot.width / static_cast<double>(count);
   const double zero = yOf(0);
@@ -151,8 +151,8 @@ void DrawAxes(cairo_t* cr, TextContext& texts, const View& v, const ChartProps& 
             plot.left + slot * (static_cast<double>(i) + 0.15) + width * static_cast<double>(bar);
         const double y = yOf(s.points[i].value);
         SetSourceColor(cr, s.colorEachPoint ? PaletteColor(i) : color);
-        cairo_rectangle(cr, x, std::min(y, zero), width, std::abs(zero - y));
-        cairo_fill(cr);
+        cr.Rectangle(x, std::min(y, zero), width, std::abs(zero - y));
+        cr.Fill();
       }
       ++bar;
       continue;
@@ -164,32 +164,32 @@ void DrawAxes(cairo_t* cr, TextContext& texts, const View& v, const ChartProps& 
     SetSourceColor(cr, color);
     if (s.kind == ChartSeriesKind::Point) {
       for (std::size_t i = 0; i < n; ++i) {
-        cairo_rectangle(cr, xOf(i) - 2, yOf(s.points[i].value) - 2, 4, 4);
+        cr.Rectangle(xOf(i) - 2, yOf(s.points[i].value) - 2, 4, 4);
       }
-      cairo_fill(cr);
+      cr.Fill();
       continue;
     }
-    cairo_move_to(cr, xOf(0), yOf(s.points[0].value));
-    for (std::size_t i = 1; i < n; ++i) cairo_line_to(cr, xOf(i), yOf(s.points[i].value));
+    cr.MoveTo(xOf(0), yOf(s.points[0].value));
+    for (std::size_t i = 1; i < n; ++i) cr.LineTo(xOf(i), yOf(s.points[i].value));
     if (s.kind == ChartSeriesKind::Area) {
-      cairo_line_to(cr, xOf(n - 1), zero);
-      cairo_line_to(cr, xOf(0), zero);
-      cairo_close_path(cr);
-      cairo_fill(cr);
+      cr.LineTo(xOf(n - 1), zero);
+      cr.LineTo(xOf(0), zero);
+      cr.ClosePath();
+      cr.Fill();
     } else {
-      cairo_set_line_width(cr, 2);
-      cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-      cairo_stroke(cr);
+      cr.SetLineWidth(2);
+      cr.SetLineJoin(CAIRO_LINE_JOIN_ROUND);
+      cr.Stroke();
     }
   }
   // The axes over what they bound, and the labels under the plot.
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_set_line_width(cr, 0.75);
-  cairo_move_to(cr, plot.left, plot.top);
-  cairo_line_to(cr, plot.left, plot.top + plot.height);
-  cairo_move_to(cr, plot.left, zero);
-  cairo_line_to(cr, plot.left + plot.width, zero);
-  cairo_stroke(cr);
+  cr.SetSourceRgb(0, 0, 0);
+  cr.SetLineWidth(0.75);
+  cr.MoveTo(plot.left, plot.top);
+  cr.LineTo(plot.left, plot.top + plot.height);
+  cr.MoveTo(plot.left, zero);
+  cr.LineTo(plot.left + plot.width, zero);
+  cr.Stroke();
   for (std::size_t i = 0; i < labelled->points.size(); ++i) {
     Label(
         texts, v,
@@ -199,7 +199,7 @@ void DrawAxes(cairo_t* cr, TextContext& texts, const View& v, const ChartProps& 
 }
 
 // Bars lying along a value axis at the bottom, a line per label from the top down.
-void DrawHorizBars(cairo_t* cr, TextContext& texts, const View& v, const ChartProps& c, Box area) {
+void DrawHorizBars(Canvas& cr, TextContext& texts, const View& v, const ChartProps& c, Box area) {
   std::size_t count = 0, bars = 0;
   const ChartSeries* labelled = nullptr;
   for (const ChartSeries& s : c.series) {
@@ -226,16 +226,16 @@ void DrawHorizBars(cairo_t* cr, TextContext& texts, const View& v, const ChartPr
   const auto xOf = [&](double value) {
     return plot.left + plot.width * (value - scale.low) / (scale.high - scale.low);
   };
-  cairo_set_line_width(cr, 0.5);
+  cr.SetLineWidth(0.5);
   for (std::size_t i = 0; i < c.tickTexts.size(); ++i) {
     const double x = xOf(scale.low + static_cast<double>(i) * scale.step);
     const double w = LabelWidth(texts, v, c.tickTexts[i]) + 2;
     Label(texts, v, {x - w / 2, plot.top + plot.height + kPad, w, line}, c.tickTexts[i],
           report::HAlign::Center);
-    cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
-    cairo_move_to(cr, x, plot.top);
-    cairo_line_to(cr, x, plot.top + plot.height);
-    cairo_stroke(cr);
+    cr.SetSourceRgb(0.85, 0.85, 0.85);
+    cr.MoveTo(x, plot.top);
+    cr.LineTo(x, plot.top + plot.height);
+    cr.Stroke();
   }
   const double slot = plot.height / static_cast<double>(count);
   const double zero = xOf(0);
@@ -250,18 +250,18 @@ void DrawHorizBars(cairo_t* cr, TextContext& texts, const View& v, const ChartPr
           plot.top + slot * (static_cast<double>(i) + 0.15) + height * static_cast<double>(bar);
       const double x = xOf(s.points[i].value);
       SetSourceColor(cr, s.colorEachPoint ? PaletteColor(i) : color);
-      cairo_rectangle(cr, std::min(x, zero), y, std::abs(x - zero), height);
-      cairo_fill(cr);
+      cr.Rectangle(std::min(x, zero), y, std::abs(x - zero), height);
+      cr.Fill();
     }
     ++bar;
   }
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_set_line_width(cr, 0.75);
-  cairo_move_to(cr, zero, plot.top);
-  cairo_line_to(cr, zero, plot.top + plot.height);
-  cairo_move_to(cr, plot.left, plot.top + plot.height);
-  cairo_line_to(cr, plot.left + plot.width, plot.top + plot.height);
-  cairo_stroke(cr);
+  cr.SetSourceRgb(0, 0, 0);
+  cr.SetLineWidth(0.75);
+  cr.MoveTo(zero, plot.top);
+  cr.LineTo(zero, plot.top + plot.height);
+  cr.MoveTo(plot.left, plot.top + plot.height);
+  cr.LineTo(plot.left + plot.width, plot.top + plot.height);
+  cr.Stroke();
   for (std::size_t i = 0; i < labelled->points.size(); ++i) {
     Label(texts, v, {area.left, plot.top + slot * static_cast<double>(i), labelWidth, slot},
           labelled->points[i].label, report::HAlign::Right);
@@ -270,7 +270,7 @@ void DrawHorizBars(cairo_t* cr, TextContext& texts, const View& v, const ChartPr
 
 // A line under the chart naming its series by colour, when there are several; returns its
 // height.
-double SeriesLegend(cairo_t* cr, TextContext& texts, const View& v, const ChartProps& c,
+double SeriesLegend(Canvas& cr, TextContext& texts, const View& v, const ChartProps& c,
                     const Box& area) {
   if (!c.legend || c.series.size() < 2) return 0;
   const double line = texts.LineHeight(v.font);
@@ -290,12 +290,12 @@ double SeriesLegend(cairo_t* cr, TextContext& texts, const View& v, const ChartP
 
 }  // namespace
 
-void DrawChart(cairo_t* cr, TextContext& texts, const View& v) {
+void DrawChart(Canvas& cr, TextContext& texts, const View& v) {
   if (!v.chart || v.width <= 2 * kPad || v.height <= 2 * kPad) return;
   const ChartProps& c = *v.chart;
-  cairo_save(cr);
-  cairo_rectangle(cr, v.left, v.top, v.width, v.height);
-  cairo_clip(cr);
+  cr.Save();
+  cr.Rectangle(v.left, v.top, v.width, v.height);
+  cr.Clip();
   Box area{v.left + kPad, v.top + kPad, v.width - 2 * kPad, v.height - 2 * kPad};
   if (!c.title.empty()) {
     View bold = v;
@@ -321,7 +321,7 @@ void DrawChart(cairo_t* cr, TextContext& texts, const View& v) {
       DrawAxes(cr, texts, v, c, area);
     }
   }
-  cairo_restore(cr);
+  cr.Restore();
 }
 
 }  // namespace quenlap::render

@@ -10,6 +10,6 @@
 namespace quenlap::render {
 
 // Draws the prepared chart of `view` inside its box, texts in its font.
-void DrawChart(cairo_t* cr, TextContext& texts, const report::View& view);
+void DrawChart(Canvas& cr, TextContext& texts, const report::View& view);
 
 }  // namespace quenlap::render

@@ -51,12 +51,18 @@ rtl::UniquePattern HatchPattern(FillStyle style, const report::Color& color) {
 
 }  // namespace
 
-void FillPath(cairo_t* cr, const report::View& view) {
+void FillPath(Canvas& canvas, const report::View& view) {
   if (!view.fill.none) {
-    SetSourceColor(cr, view.fill);
-    cairo_fill_preserve(cr);
+    SetSourceColor(canvas, view.fill);
+    canvas.FillPreserve();
   }
-  if (!view.fill.none && view.glassBlend > 0) {
+  const bool glass = !view.fill.none && view.glassBlend > 0;
+  const bool hatched =
+      view.fillStyle != FillStyle::Solid && view.fillStyle != FillStyle::Clear && !view.hatch.none;
+  if (!glass && !hatched) return;
+  cairo_t* cr = canvas.Cairo();
+  if (!cr) return;
+  if (glass) {
     // The glass's shine: white laid over the upper half.
     double x1, y1, x2, y2;
     cairo_fill_extents(cr, &x1, &y1, &x2, &y2);
@@ -70,9 +76,7 @@ void FillPath(cairo_t* cr, const report::View& view) {
     cairo_restore(cr);
     cairo_append_path(cr, path.get());
   }
-  if (view.fillStyle == FillStyle::Solid || view.fillStyle == FillStyle::Clear || view.hatch.none) {
-    return;
-  }
+  if (!hatched) return;
   const rtl::UniquePattern pattern = HatchPattern(view.fillStyle, view.hatch);
   cairo_set_source(cr, pattern.get());
   cairo_fill_preserve(cr);

@@ -3,11 +3,12 @@
 
 #include <cairo.h>
 
+#include "render/Canvas.h"
 #include "report/Model.h"
 
 namespace quenlap::render {
 
 // Fills the current path as `view` says, keeping the path.
-void FillPath(cairo_t* cr, const report::View& view);
+void FillPath(Canvas& cr, const report::View& view);
 
 }  // namespace quenlap::render

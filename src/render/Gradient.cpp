@@ -28,7 +28,9 @@ void SetCorner(cairo_pattern_t* p, unsigned corner, const Rgb& c) {
 
 }  // namespace
 
-void DrawGradient(cairo_t* cr, const report::View& v) {
+void DrawGradient(Canvas& canvas, const report::View& v) {
+  cairo_t* cr = canvas.Cairo();
+  if (!cr) return;
   const double l = v.left, t = v.top, r = v.left + v.width, b = v.top + v.height;
   const double cx = (l + r) / 2, cy = (t + b) / 2;
   const Rgb begin = Channels(v.gradient.begin), end = Channels(v.gradient.end);

@@ -3,10 +3,11 @@
 
 #include <cairo.h>
 
+#include "render/Canvas.h"
 #include "report/Model.h"
 
 namespace quenlap::render {
 
-void DrawGradient(cairo_t* cr, const report::View& view);
+void DrawGradient(Canvas& cr, const report::View& view);
 
 }  // namespace quenlap::render

@@ -30,8 +30,8 @@ const char* LoaderFor(std::string_view bytes) {
   return nullptr;
 }
 
-// The number of colour components of an 8-bit baseline, extended or progressive JPEG, when its
-// frame header says it is `width` by `height`; 0 otherwise.
+}  // namespace
+
 int JpegComponents(std::string_view bytes, int width, int height) {
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
   std::size_t at = 2;  // past the start of image
@@ -65,6 +65,8 @@ int JpegComponents(std::string_view bytes, int width, int height) {
   }
   return 0;
 }
+
+namespace {
 
 // A PDF holds a JPEG as it is: its printer decodes the same bytes we did, and the picture is not
 // compressed again for every label. CMYK and the rarer coding types are left to cairo's own.

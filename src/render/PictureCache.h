@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "report/Model.h"
@@ -12,6 +13,10 @@
 #include "rtl/Handles.h"
 
 namespace quenlap::render {
+
+// The number of colour components of an 8-bit baseline, extended or progressive JPEG, when its
+// frame header says it is `width` by `height`; 0 otherwise.
+int JpegComponents(std::string_view bytes, int width, int height);
 
 class PictureCache {
  public:

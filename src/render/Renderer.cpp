@@ -16,6 +16,7 @@
 #include "render/Chart.h"
 #include "render/Fill.h"
 #include "render/Gradient.h"
+#include "render/PdfWriter.h"
 #include "render/PictureCache.h"
 #include "render/RichText.h"
 #include "render/Text.h"
@@ -35,16 +36,16 @@ using report::View;
 using rtl::kPointsPerUnit;
 constexpr double kPi = 3.14159265358979323846;
 
-void SetLine(cairo_t* cr, const FrameLine& line) {
+void SetLine(Canvas& cr, const FrameLine& line) {
   SetSourceColor(cr, line.color);
   const double w = std::max(line.width, 0.1);
-  cairo_set_line_width(cr, w);
+  cr.SetLineWidth(w);
   static constexpr double kDash[] = {3, 1}, kDot[] = {1, 1}, kDashDot[] = {3, 1, 1, 1},
                           kDashDotDot[] = {3, 1, 1, 1, 1, 1};
   auto dash = [&](const double* pattern, int n) {
     double scaled[6];
     for (int i = 0; i < n; ++i) scaled[i] = pattern[i] * w;
-    cairo_set_dash(cr, scaled, n, 0);
+    cr.SetDash(scaled, n, 0);
   };
   switch (line.style) {
     case LineStyle::Dash:
@@ -60,12 +61,12 @@ void SetLine(cairo_t* cr, const FrameLine& line) {
       dash(kDashDotDot, 6);
       break;
     default:
-      cairo_set_dash(cr, nullptr, 0, 0);
+      cr.SetDash(nullptr, 0, 0);
       break;
   }
 }
 
-void StrokeLine(cairo_t* cr, const FrameLine& line, double x1, double y1, double x2, double y2) {
+void StrokeLine(Canvas& cr, const FrameLine& line, double x1, double y1, double x2, double y2) {
   if (line.color.none) return;  // "no colour" is no line, not a black one
   SetLine(cr, line);
   if (line.style == LineStyle::Double) {
@@ -73,24 +74,24 @@ void StrokeLine(cairo_t* cr, const FrameLine& line, double x1, double y1, double
     const double w = std::max(line.width, 0.1);
     const double dx = (y1 == y2) ? 0 : w, dy = (y1 == y2) ? w : 0;
     for (const double side : {-1.0, 1.0}) {
-      cairo_move_to(cr, x1 + side * dx, y1 + side * dy);
-      cairo_line_to(cr, x2 + side * dx, y2 + side * dy);
+      cr.MoveTo(x1 + side * dx, y1 + side * dy);
+      cr.LineTo(x2 + side * dx, y2 + side * dy);
     }
   } else {
-    cairo_move_to(cr, x1, y1);
-    cairo_line_to(cr, x2, y2);
+    cr.MoveTo(x1, y1);
+    cr.LineTo(x2, y2);
   }
-  cairo_stroke(cr);
+  cr.Stroke();
 }
 
-void DrawFill(cairo_t* cr, const View& v) {
+void DrawFill(Canvas& cr, const View& v) {
   if (v.fill.none && v.fillStyle == report::FillStyle::Solid) return;
-  cairo_rectangle(cr, v.left, v.top, v.width, v.height);
+  cr.Rectangle(v.left, v.top, v.width, v.height);
   FillPath(cr, v);
-  cairo_new_path(cr);
+  cr.NewPath();
 }
 
-void DrawFrame(cairo_t* cr, const View& v) {
+void DrawFrame(Canvas& cr, const View& v) {
   const double l = v.left, t = v.top, r = v.left + v.width, b = v.top + v.height;
   const auto& f = v.frame;
   if (f.typ & report::kFrameTop) StrokeLine(cr, f.top, l, t, r, t);
@@ -101,7 +102,7 @@ void DrawFrame(cairo_t* cr, const View& v) {
 
 // Ruled lines under every line of text in the frame's line, from the box's top to its bottom
 // whatever the text fills, as on a form.
-void DrawUnderlines(cairo_t* cr, TextContext& texts, const View& v) {
+void DrawUnderlines(Canvas& cr, TextContext& texts, const View& v) {
   const double lineHeight = texts.LineHeight(v.font);
   const double pitch = lineHeight + v.memo.lineSpacing;
   if (!(pitch > 1)) return;
@@ -111,66 +112,66 @@ void DrawUnderlines(cairo_t* cr, TextContext& texts, const View& v) {
   }
 }
 
-void DrawShape(cairo_t* cr, const View& v) {
+void DrawShape(Canvas& cr, const View& v) {
   const double l = v.left, t = v.top, w = v.width, h = v.height;
   switch (v.shape.kind) {
     case report::ShapeKind::Rectangle:
-      cairo_rectangle(cr, l, t, w, h);
+      cr.Rectangle(l, t, w, h);
       break;
     case report::ShapeKind::RoundRectangle: {
       // Corners are quarters of an ellipse of curve × 10 units across.
       const double curve = v.shape.curve > 0 ? v.shape.curve : 2;
       const double r = std::min({curve * 5, w / 2, h / 2});
-      cairo_new_sub_path(cr);
-      cairo_arc(cr, l + w - r, t + r, r, -kPi / 2, 0);
-      cairo_arc(cr, l + w - r, t + h - r, r, 0, kPi / 2);
-      cairo_arc(cr, l + r, t + h - r, r, kPi / 2, kPi);
-      cairo_arc(cr, l + r, t + r, r, kPi, 3 * kPi / 2);
-      cairo_close_path(cr);
+      cr.NewSubPath();
+      cr.Arc(l + w - r, t + r, r, -kPi / 2, 0);
+      cr.Arc(l + w - r, t + h - r, r, 0, kPi / 2);
+      cr.Arc(l + r, t + h - r, r, kPi / 2, kPi);
+      cr.Arc(l + r, t + r, r, kPi, 3 * kPi / 2);
+      cr.ClosePath();
       break;
     }
     case report::ShapeKind::Ellipse:
-      cairo_save(cr);
-      cairo_translate(cr, l + w / 2, t + h / 2);
-      cairo_scale(cr, std::max(w / 2, 0.01), std::max(h / 2, 0.01));
-      cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
-      cairo_restore(cr);
+      cr.Save();
+      cr.Translate(l + w / 2, t + h / 2);
+      cr.Scale(std::max(w / 2, 0.01), std::max(h / 2, 0.01));
+      cr.Arc(0, 0, 1, 0, 2 * kPi);
+      cr.Restore();
       break;
     case report::ShapeKind::Triangle:
-      cairo_move_to(cr, l + w / 2, t);
-      cairo_line_to(cr, l + w, t + h);
-      cairo_line_to(cr, l, t + h);
-      cairo_close_path(cr);
+      cr.MoveTo(l + w / 2, t);
+      cr.LineTo(l + w, t + h);
+      cr.LineTo(l, t + h);
+      cr.ClosePath();
       break;
     case report::ShapeKind::Diamond:
-      cairo_move_to(cr, l + w / 2, t);
-      cairo_line_to(cr, l + w, t + h / 2);
-      cairo_line_to(cr, l + w / 2, t + h);
-      cairo_line_to(cr, l, t + h / 2);
-      cairo_close_path(cr);
+      cr.MoveTo(l + w / 2, t);
+      cr.LineTo(l + w, t + h / 2);
+      cr.LineTo(l + w / 2, t + h);
+      cr.LineTo(l, t + h / 2);
+      cr.ClosePath();
       break;
     case report::ShapeKind::Diagonal1:
-      cairo_move_to(cr, l, t + h);
-      cairo_line_to(cr, l + w, t);
+      cr.MoveTo(l, t + h);
+      cr.LineTo(l + w, t);
       break;
     case report::ShapeKind::Diagonal2:
-      cairo_move_to(cr, l, t);
-      cairo_line_to(cr, l + w, t + h);
+      cr.MoveTo(l, t);
+      cr.LineTo(l + w, t + h);
       break;
   }
   const bool closed =
       v.shape.kind != report::ShapeKind::Diagonal1 && v.shape.kind != report::ShapeKind::Diagonal2;
   if (closed) FillPath(cr, v);
   if (v.frame.top.color.none) {
-    cairo_new_path(cr);
+    cr.NewPath();
     return;
   }
   SetLine(cr, v.frame.top);
-  cairo_stroke(cr);
+  cr.Stroke();
 }
 
 // An arrow head with its tip at (x, y), pointing away from (fromX, fromY).
-void DrawArrowHead(cairo_t* cr, const View& v, double fromX, double fromY, double x, double y) {
+void DrawArrowHead(Canvas& cr, const View& v, double fromX, double fromY, double x, double y) {
   const double dx = x - fromX, dy = y - fromY, length = std::hypot(dx, dy);
   if (length <= 0) return;
   const double ux = dx / length, uy = dy / length;  // along the line, towards the tip
@@ -179,17 +180,17 @@ void DrawArrowHead(cairo_t* cr, const View& v, double fromX, double fromY, doubl
   FrameLine line = v.frame.top;
   line.style = LineStyle::Solid;  // a dotted head reads as no head
   SetLine(cr, line);
-  cairo_move_to(cr, bx - uy * side, by + ux * side);
-  cairo_line_to(cr, x, y);
-  cairo_line_to(cr, bx + uy * side, by - ux * side);
+  cr.MoveTo(bx - uy * side, by + ux * side);
+  cr.LineTo(x, y);
+  cr.LineTo(bx + uy * side, by - ux * side);
   if (v.line.arrowSolid) {
-    cairo_close_path(cr);
-    cairo_fill_preserve(cr);
+    cr.ClosePath();
+    cr.FillPreserve();
   }
-  cairo_stroke(cr);
+  cr.Stroke();
 }
 
-void DrawLine(cairo_t* cr, const View& v) {
+void DrawLine(Canvas& cr, const View& v) {
   // A line runs from its top-left corner along its width or height, or corner to corner.
   double x2 = v.left + v.width, y2 = v.top + v.height;
   if (!v.line.diagonal) {
@@ -207,56 +208,56 @@ void DrawLine(cairo_t* cr, const View& v) {
 
 // The check box's mark in the largest square centred in its box: bold strokes inset from the
 // square's edges, the line cross thin from corner to corner.
-void DrawCheckBox(cairo_t* cr, const View& v) {
+void DrawCheckBox(Canvas& cr, const View& v) {
   const report::CheckBoxProps& c = v.checkBox;
   const report::CheckMark mark = c.checked ? c.checkStyle : c.uncheckStyle;
   const double side = std::min(v.width, v.height);
   if (mark == report::CheckMark::None || side <= 0) return;
   const double x = v.left + (v.width - side) / 2, y = v.top + (v.height - side) / 2;
   const double in = side * 0.15, out = side - in, mid = side / 2;
-  cairo_save(cr);
-  cairo_translate(cr, x, y);
+  cr.Save();
+  cr.Translate(x, y);
   SetSourceColor(cr, c.checkColor);
-  cairo_set_line_width(cr, std::max(side / 8, 1.0));
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cr.SetLineWidth(std::max(side / 8, 1.0));
+  cr.SetLineCap(CAIRO_LINE_CAP_ROUND);
+  cr.SetLineJoin(CAIRO_LINE_JOIN_ROUND);
   switch (mark) {
     case report::CheckMark::Cross:
-      cairo_move_to(cr, in, in);
-      cairo_line_to(cr, out, out);
-      cairo_move_to(cr, out, in);
-      cairo_line_to(cr, in, out);
+      cr.MoveTo(in, in);
+      cr.LineTo(out, out);
+      cr.MoveTo(out, in);
+      cr.LineTo(in, out);
       break;
     case report::CheckMark::Check:
-      cairo_move_to(cr, in, mid);
-      cairo_line_to(cr, side * 0.4, out);
-      cairo_line_to(cr, out, in);
+      cr.MoveTo(in, mid);
+      cr.LineTo(side * 0.4, out);
+      cr.LineTo(out, in);
       break;
     case report::CheckMark::LineCross:
-      cairo_set_line_width(cr, 1);
-      cairo_move_to(cr, 0, 0);
-      cairo_line_to(cr, side, side);
-      cairo_move_to(cr, side, 0);
-      cairo_line_to(cr, 0, side);
+      cr.SetLineWidth(1);
+      cr.MoveTo(0, 0);
+      cr.LineTo(side, side);
+      cr.MoveTo(side, 0);
+      cr.LineTo(0, side);
       break;
     case report::CheckMark::Plus:
-      cairo_move_to(cr, in, mid);
-      cairo_line_to(cr, out, mid);
-      cairo_move_to(cr, mid, in);
-      cairo_line_to(cr, mid, out);
+      cr.MoveTo(in, mid);
+      cr.LineTo(out, mid);
+      cr.MoveTo(mid, in);
+      cr.LineTo(mid, out);
       break;
     case report::CheckMark::Minus:
-      cairo_move_to(cr, in, mid);
-      cairo_line_to(cr, out, mid);
+      cr.MoveTo(in, mid);
+      cr.LineTo(out, mid);
       break;
     case report::CheckMark::None:
       break;
   }
-  cairo_stroke(cr);
-  cairo_restore(cr);
+  cr.Stroke();
+  cr.Restore();
 }
 
-void DrawPicture(cairo_t* cr, const View& v, PictureCache& pictures) {
+void DrawPicture(Canvas& cr, const View& v, PictureCache& pictures) {
   cairo_surface_t* image = pictures.Get(v);
   if (!image) return;
   const double iw = cairo_image_surface_get_width(image);
@@ -274,20 +275,18 @@ void DrawPicture(cairo_t* cr, const View& v, PictureCache& pictures) {
     x += (v.width - iw * sx) / 2;
     y += (v.height - ih * sy) / 2;
   }
-  cairo_save(cr);
-  cairo_rectangle(cr, v.left, v.top, v.width, v.height);
-  cairo_clip(cr);
-  cairo_translate(cr, x, y);
-  cairo_scale(cr, sx, sy);
-  cairo_set_source_surface(cr, image, 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-  cairo_paint(cr);
-  cairo_restore(cr);
+  cr.Save();
+  cr.Rectangle(v.left, v.top, v.width, v.height);
+  cr.Clip();
+  cr.Translate(x, y);
+  cr.Scale(sx, sy);
+  cr.PaintImage(image);
+  cr.Restore();
 }
 
 // Draws the object's drop shadow, if it has one, and returns the object in the part of its box
 // the shadow leaves.
-std::optional<PreparedObject> DrawShadow(cairo_t* cr, const PreparedObject& object) {
+std::optional<PreparedObject> DrawShadow(Canvas& cr, const PreparedObject& object) {
   const View& v = object.view;
   const double d = v.frame.shadowWidth;
   if (!v.frame.dropShadow || v.kind == report::ViewKind::Line || !(d > 0) || d >= v.width ||
@@ -295,9 +294,9 @@ std::optional<PreparedObject> DrawShadow(cairo_t* cr, const PreparedObject& obje
     return std::nullopt;
   }
   SetSourceColor(cr, v.frame.shadowColor);
-  cairo_rectangle(cr, v.left + v.width - d, v.top + d, d, v.height - d);
-  cairo_rectangle(cr, v.left + d, v.top + v.height - d, v.width - 2 * d, d);
-  cairo_fill(cr);
+  cr.Rectangle(v.left + v.width - d, v.top + d, d, v.height - d);
+  cr.Rectangle(v.left + d, v.top + v.height - d, v.width - 2 * d, d);
+  cr.Fill();
   PreparedObject inside = object;
   inside.view.width -= d;
   inside.view.height -= d;
@@ -307,7 +306,12 @@ std::optional<PreparedObject> DrawShadow(cairo_t* cr, const PreparedObject& obje
 }  // namespace
 
 void DrawPage(cairo_t* cr, const report::PreparedPage& page, const RenderOptions& options) {
-  cairo_save(cr);
+  CairoCanvas canvas(cr);
+  DrawPage(canvas, page, options);
+}
+
+void DrawPage(Canvas& cr, const report::PreparedPage& page, const RenderOptions& options) {
+  cr.Save();
   TextContext texts(cr);
   PictureCache ownPictures;
   PictureCache& pictures = options.pictures ? *options.pictures : ownPictures;
@@ -367,7 +371,7 @@ void DrawPage(cairo_t* cr, const report::PreparedPage& page, const RenderOptions
         break;  // prepared into text objects
     }
   }
-  cairo_restore(cr);
+  cr.Restore();
 }
 
 namespace {
@@ -418,6 +422,37 @@ rtl::UniqueSurface CreatePdfSurface(std::string& pdf, rtl::Length width, rtl::Le
       &pdf, width.InPoints(), height.InPoints()));
 }
 
+namespace {
+
+// The label's page on its document page, whose user space is points from the top-left corner.
+void DrawSheet(Canvas& canvas, const DocumentPage& sheet) {
+  canvas.Save();
+  canvas.Scale(kPointsPerUnit, kPointsPerUnit);
+  canvas.Translate(sheet.left.InUnits(), sheet.top.InUnits());
+  if (sheet.turned) {
+    canvas.Translate(0, sheet.page->paperWidth.InUnits());
+    canvas.Rotate(-kPi / 2);
+  }
+  DrawPage(canvas, *sheet.page, sheet.options);
+  canvas.Restore();
+}
+
+}  // namespace
+
+std::optional<std::string> WritePdfDocument(
+    std::size_t count, const std::function<std::optional<DocumentPage>(std::size_t)>& next) {
+  PdfDocument document;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::optional<DocumentPage> sheet = next(i);
+    if (!sheet) return std::nullopt;
+    DrawSheet(document.StartPage(sheet->width.InPoints(), sheet->height.InPoints()), *sheet);
+    if (!document.Complete()) return std::string();
+  }
+  std::string pdf = document.Finish();
+  if (!document.Complete()) pdf.clear();
+  return pdf;
+}
+
 bool DrawDocument(cairo_t* cr, std::size_t count,
                   const std::function<std::optional<DocumentPage>(std::size_t)>& next) {
   cairo_surface_t* surface = cairo_get_target(cr);
@@ -434,15 +469,8 @@ bool DrawDocument(cairo_t* cr, std::size_t count,
       default:  // SVG and the like keep the size they were made with
         break;
     }
-    cairo_save(cr);
-    cairo_scale(cr, kPointsPerUnit, kPointsPerUnit);
-    cairo_translate(cr, sheet->left.InUnits(), sheet->top.InUnits());
-    if (sheet->turned) {
-      cairo_translate(cr, 0, sheet->page->paperWidth.InUnits());
-      cairo_rotate(cr, -kPi / 2);
-    }
-    DrawPage(cr, *sheet->page, sheet->options);
-    cairo_restore(cr);
+    CairoCanvas canvas(cr);
+    DrawSheet(canvas, *sheet);
     cairo_show_page(cr);
   }
   return true;
@@ -450,20 +478,29 @@ bool DrawDocument(cairo_t* cr, std::size_t count,
 
 rtl::Status WritePdf(const std::vector<report::PreparedPage>& pages, const std::string& path,
                      const std::string& copyName, std::vector<std::string>* problems) {
+  PictureCache pictures;
+  RenderOptions options;
+  options.copyName = copyName;
+  options.pictures = &pictures;
+  auto sheet = [&](std::size_t i) {
+    return DocumentPage{&pages[i], pages[i].paperWidth, pages[i].paperHeight, {}, {}, false,
+                        options};
+  };
+  if (!pages.empty()) {
+    const std::string pdf = WritePdfDocument(pages.size(), sheet).value_or("");
+    if (!pdf.empty()) {
+      TakeProblems(pictures, problems);
+      return WriteFile(path, pdf);
+    }
+  }
+  // What our writer leaves to cairo: the whole document is drawn again.
   const rtl::Length point = rtl::Length::Points(1);  // no page: an empty document
   std::string pdf;
   rtl::UniqueSurface surface = CreatePdfSurface(pdf, pages.empty() ? point : pages[0].paperWidth,
                                                 pages.empty() ? point : pages[0].paperHeight);
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "Quenlap");
   rtl::UniqueCairo cr(cairo_create(surface.get()));
-  PictureCache pictures;
-  RenderOptions options;
-  options.copyName = copyName;
-  options.pictures = &pictures;
-  DrawDocument(cr.get(), pages.size(), [&](std::size_t i) {
-    return DocumentPage{&pages[i], pages[i].paperWidth, pages[i].paperHeight, {}, {}, false,
-                        options};
-  });
+  DrawDocument(cr.get(), pages.size(), sheet);
   cr.reset();
   TakeProblems(pictures, problems);
   if (rtl::Status finished = Finish(surface.get()); !finished) return finished;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "render/Canvas.h"
 #include "render/PictureCache.h"
 #include "report/PreparedPage.h"
 #include "rtl/Handles.h"
@@ -32,6 +33,7 @@ struct RenderOptions {
 // Draws `page` onto `cr`, whose user space must be report units (1/96 inch) from the paper's
 // top-left corner. Leaves `cr`'s state as it found it.
 void DrawPage(cairo_t* cr, const report::PreparedPage& page, const RenderOptions& options = {});
+void DrawPage(Canvas& canvas, const report::PreparedPage& page, const RenderOptions& options = {});
 
 // cairo marks every PDF page a transparency group. Ghostscript, which turns PDF into a printer's
 // dots in CUPS, then composites the whole page and halftones its shaded edges: on a 1-bit label
@@ -56,6 +58,11 @@ struct DocumentPage {
 // describes page i. `next` answering nothing stops the document there (a cancelled job): false.
 bool DrawDocument(cairo_t* cr, std::size_t count,
                   const std::function<std::optional<DocumentPage>(std::size_t)>& next);
+
+// The PDF of `count` pages as `next(i)` describes page i, from our own PDF writer: nothing when
+// `next` answers nothing (a cancelled job), empty when the writer leaves the drawing to cairo.
+std::optional<std::string> WritePdfDocument(
+    std::size_t count, const std::function<std::optional<DocumentPage>(std::size_t)>& next);
 
 // Output files, as copy `copyName` of the label. What was left out of the drawing (a picture too
 // large) goes to `problems` when given.

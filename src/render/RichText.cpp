@@ -92,23 +92,22 @@ double LayoutHeight(PangoLayout* layout) {
 
 }  // namespace
 
-void DrawRichText(cairo_t* cr, TextContext& texts, const report::View& view) {
+void DrawRichText(Canvas& cr, TextContext& texts, const report::View& view) {
   const report::MemoProps& m = view.memo;
   const double width = view.width - 2 * m.gapX;
   const double bottom = view.top + view.height;
-  cairo_save(cr);
-  cairo_rectangle(cr, view.left, view.top, view.width, view.height);
-  cairo_clip(cr);
+  cr.Save();
+  cr.Rectangle(view.left, view.top, view.width, view.height);
+  cr.Clip();
   double y = view.top + m.gapY;
   for (const report::RichParagraph& paragraph : view.rich) {
     y += paragraph.spaceBefore * kUnitsPerPoint;
     if (y >= bottom) break;  // below the box: never laid out
     const rtl::UniqueLayout layout = ParagraphLayout(texts, paragraph, view.font, width);
-    cairo_move_to(cr, view.left + m.gapX + paragraph.leftIndent * kUnitsPerPoint, y);
-    pango_cairo_show_layout(cr, layout.get());
+    cr.ShowLayout(layout.get(), view.left + m.gapX + paragraph.leftIndent * kUnitsPerPoint, y);
     y += LayoutHeight(layout.get()) + paragraph.spaceAfter * kUnitsPerPoint;
   }
-  cairo_restore(cr);
+  cr.Restore();
 }
 
 double RichTextHeight(TextContext& texts, const report::View& view) {

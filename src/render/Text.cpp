@@ -62,6 +62,13 @@ PangoContext* CreateContext(cairo_t* cr) {
   return pango_cairo_create_context(cr);
 }
 
+// A context for layouts alone, where the canvas has no cairo context of its own.
+cairo_t* MeasuringContext(rtl::UniqueSurface& surface, rtl::UniqueCairo& cr) {
+  surface.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+  cr.reset(cairo_create(surface.get()));
+  return cr.get();
+}
+
 }  // namespace
 
 void SetUpFonts() {
@@ -75,7 +82,10 @@ void SetUpFonts() {
   if (PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));
 }
 
-TextContext::TextContext(cairo_t* cr) : cr_(cr), context_(CreateContext(cr)) {
+TextContext::TextContext(Canvas& canvas)
+    : canvas_(canvas),
+      cr_(canvas.HasCairo() ? canvas.Cairo() : MeasuringContext(ownSurface_, ownCr_)),
+      context_(CreateContext(cr_)) {
   // The same line breaks on paper, on screen and in a PDF: no metrics hinting.
   rtl::UniqueFontOptions options(cairo_font_options_create());
   cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
@@ -225,6 +235,11 @@ void SetSourceColor(cairo_t* cr, const report::Color& color) {
                        (color.rgb & 0xFF) / 255.0);
 }
 
+void SetSourceColor(Canvas& cr, const report::Color& color) {
+  cr.SetSourceRgb(((color.rgb >> 16) & 0xFF) / 255.0, ((color.rgb >> 8) & 0xFF) / 255.0,
+                  (color.rgb & 0xFF) / 255.0);
+}
+
 double TextContext::LineHeight(const report::Font& font) {
   const rtl::UniqueLayout layout = MakeLayout(font);
   pango_layout_set_text(layout.get(), "Xg", -1);
@@ -325,26 +340,26 @@ double TextContext::TextWidth(const report::View& view, const std::string& text)
 
 void TextContext::DrawText(const report::View& view, const std::string& text) {
   if (text.empty()) return;
-  cairo_t* cr = cr_;
+  Canvas& cr = canvas_;
   const report::MemoProps& m = view.memo;
   const int rotation = ((m.rotation % 360) + 360) % 360;
-  cairo_save(cr);
+  cr.Save();
   if (m.clipped) {
-    cairo_rectangle(cr, view.left, view.top, view.width, view.height);
-    cairo_clip(cr);
+    cr.Rectangle(view.left, view.top, view.width, view.height);
+    cr.Clip();
   }
   // The box as the text runs in it: turned for rotated text.
-  cairo_translate(cr, view.left + view.width / 2, view.top + view.height / 2);
-  cairo_rotate(cr, -rotation * kPi / 180);
+  cr.Translate(view.left + view.width / 2, view.top + view.height / 2);
+  cr.Rotate(-rotation * kPi / 180);
   if (rotation % 90 != 0) {
     DrawSlanted(view, text);
-    cairo_restore(cr);
+    cr.Restore();
     return;
   }
   const bool across = rotation == 90 || rotation == 270;
   const double boxWidth = across ? view.height : view.width;
   const double boxHeight = across ? view.width : view.height;
-  cairo_translate(cr, -boxWidth / 2, -boxHeight / 2);
+  cr.Translate(-boxWidth / 2, -boxHeight / 2);
 
   // Lines that start below the box are left out, and never laid out; the first line shows in any
   // case. A last line that only partly fits shows, clipped at the box's edge, as the designer's
@@ -386,9 +401,8 @@ void TextContext::DrawText(const report::View& view, const std::string& text) {
     x = std::clamp(x, std::min(0.0, spare), std::max(0.0, spare));
   }
   SetSourceColor(cr, view.font.color);
-  cairo_move_to(cr, x, y);
-  pango_cairo_show_layout(cr, l);
-  cairo_restore(cr);
+  cr.ShowLayout(l, x, y);
+  cr.Restore();
 }
 
 void TextContext::DrawSlanted(const report::View& view, const std::string& text) {
@@ -401,17 +415,17 @@ void TextContext::DrawSlanted(const report::View& view, const std::string& text)
   SetAlignment(layout.get(), view.memo.hAlign);
   PangoRectangle logical;
   pango_layout_get_extents(layout.get(), nullptr, &logical);
-  SetSourceColor(cr_, view.font.color);
-  cairo_move_to(cr_, -(logical.x + logical.width / 2.0) / PANGO_SCALE,
-                -(logical.y + logical.height / 2.0) / PANGO_SCALE);
-  pango_cairo_show_layout(cr_, layout.get());
+  SetSourceColor(canvas_, view.font.color);
+  canvas_.ShowLayout(layout.get(), -(logical.x + logical.width / 2.0) / PANGO_SCALE,
+                     -(logical.y + logical.height / 2.0) / PANGO_SCALE);
 }
 
 TextContext& PangoTextMeasurer::Texts() {
   if (!texts_) {
     surface_.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
     cr_.reset(cairo_create(surface_.get()));
-    texts_ = std::make_unique<TextContext>(cr_.get());
+    canvas_ = std::make_unique<CairoCanvas>(cr_.get());
+    texts_ = std::make_unique<TextContext>(*canvas_);
   }
   return *texts_;
 }

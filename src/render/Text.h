@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "render/Canvas.h"
 #include "report/Engine.h"
 #include "report/Model.h"
 #include "rtl/Handles.h"
@@ -13,6 +14,7 @@
 namespace quenlap::render {
 
 void SetSourceColor(cairo_t* cr, const report::Color& color);
+void SetSourceColor(Canvas& canvas, const report::Color& color);
 
 // Faces with the metrics of fonts templates name that fontconfig does not offer by itself, made
 // known to this program only, not to the desk; then the calling thread's default font map sees
@@ -36,14 +38,14 @@ struct StyledText {
 // that a process can read and prepare its template meanwhile; the first text waits for it.
 void StartFontSetUp();
 
-// One pango context for all the text drawn on one cairo context: making a context per text
-// object costs more than laying the text out.
+// One pango context for all the text drawn on one canvas: making a context per text object costs
+// more than laying the text out.
 class TextContext {
  public:
-  explicit TextContext(cairo_t* cr);
+  explicit TextContext(Canvas& canvas);
   // Draws `text` in the box of `view` by its font and text settings.
   void DrawText(const report::View& view, const std::string& text);
-  // The context for layouts of this cairo context, brought up to date with its transformation.
+  // The context for layouts of this canvas, brought up to date with its transformation.
   PangoContext* Pango();
   // The height of one line of text in `font`, in user units.
   double LineHeight(const report::Font& font);
@@ -69,6 +71,9 @@ class TextContext {
   Fit FitLines(const report::View& view, const StyledText& text, double boxWidth, double limit);
   // Text turned by an angle that is no multiple of 90°, about the origin of the user space.
   void DrawSlanted(const report::View& view, const std::string& text);
+  Canvas& canvas_;
+  rtl::UniqueSurface ownSurface_;  // where the canvas has no cairo context
+  rtl::UniqueCairo ownCr_;
   cairo_t* cr_;
   rtl::UniqueObject<PangoContext> context_;
 };
@@ -85,6 +90,7 @@ class PangoTextMeasurer final : public report::TextMeasurer {
   TextContext& Texts();
   rtl::UniqueSurface surface_;
   rtl::UniqueCairo cr_;
+  std::unique_ptr<CairoCanvas> canvas_;
   std::unique_ptr<TextContext> texts_;
 };
 

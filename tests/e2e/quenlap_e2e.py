@@ -148,8 +148,8 @@ def pdf_pages(path):
     for body in html.split("<page ")[1:]:
         height = float(re.match(r'width="[\d.]+" height="([\d.]+)"', body).group(1)) / UNIT_PT
         words = [(m.group(5),) + tuple(float(m.group(i)) / UNIT_PT for i in range(1, 5))
-                 for m in re.finditer(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" '
-                                      r'yMax="([\d.]+)">([^<]*)</word>', body)]
+                 for m in re.finditer(r'<word xMin="(-?[\d.]+)" yMin="(-?[\d.]+)" xMax="(-?[\d.]+)" '
+                                      r'yMax="(-?[\d.]+)">([^<]*)</word>', body)]
         pages.append((height, words))
     return pages
 

@@ -2,15 +2,13 @@
 the case barcode scanned by zbarimg, the rounded frame and the logo read from the PNG's pixels."""
 import json
 import pathlib
-import re
 import shutil
 import subprocess
 import tempfile
 import unittest
 
-from quenlap_e2e import RENDER_BIN, read_png
+from quenlap_e2e import RENDER_BIN, pdf_words, read_png
 
-UNIT_PT = 72 / 96
 MM = 96 / 25.4
 RECORD = {"pat_firstname": "Jos\u00e9", "pat_lastname": "N\u00fa\u00f1ez", "age": "45",
           "study_date": "2023-05-17", "usr_firstname": "Ana", "usr_lastname": "G\u00f3mez",
@@ -66,12 +64,7 @@ class BuiltInLayoutsTest(unittest.TestCase):
         return result.returncode, result.stderr.decode("utf-8", "replace")
 
     def words(self, layout):
-        pdf = self.draw(layout, layout + ".pdf")
-        html = subprocess.run(["pdftotext", "-bbox", str(pdf), "-"], capture_output=True,
-                              text=True, check=True).stdout
-        return [(m.group(5),) + tuple(float(m.group(i)) / UNIT_PT for i in range(1, 5))
-                for m in re.finditer(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" '
-                                     r'yMax="([\d.]+)">([^<]*)</word>', html)]
+        return pdf_words(self.draw(layout, layout + ".pdf"))
 
     def assert_in_boxes(self, words, table, dx, dy):
         for name, left, top, width, height, text in table:

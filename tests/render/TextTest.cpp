@@ -78,7 +78,8 @@ TEST_F(TextTest, LongTextMeasuresAsLaidOutWhole) {
   view.font.height = -13;
   const rtl::UniqueSurface surface(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
   const rtl::UniqueCairo cr(cairo_create(surface.get()));
-  TextContext texts(cr.get());
+  CairoCanvas canvas(cr.get());
+  TextContext texts(canvas);
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     view.width = rows[i].width;
     EXPECT_NEAR(texts.TextHeight(view, rows[i].text), WholeHeight(view, rows[i].text), 0.01)
@@ -92,7 +93,8 @@ TEST_F(TextTest, BytesThatAreNotUtf8) {
   view.width = 30;
   const rtl::UniqueSurface surface(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
   const rtl::UniqueCairo cr(cairo_create(surface.get()));
-  TextContext texts(cr.get());
+  CairoCanvas canvas(cr.get());
+  TextContext texts(canvas);
   const std::string bad = Repeat("AB\xff" + std::string(1, '\0') + "CD\xC3", 300);
   const std::string replaced = Repeat("AB\uFFFDCD\uFFFD", 300);
   EXPECT_DOUBLE_EQ(texts.TextHeight(view, bad), texts.TextHeight(view, replaced));
