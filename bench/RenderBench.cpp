@@ -44,8 +44,10 @@ void BM_LabelWarm(benchmark::State& state) {
     const quenlap::rtl::Status written =
         quenlap::render::WritePdf(form.frxReport1.PreparedPages(), out);
     if (!written) state.SkipWithError(written.Why().c_str());
+    // A new file each time, as a label's is: ext4 writes a file that replaces another's bytes out
+    // to the disk when it is closed, and the label would wait for the disk.
+    unlink(out.c_str());
   }
-  unlink(out.c_str());
 }
 BENCHMARK(BM_LabelWarm)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 

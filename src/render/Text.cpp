@@ -188,6 +188,14 @@ double Slack(double inside) {
 }
 
 // The right end of the layout's longest line, indents included, in pango units.
+bool LeftToRight(PangoLayout* layout) {
+  for (GSList* line = pango_layout_get_lines_readonly(layout); line; line = line->next) {
+    if (static_cast<PangoLayoutLine*>(line->data)->resolved_dir == PANGO_DIRECTION_RTL)
+      return false;
+  }
+  return true;
+}
+
 int WidestLine(PangoLayout* layout) {
   int widest = 0;
   const rtl::UniqueLayoutIter iter(pango_layout_get_iter(layout));
@@ -386,10 +394,24 @@ void TextContext::DrawText(const report::View& view, const std::string& text) {
   const int widest = WidestLine(l);
   const double textWidth = static_cast<double>(widest) / PANGO_SCALE;
   const double inside = InsideWidth(m, boxWidth);
-  if (m.wordWrap) {
-    pango_layout_set_width(l, std::max(static_cast<int>(inside * PANGO_SCALE), widest));
+  // Setting the width or the alignment lays the text out again, as long again as the first time.
+  // Left-to-right lines that start at the left keep their places whatever the width, and a single
+  // line is moved here as pango would align it.
+  const bool settled = m.hAlign != report::HAlign::Block && LeftToRight(l) &&
+                       (m.hAlign == report::HAlign::Left ||
+                        (pango_layout_get_line_count(l) == 1 && m.paragraphGap == 0));
+  double shift = 0;
+  if (settled) {
+    const double target = m.wordWrap ? std::max(inside, textWidth) : textWidth;
+    shift = (target - textWidth) * (m.hAlign == report::HAlign::Right    ? 1
+                                    : m.hAlign == report::HAlign::Center ? 0.5
+                                                                         : 0);
+  } else {
+    if (m.wordWrap) {
+      pango_layout_set_width(l, std::max(static_cast<int>(inside * PANGO_SCALE), widest));
+    }
+    SetAlignment(l, m.hAlign);
   }
-  SetAlignment(l, m.hAlign);
   double x = m.gapX;
   if (!m.wordWrap || textWidth > inside) {
     // Aligned by its own width; text wider than the inside runs into the insets, and past the
@@ -401,7 +423,7 @@ void TextContext::DrawText(const report::View& view, const std::string& text) {
     x = std::clamp(x, std::min(0.0, spare), std::max(0.0, spare));
   }
   SetSourceColor(cr, view.font.color);
-  cr.ShowLayout(l, x, y);
+  cr.ShowLayout(l, x + shift, y);
   cr.Restore();
 }
 
