@@ -225,10 +225,14 @@ def render(render_bin, template, number, record, scratch, as_written):
     except subprocess.TimeoutExpired as e:
         code, stderr = None, (e.stderr or b"").decode(errors="replace")
     seconds = time.perf_counter() - start
+    # Our PDF writer's file, or cairo's where ours left the drawing to it.
+    pdf = out.read_bytes() if out.is_file() else b""
+    writer = "ours" if b"/Producer (Quenlap)" in pdf else "cairo" if pdf else None
     out.unlink(missing_ok=True)
     shutil.rmtree(scratch / str(number), ignore_errors=True)
     unsupported, refused, other = classify(stderr, kinds_of(data))
     return {"exit": code, "seconds": round(seconds, 3), "data_sets_pointed": pointed,
+            "pdf_writer": writer,
             "unsupported": unsupported, "refused": refused, "other": other,
             "crashed": code is not None and (code < 0 or code == 4), "timed_out": code is None}
 
@@ -328,12 +332,15 @@ def report(results, top):
     unsupported = sum(bool(r["unsupported"]) for r in results.values())
     refused = sum(bool(r["refused"]) for r in results.values())
     exits = collections.Counter(r["exit"] for r in results.values())
+    writers = collections.Counter(r.get("pdf_writer") for r in results.values())
     pointed = sum(bool(r["data_sets_pointed"]) for r in results.values())
     print("\n%d templates (%d with data sets pointed at %s): %d (%.1f%%) report something not "
           "supported, %d refused something, %d crashed, %d took %g s or more; exit codes %s"
           % (total, pointed, TABLE, unsupported, 100.0 * unsupported / total, refused,
              len(crashed), len(slow), SLOW,
              ", ".join("%s: %d" % (k, v) for k, v in sorted(exits.items(), key=str))))
+    print("PDFs written by our writer: %d; by cairo, where ours could not: %d"
+          % (writers["ours"], writers["cairo"]))
 
 
 def compare(before_path, after_path):

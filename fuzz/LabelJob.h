@@ -99,12 +99,19 @@ struct LabelJob {
   }
 
   static void Render(const std::vector<report::PreparedPage>& pages, const std::string& copyName) {
-    rtl::UniqueSurface pdf(cairo_pdf_surface_create_for_stream(Discard, nullptr, 100, 100));
-    rtl::UniqueCairo cr(cairo_create(pdf.get()));
     render::PictureCache pictures;
     render::RenderOptions shared;
     shared.copyName = copyName;
     shared.pictures = &pictures;
+    // Our PDF writer, as the job's PDFs are written; and cairo's, which writes where ours cannot.
+    const std::optional<std::string> own =
+        render::WritePdfDocument(pages.size(), [&](std::size_t i) {
+          return std::optional(render::DocumentPage{
+              &pages[i], pages[i].paperWidth, pages[i].paperHeight, {}, {}, false, shared});
+        });
+    if (!own) std::abort();  // nothing cancels this document
+    rtl::UniqueSurface pdf(cairo_pdf_surface_create_for_stream(Discard, nullptr, 100, 100));
+    rtl::UniqueCairo cr(cairo_create(pdf.get()));
     for (const report::PreparedPage& page : pages) {
       cairo_save(cr.get());
       cairo_scale(cr.get(), 0.75, 0.75);  // points per report unit

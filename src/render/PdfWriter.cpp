@@ -220,8 +220,7 @@ class PdfDocument::Writer final : public Canvas {
     int cap = CAIRO_LINE_CAP_BUTT, join = CAIRO_LINE_JOIN_MITER;
   };
   struct Font {
-    int number;  // its resource name's
-    hb_face_t* face;
+    int number;        // its resource name's
     hb_font_t* units;  // advances in the face's own units
     double perEm;      // 1000 / units per em
     GlyphTexts glyphs;
@@ -232,7 +231,7 @@ class PdfDocument::Writer final : public Canvas {
   void WriteStream(int number, const std::string& dictionary, const std::string& data);
   void EndPage();
   void AddPoint(char op, double x, double y);
-  // The path in the user space `m` leads from (the inverse of what made the path's points).
+  // Writes the path, its points taken into the space `toUser` leads to (null: the page's).
   void AppendPath(const Matrix* toUser);
   void SetFill(const Rgba& color);
   void SetAlpha(double fill, double stroke);
@@ -245,7 +244,6 @@ class PdfDocument::Writer final : public Canvas {
   std::vector<int> pages_;
   std::vector<std::string> mediaBoxes_;  // each page's width and height
   std::string content_;
-  double pageHeight_ = 0;
   bool inPage_ = false;
   bool complete_ = true;
 
@@ -388,7 +386,6 @@ void PdfDocument::Writer::WriteStream(int number, const std::string& dictionary,
 void PdfDocument::Writer::StartPage(double width, double height) {
   EndPage();
   inPage_ = true;
-  pageHeight_ = height;
   state_ = {};
   saved_.clear();
   pdf_ = {};
@@ -774,7 +771,6 @@ PdfDocument::Writer::Font* PdfDocument::Writer::FontOf(PangoFont* font) {
     }
   }
   Font added{static_cast<int>(fonts_.size()) + 1,
-             face,
              hb_font_create(face),
              1000.0 / std::max(1u, hb_face_get_upem(face)),
              {}};
