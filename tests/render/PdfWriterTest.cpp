@@ -2,7 +2,9 @@
 // rasterizer see.
 #include "render/PdfWriter.h"
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
+#include <pango/pangocairo.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -83,6 +85,13 @@ std::vector<int> InkByColumn(const std::string& pdf, int bands) {
 
 class PdfWriterTest : public ::testing::Test {
  protected:
+  // Pango, cairo and fontconfig keep fonts for the process; they let them go here so that the
+  // leak checker sees only what the code under test keeps.
+  static void TearDownTestSuite() {
+    pango_cairo_font_map_set_default(nullptr);
+    cairo_debug_reset_static_data();
+    FcFini();
+  }
   void SetUp() override {
     folder_ =
         std::filesystem::temp_directory_path() / ("quenlap-pdf-test-" + std::to_string(getpid()));
