@@ -19,4 +19,9 @@ void CairoCanvas::ShowLayout(PangoLayout* layout, double x, double y) {
   pango_cairo_show_layout(cr_, layout);
 }
 
+void CairoCanvas::ShowLayoutLine(PangoLayoutLine* line, double x, double y) {
+  cairo_move_to(cr_, x, y);
+  pango_cairo_show_layout_line(cr_, line);
+}
+
 }  // namespace quenlap::render

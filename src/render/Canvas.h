@@ -51,6 +51,8 @@ class Canvas {
   virtual void PaintImage(cairo_surface_t* image) = 0;
   // `layout` with its top-left corner at (x, y), in the source colour where its text has none.
   virtual void ShowLayout(PangoLayout* layout, double x, double y) = 0;
+  // One line of a layout, its start at x and its baseline at y.
+  virtual void ShowLayoutLine(PangoLayoutLine* line, double x, double y) = 0;
 };
 
 // Forwards to a cairo context.
@@ -100,6 +102,7 @@ class CairoCanvas final : public Canvas {
 
   void PaintImage(cairo_surface_t* image) override;
   void ShowLayout(PangoLayout* layout, double x, double y) override;
+  void ShowLayoutLine(PangoLayoutLine* line, double x, double y) override;
 
  private:
   cairo_t* cr_;

@@ -203,6 +203,7 @@ class PdfDocument::Writer final : public Canvas {
 
   void PaintImage(cairo_surface_t* image) override;
   void ShowLayout(PangoLayout* layout, double x, double y) override;
+  void ShowLayoutLine(PangoLayoutLine* line, double x, double y) override;
 
   // From the pango renderer: a run of glyphs at (x, y) pango units in user space.
   void DrawGlyphs(const char* text, PangoGlyphItem* run, int x, int y, const PangoColor* color,
@@ -742,6 +743,12 @@ void PdfDocument::Writer::PaintImage(cairo_surface_t* image) {
 void PdfDocument::Writer::ShowLayout(PangoLayout* layout, double x, double y) {
   pango_renderer_draw_layout(renderer_, layout, static_cast<int>(std::lround(x * PANGO_SCALE)),
                              static_cast<int>(std::lround(y * PANGO_SCALE)));
+  EndText();
+}
+
+void PdfDocument::Writer::ShowLayoutLine(PangoLayoutLine* line, double x, double y) {
+  pango_renderer_draw_layout_line(renderer_, line, static_cast<int>(std::lround(x * PANGO_SCALE)),
+                                  static_cast<int>(std::lround(y * PANGO_SCALE)));
   EndText();
 }
 

@@ -395,18 +395,15 @@ void TextContext::DrawText(const report::View& view, const std::string& text) {
   const double textWidth = static_cast<double>(widest) / PANGO_SCALE;
   const double inside = InsideWidth(m, boxWidth);
   // Setting the width or the alignment lays the text out again, as long again as the first time.
-  // Left-to-right lines that start at the left keep their places whatever the width, and a single
-  // line is moved here as pango would align it.
+  // Left-to-right lines keep the places they were laid out in, at the left, and are moved here
+  // line by line as pango would align them.
   const bool settled = m.hAlign != report::HAlign::Block && LeftToRight(l) &&
-                       (m.hAlign == report::HAlign::Left ||
-                        (pango_layout_get_line_count(l) == 1 && m.paragraphGap == 0));
-  double shift = 0;
-  if (settled) {
-    const double target = m.wordWrap ? std::max(inside, textWidth) : textWidth;
-    shift = (target - textWidth) * (m.hAlign == report::HAlign::Right    ? 1
-                                    : m.hAlign == report::HAlign::Center ? 0.5
-                                                                         : 0);
-  } else {
+                       (m.hAlign == report::HAlign::Left || m.paragraphGap == 0);
+  const double target = m.wordWrap ? std::max(inside, textWidth) : textWidth;
+  const double factor = m.hAlign == report::HAlign::Right    ? 1
+                        : m.hAlign == report::HAlign::Center ? 0.5
+                                                             : 0;
+  if (!settled) {
     if (m.wordWrap) {
       pango_layout_set_width(l, std::max(static_cast<int>(inside * PANGO_SCALE), widest));
     }
@@ -423,7 +420,20 @@ void TextContext::DrawText(const report::View& view, const std::string& text) {
     x = std::clamp(x, std::min(0.0, spare), std::max(0.0, spare));
   }
   SetSourceColor(cr, view.font.color);
-  cr.ShowLayout(l, x + shift, y);
+  if (!settled || factor == 0) {
+    cr.ShowLayout(l, x, y);
+  } else {
+    const rtl::UniqueLayoutIter line(pango_layout_get_iter(l));
+    do {
+      PangoRectangle logical;
+      pango_layout_iter_get_line_extents(line.get(), nullptr, &logical);
+      const double width = static_cast<double>(logical.width) / PANGO_SCALE;
+      cr.ShowLayoutLine(
+          pango_layout_iter_get_line_readonly(line.get()),
+          x + static_cast<double>(logical.x) / PANGO_SCALE + (target - width) * factor,
+          y + static_cast<double>(pango_layout_iter_get_baseline(line.get())) / PANGO_SCALE);
+    } while (pango_layout_iter_next_line(line.get()));
+  }
   cr.Restore();
 }
 
