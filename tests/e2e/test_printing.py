@@ -94,9 +94,11 @@ class PrintingTest(unittest.TestCase):
                              text=True, check=True).stdout
         return [page.strip() for page in out.split("\f") if page.strip()]
 
+    def info(self, pdf):
+        return subprocess.run(["pdfinfo", str(pdf)], capture_output=True, text=True).stdout
+
     def page_size(self, pdf):
-        info = subprocess.run(["pdfinfo", str(pdf)], capture_output=True, text=True).stdout
-        return next(l.split(":", 1)[1].split("pts")[0].strip() for l in info.splitlines()
+        return next(l.split(":", 1)[1].split("pts")[0].strip() for l in self.info(pdf).splitlines()
                     if l.startswith("Page size"))
 
     def test_copies_reach_the_queue_as_one_job_of_the_label(self):
@@ -109,6 +111,21 @@ class PrintingTest(unittest.TestCase):
         self.assertEqual(meta["copies"], "1", "every copy is in the document itself")
         self.assertEqual(self.page_size(pdf), "144 x 72", "the template's paper, 50.8 x 25.4 mm")
         self.assertIn("PageSize=Custom.144.00x72.00", meta["options"])
+        self.assertIn("Producer:        Quenlap", self.info(pdf), "our own PDF writer's")
+
+    def test_a_label_our_pdf_writer_leaves_to_cairo_prints_whole(self):
+        # A gradient is cairo's to draw: the whole job is drawn by cairo, every copy.
+        shade = ('<TfrxGradientView Name="G" Left="0" Top="30" Width="180" Height="30" '
+                 'BeginColor="255" EndColor="16711680" Style="gsHorizontal"/>')
+        code, err = self.print_label(label("", shade), "copies=2")
+        self.assertEqual(code, 0, err)
+        jobs = self.cups.jobs()
+        self.assertEqual(len(jobs), 1)
+        pdf = jobs[0][0]
+        self.assertEqual(self.texts(pdf), ["Jos\u00e9 N\u00fa\u00f1ez"] * 2)
+        self.assertIn("Producer:        cairo", self.info(pdf))
+        # Without the page groups that make a printer's driver halftone the page.
+        self.assertNotIn(b"/S /Transparency", pathlib.Path(pdf).read_bytes())
 
     def test_a_thousand_copies_are_offered_and_printed(self):
         code, err = self.print_label(label(), "copies=1000")
