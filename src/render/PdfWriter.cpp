@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -88,14 +87,13 @@ void AppendMatrix(std::string& out, const Matrix& m) {
   Num(out, m.y0);
 }
 
-struct Rgba {
-  double r = 0, g = 0, b = 0, a = 1;
-  bool operator==(const Rgba&) const = default;
+struct Rgb {
+  double r = 0, g = 0, b = 0;
 };
 
 // What the PDF's graphics state holds, so that an operator is written only when it changes.
 struct PdfState {
-  Rgba fill, stroke;
+  Rgb fill, stroke;
   double lineWidth = 1;
   std::string dash = "[] 0";
   int cap = 0, join = 0;
@@ -183,7 +181,8 @@ class PdfDocument::Writer final : public Canvas {
   void NewSubPath() override { hasPoint_ = false; }
 
   void SetSourceRgba(double r, double g, double b, double a) override {
-    state_.source = {r, g, b, a};
+    state_.source = {r, g, b};
+    if (a < 1) complete_ = false;  // labels draw nothing see-through: cairo does
   }
   void SetLineWidth(double width) override { state_.lineWidth = width; }
   void SetDash(const double* dashes, int count, double offset) override {
@@ -205,7 +204,8 @@ class PdfDocument::Writer final : public Canvas {
   void ShowLayout(PangoLayout* layout, double x, double y) override;
   void ShowLayoutLine(PangoLayoutLine* line, double x, double y) override;
 
-  // From the pango renderer: a run of glyphs at (x, y) pango units in user space.
+  // From the pango renderer: a run of glyphs at (x, y) pango units in user space, in `color`
+  // (null: the source's) with `alpha` (0: opaque).
   void DrawGlyphs(const char* text, PangoGlyphItem* run, int x, int y, const PangoColor* color,
                   guint16 alpha);
   void DrawRectangle(double x, double y, double w, double h, const PangoColor* color,
@@ -214,7 +214,7 @@ class PdfDocument::Writer final : public Canvas {
  private:
   struct State {
     Matrix ctm;
-    Rgba source;
+    Rgb source;
     double lineWidth = 2;
     std::vector<double> dash;
     double dashOffset = 0;
@@ -234,8 +234,9 @@ class PdfDocument::Writer final : public Canvas {
   void AddPoint(char op, double x, double y);
   // Writes the path, its points taken into the space `toUser` leads to (null: the page's).
   void AppendPath(const Matrix* toUser);
-  void SetFill(const Rgba& color);
-  void SetAlpha(double fill, double stroke);
+  // Writes `color` with `op` (rg to fill, RG to stroke) where `held`, the PDF's, differs.
+  void SetColor(Rgb& held, const Rgb& color, const char* op);
+  void SetFill(const Rgb& color);
   void EndText();
   Font* FontOf(PangoFont* font);
   int ImageOf(cairo_surface_t* image);
@@ -252,8 +253,6 @@ class PdfDocument::Writer final : public Canvas {
   std::vector<State> saved_;
   PdfState pdf_;
   std::vector<PdfState> pdfSaved_;
-  std::string alphaName_;  // the graphics state in force for alpha, empty: opaque
-  std::vector<std::string> alphaSaved_;
 
   std::vector<Segment> path_;
   bool hasPoint_ = false;
@@ -263,9 +262,8 @@ class PdfDocument::Writer final : public Canvas {
   double textSize_ = 0;
 
   std::unordered_map<hb_face_t*, Font> fonts_;
-  std::map<std::pair<int, int>, std::string> alphas_;  // ca, CA in thousandths → resource name
-  std::unordered_map<cairo_surface_t*, int> images_;   // → object number
-  std::string resources_;                              // the XObject entries
+  std::unordered_map<cairo_surface_t*, int> images_;  // → object number
+  std::string resources_;                             // the XObject entries
 
   PangoRenderer* renderer_;
 };
@@ -391,8 +389,6 @@ void PdfDocument::Writer::StartPage(double width, double height) {
   saved_.clear();
   pdf_ = {};
   pdfSaved_.clear();
-  alphaName_.clear();
-  alphaSaved_.clear();
   NewPath();
   // The page's own space: points from the top-left corner, y down.
   content_ = "1 0 0 -1 0 ";
@@ -426,7 +422,6 @@ void PdfDocument::Writer::Save() {
   content_ += "q\n";
   saved_.push_back(state_);
   pdfSaved_.push_back(pdf_);
-  alphaSaved_.push_back(alphaName_);
 }
 
 void PdfDocument::Writer::Restore() {
@@ -437,8 +432,6 @@ void PdfDocument::Writer::Restore() {
   saved_.pop_back();
   pdf_ = pdfSaved_.back();
   pdfSaved_.pop_back();
-  alphaName_ = alphaSaved_.back();
-  alphaSaved_.pop_back();
 }
 
 void PdfDocument::Writer::AddPoint(char op, double x, double y) {
@@ -537,39 +530,18 @@ void PdfDocument::Writer::AppendPath(const Matrix* toUser) {
   }
 }
 
-void PdfDocument::Writer::SetFill(const Rgba& color) {
-  if (!(pdf_.fill == Rgba{color.r, color.g, color.b, pdf_.fill.a})) {
-    Num(content_, color.r);
-    Num(content_, color.g);
-    Num(content_, color.b);
-    content_ += "rg\n";
-  }
-  pdf_.fill = {color.r, color.g, color.b, pdf_.fill.a};
-  SetAlpha(color.a, pdf_.stroke.a);
+void PdfDocument::Writer::SetColor(Rgb& held, const Rgb& color, const char* op) {
+  if (held.r == color.r && held.g == color.g && held.b == color.b) return;
+  Num(content_, color.r);
+  Num(content_, color.g);
+  Num(content_, color.b);
+  content_ += op;
+  content_ += '\n';
+  held = color;
 }
 
-void PdfDocument::Writer::SetAlpha(double fill, double stroke) {
-  const std::pair<int, int> key{static_cast<int>(std::lround(std::clamp(fill, 0.0, 1.0) * 1000)),
-                                static_cast<int>(std::lround(std::clamp(stroke, 0.0, 1.0) * 1000))};
-  std::string name;
-  if (key != std::pair{1000, 1000}) {
-    auto [at, added] = alphas_.emplace(key, "");
-    if (added) at->second = "/A" + std::to_string(alphas_.size());
-    name = at->second;
-  }
-  if (name == alphaName_) return;
-  // Back to opaque needs a state of its own: a PDF's alpha stays until it is set again.
-  if (name.empty()) {
-    auto [at, added] = alphas_.emplace(std::pair{1000, 1000}, "");
-    if (added) at->second = "/A" + std::to_string(alphas_.size());
-    content_ += at->second;
-  } else {
-    content_ += name;
-  }
-  content_ += " gs\n";
-  alphaName_ = name;
-  pdf_.fill.a = fill;
-  pdf_.stroke.a = stroke;
+void PdfDocument::Writer::SetFill(const Rgb& color) {
+  SetColor(pdf_.fill, color, "rg");
 }
 
 void PdfDocument::Writer::FillPreserve() {
@@ -590,27 +562,19 @@ void PdfDocument::Writer::Clip() {
 void PdfDocument::Writer::Stroke() {
   EndText();
   if (path_.empty()) return;
-  const Rgba& c = state_.source;
+  const Rgb& c = state_.source;
   const Matrix& m = state_.ctm;
   // Lines are as wide as the user space makes them. Where it stretches one way more than the
   // other, they are drawn in that space; else in the page's, scaled.
   const bool similar = m.Similar();
   const double scale = similar ? std::sqrt(std::fabs(m.Determinant())) : 1;
   const PdfState before = pdf_;
-  const std::string alphaBefore = alphaName_;
   if (!similar) {
     content_ += "q ";
     AppendMatrix(content_, m);
     content_ += "cm\n";
   }
-  if (!(pdf_.stroke == Rgba{c.r, c.g, c.b, pdf_.stroke.a})) {
-    Num(content_, c.r);
-    Num(content_, c.g);
-    Num(content_, c.b);
-    content_ += "RG\n";
-    pdf_.stroke = {c.r, c.g, c.b, pdf_.stroke.a};
-  }
-  SetAlpha(pdf_.fill.a, c.a);
+  SetColor(pdf_.stroke, c, "RG");
   if (pdf_.lineWidth != state_.lineWidth * scale) {
     pdf_.lineWidth = state_.lineWidth * scale;
     Num(content_, pdf_.lineWidth);
@@ -652,7 +616,6 @@ void PdfDocument::Writer::Stroke() {
     AppendPath(&toUser);
     content_ += "S Q\n";
     pdf_ = before;
-    alphaName_ = alphaBefore;
   }
   NewPath();
 }
@@ -790,7 +753,8 @@ void PdfDocument::Writer::DrawGlyphs(const char* text, PangoGlyphItem* run, int 
   Font* font = FontOf(run->item->analysis.font);
   int xScale = 0, yScale = 0;
   if (font) hb_font_get_scale(pango_font_get_hb_font(run->item->analysis.font), &xScale, &yScale);
-  if (!font || xScale != yScale || xScale <= 0) {
+  // A stretched face, or see-through text, are cairo's to draw.
+  if (!font || xScale != yScale || xScale <= 0 || (alpha != 0 && alpha != 0xFFFF)) {
     complete_ = false;
     return;
   }
@@ -820,9 +784,8 @@ void PdfDocument::Writer::DrawGlyphs(const char* text, PangoGlyphItem* run, int 
   }
 
   const double size = static_cast<double>(xScale) / PANGO_SCALE;  // the em, in user units
-  Rgba fill = state_.source;
-  if (color) fill = {color->red / 65535.0, color->green / 65535.0, color->blue / 65535.0, fill.a};
-  if (alpha) fill.a = alpha / 65535.0;
+  Rgb fill = state_.source;
+  if (color) fill = {color->red / 65535.0, color->green / 65535.0, color->blue / 65535.0};
   if (!inText_) {
     content_ += "BT\n";
     inText_ = true;
@@ -881,10 +844,9 @@ void PdfDocument::Writer::DrawGlyphs(const char* text, PangoGlyphItem* run, int 
 void PdfDocument::Writer::DrawRectangle(double x, double y, double w, double h,
                                         const PangoColor* color, guint16 alpha) {
   EndText();
-  const Rgba source = state_.source;
-  if (color)
-    state_.source = {color->red / 65535.0, color->green / 65535.0, color->blue / 65535.0, source.a};
-  if (alpha) state_.source.a = alpha / 65535.0;
+  if (alpha != 0 && alpha != 0xFFFF) complete_ = false;
+  const Rgb source = state_.source;
+  if (color) state_.source = {color->red / 65535.0, color->green / 65535.0, color->blue / 65535.0};
   std::vector<Segment> path;
   path.swap(path_);
   const bool hadPoint = hasPoint_;
@@ -924,17 +886,9 @@ std::string PdfDocument::Writer::Finish() {
                 embedded->fontFile);
     WriteStream(cmap, "/Filter /FlateDecode", embedded->toUnicode);
   }
-  std::string states;
-  for (const auto& [key, name] : alphas_) {
-    std::string entry = " " + name + " << /Type /ExtGState /ca ";
-    Num(entry, key.first / 1000.0);
-    entry += "/CA ";
-    Num(entry, key.second / 1000.0);
-    states += entry + ">>";
-  }
   BeginObject(3);
   out_ += "<< /ProcSet [/PDF /Text /ImageB /ImageC] /Font <<" + fontEntries + " >> /XObject <<" +
-          resources_ + " >> /ExtGState <<" + states + " >> >>\nendobj\n";
+          resources_ + " >> >>\nendobj\n";
   BeginObject(2);
   out_ += "<< /Type /Pages /Kids [";
   for (const int page : pages_) out_ += std::to_string(page) + " 0 R ";
