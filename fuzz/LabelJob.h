@@ -104,7 +104,7 @@ struct LabelJob {
     shared.copyName = copyName;
     shared.pictures = &pictures;
     // Our PDF writer, as the job's PDFs are written; and cairo's, which writes where ours cannot.
-    const std::optional<std::string> own =
+    const std::optional<render::PdfFile> own =
         render::WritePdfDocument(pages.size(), [&](std::size_t i) {
           return std::optional(render::DocumentPage{
               &pages[i], pages[i].paperWidth, pages[i].paperHeight, {}, {}, false, shared});

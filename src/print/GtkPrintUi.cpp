@@ -424,12 +424,10 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
   const JobPaper paper(printer_.get(), cups, *sheets.front().page);
   GtkPageSetup* jobSetup =
       paper.choice.stock ? paper.stock.setups[*paper.choice.stock].get() : pageSetup_.get();
-  // A CUPS queue gets a PDF of our own writer's, handed to CUPS at once (or of cairo's without
-  // the page groups that make its driver shade and halftone, where ours leaves the drawing to
-  // cairo); a file (or another back end) gets what GTK makes for it.
+  // A CUPS queue gets a PDF of our own, handed to CUPS at once; a file (or another back end) gets
+  // what GTK makes for it.
   rtl::UniqueObject<GtkPrintJob> job;
   std::string pdf;
-  rtl::UniqueSurface own;
   cairo_surface_t* surface = nullptr;
   if (!cups) {
     job.reset(gtk_print_job_new(title.c_str(), printer_.get(), settings.get(), jobSetup));
@@ -465,32 +463,29 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
                         &pictures};
       return sheet;
     };
+    std::string failure;  // why the label could not be drawn
     if (cups) {
-      std::optional<std::string> written = render::WritePdfDocument(sheets.size(), next);
+      std::optional<render::PdfFile> written = render::WritePdfDocument(sheets.size(), next);
       if (!written) return SendResult::Cancelled;
-      pdf = std::move(*written);
-      if (pdf.empty()) {
-        own = render::CreatePdfSurface(pdf, Length::Points(1), Length::Points(1));
-        surface = own.get();
-      }
-    }
-    if (surface) {
+      failure = written->status.Why();
+      pdf = std::move(written->bytes);
+    } else {
       rtl::UniqueCairo cr(cairo_create(surface));
       if (!render::DrawDocument(cr.get(), sheets.size(), next)) return SendResult::Cancelled;
       if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
-        ui_.ShowMessage(
-            caption_,
-            app::Fill(app::Tr("The label could not be drawn for the printer: {reason}."),
-                      {{"reason", cairo_status_to_string(cairo_status(cr.get()))}}),
-            {});
-        return SendResult::Failed;
+        failure = cairo_status_to_string(cairo_status(cr.get()));
       }
+    }
+    if (!failure.empty()) {
+      ui_.ShowMessage(caption_,
+                      app::Fill(app::Tr("The label could not be drawn for the printer: {reason}."),
+                                {{"reason", failure}}),
+                      {});
+      return SendResult::Failed;
     }
     if (!pictures.Problems().empty()) ui_.ShowMessage(caption_, pictures.Problems().Message(), {});
   }
-  if (surface) cairo_surface_finish(surface);
   if (cups) {
-    if (own) render::DropPageGroups(pdf);
     if (CupsPrint(gtk_printer_get_name(printer_.get()), title, pdf,
                   CupsJobOptions(settings.get(), jobSetup)) == 0) {
       // A queue that does not accept jobs, or not from this user.
@@ -500,6 +495,7 @@ SendResult GtkPrintUi::Send(const std::string& title, const std::vector<Sheet>& 
     }
     return SendResult::Sent;
   }
+  cairo_surface_finish(surface);
   if (const std::string error = SendGtkJob(job.get()); !error.empty()) {
     ui_.ShowMessage(
         caption_,

@@ -112,14 +112,7 @@ gboolean LabelTab::Rehearse(gpointer self) {
     sheet.options.pictures = &tab.pictures_;  // decoded already for the screen
     return std::optional(sheet);
   };
-  if (render::WritePdfDocument(1, sheet).value_or("").empty()) {
-    std::string pdf;  // the page is cairo's to draw
-    const rtl::UniqueSurface surface =
-        render::CreatePdfSurface(pdf, page.paperWidth, page.paperHeight);
-    const rtl::UniqueCairo cr(cairo_create(surface.get()));
-    render::DrawDocument(cr.get(), 1, sheet);
-    cairo_surface_finish(surface.get());
-  }
+  render::WritePdfDocument(1, sheet);
   return G_SOURCE_REMOVE;
 }
 

@@ -398,8 +398,10 @@ void TakeProblems(const PictureCache& pictures, std::vector<std::string>* proble
   if (problems && !pictures.Problems().empty()) problems->push_back(pictures.Problems().Message());
 }
 
-}  // namespace
-
+// cairo marks every PDF page a transparency group. Ghostscript, which turns PDF into a printer's
+// dots in CUPS, then composites the whole page and halftones its shaded edges: on a 1-bit label
+// printer thin bars lose dots and glyphs get speckled. Labels hold nothing transparent, so the
+// marks are blanked out, by spaces of the same length so that the cross-reference table holds.
 void DropPageGroups(std::string& pdf) {
   static constexpr std::string_view kGroup =
       "   /Group <<\n"
@@ -422,8 +424,6 @@ rtl::UniqueSurface CreatePdfSurface(std::string& pdf, rtl::Length width, rtl::Le
       &pdf, width.InPoints(), height.InPoints()));
 }
 
-namespace {
-
 // The label's page on its document page, whose user space is points from the top-left corner.
 void DrawSheet(Canvas& canvas, const DocumentPage& sheet) {
   canvas.Save();
@@ -439,18 +439,33 @@ void DrawSheet(Canvas& canvas, const DocumentPage& sheet) {
 
 }  // namespace
 
-std::optional<std::string> WritePdfDocument(
+std::optional<PdfFile> WritePdfDocument(
     std::size_t count, const std::function<std::optional<DocumentPage>(std::size_t)>& next) {
-  PdfDocument document;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::optional<DocumentPage> sheet = next(i);
-    if (!sheet) return std::nullopt;
-    DrawSheet(document.StartPage(sheet->width.InPoints(), sheet->height.InPoints()), *sheet);
-    if (!document.Complete()) return std::string();
+  PdfFile file;
+  if (count > 0) {
+    PdfDocument document;
+    for (std::size_t i = 0; i < count && document.Complete(); ++i) {
+      const std::optional<DocumentPage> sheet = next(i);
+      if (!sheet) return std::nullopt;
+      DrawSheet(document.StartPage(sheet->width.InPoints(), sheet->height.InPoints()), *sheet);
+    }
+    if (document.Complete()) {
+      file.bytes = document.Finish();  // nothing when a face cannot be embedded after all
+      if (document.Complete()) return file;
+    }
   }
-  std::string pdf = document.Finish();
-  if (!document.Complete()) pdf.clear();
-  return pdf;
+  // What our writer leaves to cairo: the whole document is drawn again.
+  const rtl::UniqueSurface surface =
+      CreatePdfSurface(file.bytes, rtl::Length::Points(1), rtl::Length::Points(1));
+  cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "Quenlap");
+  rtl::UniqueCairo cr(cairo_create(surface.get()));
+  if (!DrawDocument(cr.get(), count, next)) return std::nullopt;
+  const cairo_status_t drawn = cairo_status(cr.get());
+  cr.reset();
+  file.status = drawn != CAIRO_STATUS_SUCCESS ? rtl::Status::Failed(cairo_status_to_string(drawn))
+                                              : Finish(surface.get());
+  DropPageGroups(file.bytes);
+  return file;
 }
 
 bool DrawDocument(cairo_t* cr, std::size_t count,
@@ -482,30 +497,13 @@ rtl::Status WritePdf(const std::vector<report::PreparedPage>& pages, const std::
   RenderOptions options;
   options.copyName = copyName;
   options.pictures = &pictures;
-  auto sheet = [&](std::size_t i) {
-    return DocumentPage{&pages[i], pages[i].paperWidth, pages[i].paperHeight, {}, {}, false,
-                        options};
-  };
-  if (!pages.empty()) {
-    const std::string pdf = WritePdfDocument(pages.size(), sheet).value_or("");
-    if (!pdf.empty()) {
-      TakeProblems(pictures, problems);
-      return WriteFile(path, pdf);
-    }
-  }
-  // What our writer leaves to cairo: the whole document is drawn again.
-  const rtl::Length point = rtl::Length::Points(1);  // no page: an empty document
-  std::string pdf;
-  rtl::UniqueSurface surface = CreatePdfSurface(pdf, pages.empty() ? point : pages[0].paperWidth,
-                                                pages.empty() ? point : pages[0].paperHeight);
-  cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "Quenlap");
-  rtl::UniqueCairo cr(cairo_create(surface.get()));
-  DrawDocument(cr.get(), pages.size(), sheet);
-  cr.reset();
+  const std::optional<PdfFile> file = WritePdfDocument(pages.size(), [&](std::size_t i) {
+    return std::optional(
+        DocumentPage{&pages[i], pages[i].paperWidth, pages[i].paperHeight, {}, {}, false, options});
+  });
   TakeProblems(pictures, problems);
-  if (rtl::Status finished = Finish(surface.get()); !finished) return finished;
-  DropPageGroups(pdf);
-  return WriteFile(path, pdf);
+  if (!file->status) return file->status;  // never cancelled: every page is there
+  return WriteFile(path, file->bytes);
 }
 
 rtl::Status WriteSvg(const report::PreparedPage& page, const std::string& path,

@@ -35,15 +35,6 @@ struct RenderOptions {
 void DrawPage(cairo_t* cr, const report::PreparedPage& page, const RenderOptions& options = {});
 void DrawPage(Canvas& canvas, const report::PreparedPage& page, const RenderOptions& options = {});
 
-// cairo marks every PDF page a transparency group. Ghostscript, which turns PDF into a printer's
-// dots in CUPS, then composites the whole page and halftones its shaded edges: on a 1-bit label
-// printer thin bars lose dots and glyphs get speckled. Labels hold nothing transparent, so the
-// marks are blanked out, by spaces of the same length so that the cross-reference table holds.
-void DropPageGroups(std::string& pdf);
-
-// A PDF surface of `width` by `height` that writes into `pdf`.
-rtl::UniqueSurface CreatePdfSurface(std::string& pdf, rtl::Length width, rtl::Length height);
-
 // One page of a vector document (PDF, PostScript): the label's page, where it lies on the document
 // page, and how it is drawn.
 struct DocumentPage {
@@ -59,9 +50,15 @@ struct DocumentPage {
 bool DrawDocument(cairo_t* cr, std::size_t count,
                   const std::function<std::optional<DocumentPage>(std::size_t)>& next);
 
-// The PDF of `count` pages as `next(i)` describes page i, from our own PDF writer: nothing when
-// `next` answers nothing (a cancelled job), empty when the writer leaves the drawing to cairo.
-std::optional<std::string> WritePdfDocument(
+// A PDF document, and whether it could be drawn.
+struct PdfFile {
+  rtl::Status status = rtl::Status::Done();
+  std::string bytes;
+};
+
+// The PDF of `count` pages as `next(i)` describes page i: our own PDF writer's, or cairo's where
+// ours leaves the drawing to it. Nothing when `next` answers nothing (a cancelled job).
+std::optional<PdfFile> WritePdfDocument(
     std::size_t count, const std::function<std::optional<DocumentPage>(std::size_t)>& next);
 
 // Output files, as copy `copyName` of the label. What was left out of the drawing (a picture too
