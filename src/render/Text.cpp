@@ -1,14 +1,17 @@
 #include "render/Text.h"
 
 #include <fontconfig/fontconfig.h>
+#include <hb-ot.h>
 #include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 #include "render/HtmlTags.h"
 #include "render/RichText.h"
@@ -207,6 +210,27 @@ int WidestLine(PangoLayout* layout) {
   return widest;
 }
 
+// Whether a line of `layout` wider than `width` (pango units) could break at a space or another
+// break between words.
+bool BreaksPastEdge(PangoLayout* layout, int width) {
+  const char* text = pango_layout_get_text(layout);
+  int count = 0;
+  const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(layout, &count);
+  const rtl::UniqueLayoutIter iter(pango_layout_get_iter(layout));
+  do {
+    PangoRectangle logical;
+    pango_layout_iter_get_line_extents(iter.get(), nullptr, &logical);
+    if (logical.x + logical.width <= width) continue;
+    const PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter.get());
+    const glong first = g_utf8_pointer_to_offset(text, text + line->start_index);
+    const glong last = g_utf8_pointer_to_offset(text, text + line->start_index + line->length);
+    for (glong i = first + 1; i < last && i < count; ++i) {
+      if (attrs[i].is_line_break) return true;
+    }
+  } while (pango_layout_iter_next_line(iter.get()));
+  return false;
+}
+
 // The start of the character at or before `index`.
 std::size_t CharStart(const std::string& text, std::size_t index) {
   while (index > 0 && index < text.size() && (text[index] & 0xC0) == 0x80) --index;
@@ -231,10 +255,54 @@ void SetAlignment(PangoLayout* l, report::HAlign align) {
   }
 }
 
+namespace {
+
+// The cell height of the face pango draws `font` in, in ems: its ascent and descent as Windows
+// measures them (OS/2's usWinAscent and usWinDescent), else as the face's horizontal header has
+// them.
+double CellPerEm(const report::Font& font) {
+  static std::mutex mutex;
+  static std::map<std::tuple<std::string, bool, bool>, double> cells;
+  const auto key = std::make_tuple(font.name, (font.style & report::kBold) != 0,
+                                   (font.style & report::kItalic) != 0);
+  const std::lock_guard lock(mutex);
+  if (const auto found = cells.find(key); found != cells.end()) return found->second;
+  SetUpFonts();
+  PangoFontMap* map = pango_cairo_font_map_get_default();
+  const rtl::UniqueObject<PangoContext> context(pango_font_map_create_context(map));
+  report::Font em = font;
+  em.height = -100;
+  const rtl::UniqueObject<PangoFont> loaded(
+      pango_font_map_load_font(map, context.get(), Describe(em).get()));
+  double cell = 1.2;  // no face at all
+  if (loaded) {
+    hb_face_t* face = hb_font_get_face(pango_font_get_hb_font(loaded.get()));
+    const rtl::UniqueHbFont units(hb_font_create(face));  // scaled to the face's units per em
+    hb_position_t ascent = 0, descent = 0;
+    if (!hb_ot_metrics_get_position(units.get(), HB_OT_METRICS_TAG_HORIZONTAL_CLIPPING_ASCENT,
+                                    &ascent) ||
+        !hb_ot_metrics_get_position(units.get(), HB_OT_METRICS_TAG_HORIZONTAL_CLIPPING_DESCENT,
+                                    &descent)) {
+      hb_ot_metrics_get_position_with_fallback(units.get(), HB_OT_METRICS_TAG_HORIZONTAL_ASCENDER,
+                                               &ascent);
+      hb_ot_metrics_get_position_with_fallback(units.get(), HB_OT_METRICS_TAG_HORIZONTAL_DESCENDER,
+                                               &descent);
+      descent = -descent;
+    }
+    const double total = static_cast<double>(ascent) + descent;
+    if (total > 0) cell = total / std::max(1u, hb_face_get_upem(face));
+  }
+  cells.emplace(key, cell);
+  return cell;
+}
+
+}  // namespace
+
 // A font height in pixels at 96 per inch (our units): negative is the character height without
-// internal leading, which is the em size; positive is the cell height, about 1.2 em.
+// internal leading, which is the em size; positive is the cell height, as Windows' font mapper
+// takes it.
 double EmSize(const report::Font& font) {
-  const double em = font.height < 0 ? -font.height : font.height / 1.2;
+  const double em = font.height < 0 ? -font.height : font.height / CellPerEm(font);
   return std::clamp(em, 0.5, 2000.0);
 }
 
@@ -276,11 +344,21 @@ rtl::UniqueLayout TextContext::TextLayout(const report::View& view, const Styled
   }
   pango_layout_set_spacing(l, static_cast<int>(m.lineSpacing * PANGO_SCALE));
   SetContent(l, text, begin, end);
+  // The slack may keep a line whole only where it then lies within the box's outer edges: one
+  // that would run past them breaks at its last space instead, and loses no character to the
+  // clip. A single word with nowhere to break stays whole, as breaking it would hide its end.
+  if (m.wordWrap) {
+    const double inside = InsideWidth(m, boxWidth);
+    const int outer = static_cast<int>(std::max(boxWidth, inside) * PANGO_SCALE);
+    if (pango_layout_get_width(l) > outer && BreaksPastEdge(l, outer)) {
+      pango_layout_set_width(l, outer);
+    }
+  }
   return layout;
 }
 
 TextContext::Fit TextContext::FitLines(const report::View& view, const StyledText& text,
-                                       double boxWidth, double limit) {
+                                       double boxWidth, double limit, double skip) {
   // Pango measures the rest of a paragraph again for every line it breaks, so a long word in a
   // narrow box costs time by the square of its length. The text is laid out a piece at a time
   // instead, each piece starting where a line does. The last two lines of a piece may still
@@ -318,11 +396,19 @@ TextContext::Fit TextContext::FitLines(const report::View& view, const StyledTex
         top = lineTop;
         break;
       }
-      fit.height = lineTop + static_cast<double>(line.height) / PANGO_SCALE;
-      ++fit.lines;
-      if (!pango_layout_iter_next_line(iter.get())) {
+      const double lineBottom = lineTop + static_cast<double>(line.height) / PANGO_SCALE;
+      const bool last = !pango_layout_iter_next_line(iter.get());
+      if (lineBottom > skip || (last && fit.lines == 0)) {
+        if (fit.lines == 0) {
+          fit.begin = start;
+          fit.top = lineTop;
+        }
+        fit.height = lineBottom;
+        ++fit.lines;
+      }
+      if (last) {
         fit.end = size;
-        if (begin == 0) fit.layout = std::move(layout);
+        if (begin == 0 && fit.begin == 0) fit.layout = std::move(layout);
         return fit;
       }
     }
@@ -372,23 +458,29 @@ void TextContext::DrawText(const report::View& view, const std::string& text) {
   // Lines that start below the box are left out, and never laid out; the first line shows in any
   // case. A last line that only partly fits shows, clipped at the box's edge, as the designer's
   // preview has it.
+  constexpr double kNoLimit = std::numeric_limits<double>::infinity();
   const double height = boxHeight - 2 * m.gapY;
   const StyledText styled = StyleText(view, text);
   // Unclipped text runs on past the box.
-  Fit fit = FitLines(view, styled, boxWidth,
-                     m.clipped ? height : std::numeric_limits<double>::infinity());
+  Fit fit = FitLines(view, styled, boxWidth, m.clipped ? height : kNoLimit);
+  // Where the first line's top goes. Lines taller than the box together keep their alignment:
+  // centred ones are cut evenly above and below, bottom ones keep the last line at the box's foot,
+  // and lines that would show above the box are left out like those below it.
+  double y = m.gapY;
+  if (m.vAlign != report::VAlign::Top) {
+    const bool more = fit.end < styled.text.size();
+    const double whole = more ? FitLines(view, styled, boxWidth, kNoLimit).height : fit.height;
+    y = m.vAlign == report::VAlign::Center ? (boxHeight - whole) / 2 : boxHeight - m.gapY - whole;
+    if (m.clipped && (more || y < m.gapY)) {
+      fit = FitLines(view, styled, boxWidth, boxHeight - m.gapY - y, m.gapY - y);
+    }
+  }
+  y += fit.top;
   // Most texts are one piece: its layout is the one to draw.
   const rtl::UniqueLayout layout =
-      fit.layout ? std::move(fit.layout) : TextLayout(view, styled, 0, fit.end, boxWidth);
+      fit.layout ? std::move(fit.layout) : TextLayout(view, styled, fit.begin, fit.end, boxWidth);
   PangoLayout* l = layout.get();
 
-  // Lines taller than the box together start at its top whatever the alignment: what overflows
-  // is cut below.
-  double y = m.gapY;
-  if (fit.lines == 1 || fit.height <= height) {
-    if (m.vAlign == report::VAlign::Center) y = (boxHeight - fit.height) / 2;
-    if (m.vAlign == report::VAlign::Bottom) y = boxHeight - m.gapY - fit.height;
-  }
   // Lines were broken with some slack: they are aligned in the box's inside, or in the longest
   // line's width where that is wider (the breaks stay where they are).
   const int widest = WidestLine(l);

@@ -4,6 +4,7 @@
 #include <cairo.h>
 #include <pango/pango.h>
 
+#include <limits>
 #include <string>
 
 #include "render/Canvas.h"
@@ -59,16 +60,18 @@ class TextContext {
   // The bytes [begin, end) of `text` laid out in the box of `view`, `boxWidth` wide.
   rtl::UniqueLayout TextLayout(const report::View& view, const StyledText& text, std::size_t begin,
                                std::size_t end, double boxWidth);
-  // The lines of `text` that start above `limit` units (the first line in any case): where they
-  // end in the text, how many there are and how high they are.
+  // The lines of `text` that start above `limit` units and end below `skip` units, measured from
+  // the first line's top (one line in any case): where they begin and end in the text, how many
+  // there are, where the first starts and where the last ends.
   struct Fit {
-    std::size_t end = 0;
+    std::size_t begin = 0, end = 0;
     int lines = 0;
-    double height = 0;
+    double top = 0, height = 0;
     // The layout of [0, end) when one piece held all of it, as TextLayout makes it; else null.
     rtl::UniqueLayout layout;
   };
-  Fit FitLines(const report::View& view, const StyledText& text, double boxWidth, double limit);
+  Fit FitLines(const report::View& view, const StyledText& text, double boxWidth, double limit,
+               double skip = -std::numeric_limits<double>::infinity());
   // Text turned by an angle that is no multiple of 90°, about the origin of the user space.
   void DrawSlanted(const report::View& view, const std::string& text);
   Canvas& canvas_;

@@ -19,6 +19,9 @@
 #if __has_include(<pango/pangocairo.h>)
 #include <pango/pangocairo.h>
 #endif
+#if __has_include(<hb.h>)
+#include <hb.h>
+#endif
 #if __has_include(<gdk-pixbuf/gdk-pixbuf.h>)
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #endif
@@ -113,6 +116,10 @@ using UniqueFontDescription = Unique<PangoFontDescription, pango_font_descriptio
 using UniqueAttrList = Unique<PangoAttrList, pango_attr_list_unref>;
 using UniqueLayoutIter = Unique<PangoLayoutIter, pango_layout_iter_free>;
 using UniqueLayout = UniqueObject<PangoLayout>;
+#endif
+
+#if __has_include(<hb.h>)
+using UniqueHbFont = Unique<hb_font_t, hb_font_destroy>;
 #endif
 
 #if __has_include(<gdk-pixbuf/gdk-pixbuf.h>)

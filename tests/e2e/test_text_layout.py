@@ -48,6 +48,72 @@ class TextLayoutTest(RenderCase):
                     self.assertGreaterEqual(words[0][1], left - 0.5, "inside the box")
                     self.assertLessEqual(words[-1][3], left + width + 0.5, "inside the box")
 
+    def test_a_line_kept_whole_never_runs_past_its_box(self):
+        # Each is 1 to 5 % wider than its box's inside and wider than the whole box: breaking at
+        # its last space is the only way to lose no character at the box's edges. Two lines high.
+        rows = [
+            # (text, font, size, box width, more)
+            ("DEBE CONSERVAR Y  PRESENTAR ESTE RESULTADO AL MOMENTO DE UN PR\u00d3XIMO ESTUDIO",
+             "Calibri", -13, 332.599, 'HAlign="haCenter" VAlign="vaCenter"'),
+            ("HHHHHHHHHH HHH", "Arial", -20, 190, ""),
+            ("HHHHHHHHHH HHH", "Arial", -20, 190, 'HAlign="haRight"'),
+            ("HHHHHHHHHH HHH", "Arial", -20, 190, 'HAlign="haCenter"'),
+        ]
+        for text, font, size, width, more in rows:
+            with self.subTest(text=text, more=more):
+                left = 20
+                words, _ = self.words(template([memo("M", text, left, 10, width, 50, more, font,
+                                                     size)], 100, 30))
+                self.assertEqual(" ".join(w[0] for w in words), " ".join(text.split()))
+                for word in words:
+                    self.assertGreaterEqual(word[1], left - 0.5, word)
+                    self.assertLessEqual(word[3], left + width + 0.5, word)
+                self.assertGreater(words[-1][2], words[0][4] - 1, "the last word on a line below")
+
+    def test_vertical_alignment_holds_when_the_lines_overflow(self):
+        # Three lines of 14.9 units, 2 apart, in a box one line high (16 inside): the top line
+        # shows at the top, the middle one centred, the last one at the foot; none other shows.
+        top, height = 10, 18
+        rows = [("", "ONE"), ('VAlign="vaCenter"', "TWO"), ('VAlign="vaBottom"', "THREE")]
+        for more, shown in rows:
+            with self.subTest(more=more):
+                data = template([memo("M", "ONE&#13;&#10;TWO&#13;&#10;THREE", 20, top, 150,
+                                      height, more)], 60, 20)
+                words, _ = self.words(data)
+                self.assertEqual([w[0] for w in words], [shown])
+                px = self.png(data, 192)
+                ink = [y / 2 for y, row in enumerate(px) if any(min(p) < 128 for p in row)]
+                self.assertGreaterEqual(min(ink), top)
+                self.assertLessEqual(max(ink), top + height)
+                if shown == "TWO":
+                    self.assertAlmostEqual((min(ink) + max(ink)) / 2, top + height / 2, delta=1.5)
+        # Two lines centred in one line's height: cut evenly above and below.
+        data = template([memo("M", "HHH&#13;&#10;HHH", 20, top, 150, 15, 'VAlign="vaCenter"',
+                              size=-20)], 60, 20)
+        px = self.png(data, 192)
+        ink = [y for y, row in enumerate(px) if any(min(p) < 128 for p in row)]
+        self.assertEqual((min(ink), max(ink)), (2 * top, 2 * (top + 15) - 1), "ink to both edges")
+        gap = [y for y in range(min(ink), max(ink)) if y not in ink]
+        self.assertAlmostEqual(sum(gap) / len(gap) / 2, top + 7.5, delta=1, msg="gap centred")
+
+    def test_a_positive_font_height_is_the_cell_height(self):
+        # Windows takes a positive height as the font's ascent plus descent (its OS/2 table's
+        # usWinAscent and usWinDescent): 40 is an em of 35.8 units in Arial, 32.8 in Calibri.
+        rows = [("Arial", 40, -36, -33), ("Calibri", 40, -33, -36),
+                ("Times New Roman", 40, -36, -33)]
+
+        def cap_height(font, size):
+            px = self.png(template([memo("M", "HHHH", 10, 10, 200, 60, "", font, size)], 60, 25),
+                          300)
+            ink = [y for y, row in enumerate(px) if any(min(p) < 128 for p in row)]
+            return max(ink) - min(ink) + 1
+
+        for font, positive, same, other in rows:
+            with self.subTest(font=font):
+                drawn = cap_height(font, positive)
+                self.assertAlmostEqual(drawn, cap_height(font, same), delta=1)
+                self.assertGreater(abs(drawn - cap_height(font, other)), 4)
+
     def test_html_tags_take_effect_and_never_print(self):
         # Each text shows its words and no tag; the word RED is drawn in red.
         rows = [
