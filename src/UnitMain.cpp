@@ -153,7 +153,8 @@ void TForm1::FormCreate(TForm1* /*Sender*/) {
   TemplateStream.Rewind();
 
   const std::string recordAddress = "http://" + ServerHost + ":" + ServerPort + kLabelPath +
-                                    "?userid=" + userid + "&id=" + LabelId;
+                                    "?userid=" + uri::EncodeQueryValue(userid) +
+                                    "&id=" + uri::EncodeQueryValue(LabelId);
   const std::string templateBytes = TemplateStream.ReadToEnd();
   // An inherited template's parents lie beside it on the server, and are kept beside it here
   // under the same rules, each held until the job ends.

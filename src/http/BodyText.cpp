@@ -92,6 +92,13 @@ std::string DecodeAscii(std::string_view body) {
 
 std::string BodyToText(std::string_view body, const std::optional<std::string>& contentType) {
   if (body.empty()) return std::string();
+  // Servers and frameworks label JSON text/html, text/plain, octet-stream or a wrong charset by
+  // default, and Windows editors start it with a byte-order mark; JSON is UTF-8 whatever the
+  // label. (A NUL byte is no JSON: it is UTF-16 or worse, left to its label.)
+  if (std::string_view bare = body.starts_with(kUtf8Bom) ? body.substr(kUtf8Bom.size()) : body;
+      rtl::IsValidUtf8(bare) && bare.find('\0') == std::string_view::npos) {
+    return std::string(bare);
+  }
   const MediaType media = ParseMediaType(contentType.value_or(""));
   std::optional<std::string> charset;
   if (const auto it = media.params.find("charset");

@@ -201,7 +201,7 @@ class BrowserTest(unittest.TestCase):
         self.assertIn(PATIENT, texts[0])
         # Only the label server's own page opened Quenlap.
         self.assertEqual([r.target for r in self.desk.server.requests if "?userid=" in r.target],
-                         ["/morvik/tools/label/?userid=o'brien jr&id=77"])
+                         ["/morvik/tools/label/?userid=o%27brien%20jr&id=77"])
 
     def test_firefox_esr(self):
         self.check_browser("firefox")

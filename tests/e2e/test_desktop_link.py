@@ -67,7 +67,7 @@ class DesktopLinkTest(unittest.TestCase):
                 self.assertEqual(code, 0, err)
                 self.assertEqual([r.target for r in self.desk.server.requests],
                                  ["/morvik/tools/label/label.fr3",
-                                  "/morvik/tools/label/?userid=o'brien jr&id=77"])
+                                  "/morvik/tools/label/?userid=o%27brien%20jr&id=77"])
                 texts = self.desk.cups.texts()
                 self.assertEqual(len(texts), 1)
                 printed.append(texts[0])

@@ -79,17 +79,25 @@ class ExchangeTest(unittest.TestCase):
                                  ["127.0.0.2", "127.0.0.2"])
 
     def test_names_and_user_ids_reach_the_server_as_written(self):
+        # The template's name goes as the link writes it; the user id and the id are encoded, so
+        # that the server decodes exactly what the link said.
         server = self.serve()
         rows = [
             ("123/my%20label.fr3?userid=jdoe", "/morvik/tools/label/my%20label.fr3",
              "/morvik/tools/label/?userid=jdoe&id=123"),
             ("123/l.fr3?userid=ana+mar%C3%ADa", "/morvik/tools/label/l.fr3",
-             "/morvik/tools/label/?userid=ana mar?a&id=123"),
+             "/morvik/tools/label/?userid=ana%20mar%C3%ADa&id=123"),
+            ("123/l.fr3?userid=j%20doe", "/morvik/tools/label/l.fr3",
+             "/morvik/tools/label/?userid=j%20doe&id=123"),
             ("123/l.fr3?userid=a%26b%3Dc", "/morvik/tools/label/l.fr3",
-             "/morvik/tools/label/?userid=a&b=c&id=123"),
-            ("123/l.fr3?userid=a%23b", "/morvik/tools/label/l.fr3", "/morvik/tools/label/?userid=a"),
+             "/morvik/tools/label/?userid=a%26b%3Dc&id=123"),
+            ("123/l.fr3?userid=a%23b", "/morvik/tools/label/l.fr3",
+             "/morvik/tools/label/?userid=a%23b&id=123"),
+            # A character the link does not escape keeps its low byte, which is no UTF-8.
             ("123/l.fr3?userid=\u00f1", "/morvik/tools/label/l.fr3",
-             "/morvik/tools/label/?userid=?&id=123"),
+             "/morvik/tools/label/?userid=%EF%BF%BD&id=123"),
+            ("123/l.fr3?userid=jos%C3%A9", "/morvik/tools/label/l.fr3",
+             "/morvik/tools/label/?userid=jos%C3%A9&id=123"),
             ("123/l.fr3", "/morvik/tools/label/l.fr3", "/morvik/tools/label/?userid=&id=123"),
             ("l.fr3?userid=u", "/morvik/tools/label/l.fr3", "/morvik/tools/label/?userid=u&id="),
         ]
@@ -101,6 +109,27 @@ class ExchangeTest(unittest.TestCase):
                                  [template_target, record_target])
         self.assertTrue((self.app.folder / "my%20label.fr3").is_file(),
                         "the local copy keeps the escape in its name")
+
+    def test_a_utf8_record_reads_whatever_its_label_and_byte_order_mark(self):
+        # Without a display the job ends at the print dialog (exit 2) once the record was read;
+        # a record it cannot read ends it with exit 1.
+        bom = b"\xef\xbb\xbf"
+        rows = [
+            ("application/json", bom + RECORD),
+            ("text/html", bom + RECORD),
+            ("application/json; charset=iso-8859-1", RECORD),
+            ("text/plain", RECORD),
+            ("application/octet-stream", RECORD),
+            ("application/json; charset=iso-8859-1", RECORD.decode("utf-8").encode("latin-1")),
+        ]
+        for content_type, body in rows:
+            with self.subTest(content_type=content_type, body=body[:3]):
+                def answer(request, content_type=content_type, body=body):
+                    if request.target.startswith("/morvik/tools/label/?"):
+                        return Answer(headers=(("Content-Type", content_type),), body=body)
+                    return plain(request)
+                code, _, err = self.run_job(self.link(self.serve(answer), "1/label.fr3"))
+                self.assertEqual(code, 2, err)
 
     def test_cookie_set_with_the_template_reaches_the_record_request(self):
         def answer(request):

@@ -91,5 +91,22 @@ TEST(UriTest, UrlDecodeReadsEscapesThenUtf8) {
   }
 }
 
+TEST(UriTest, EncodeQueryValueRoundTripsEveryByte) {
+  const DecodeRow rows[] = {
+      {"jdoe", "jdoe", "plain"},
+      {"A-z.0_9~", "A-z.0_9~", "unreserved characters stay"},
+      {"j doe", "j%20doe", "space"},
+      {"a&b=c", "a%26b%3Dc", "separators of the query"},
+      {"a#b?c/d+e%f", "a%23b%3Fc%2Fd%2Be%25f", "fragment, query, path, plus and percent"},
+      {"jos\xC3\xA9", "jos%C3%A9", "UTF-8 bytes one by one"},
+      {"o'brien", "o%27brien", "quote"},
+      {"", "", "empty"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    EXPECT_EQ(EncodeQueryValue(rows[i].item), rows[i].text) << "row " << i << ": " << rows[i].why;
+    EXPECT_EQ(UrlDecode(EncodeQueryValue(rows[i].item)), rows[i].item) << "row " << i;
+  }
+}
+
 }  // namespace
 }  // namespace quenlap::uri
