@@ -150,6 +150,7 @@ void TForm1::FormCreate(TForm1* /*Sender*/) {
   IdHTTP.Get(
       templateAddress, [&](std::string_view bytes) { TemplateStream.Write(bytes); },
       kTemplateLimit);
+  TemplateStream.Commit();
   TemplateStream.Rewind();
 
   const std::string recordAddress = "http://" + ServerHost + ":" + ServerPort + kLabelPath +
@@ -176,6 +177,7 @@ void TForm1::FormCreate(TForm1* /*Sender*/) {
     IdHTTP.Get(
         "http://" + ServerHost + ":" + ServerPort + kLabelPath + name,
         [&](std::string_view bytes) { stream.Write(bytes); }, kTemplateLimit);
+    stream.Commit();
     stream.Rewind();
     Application.SetStep(loading);
     return {stream.ReadToEnd(), ""};

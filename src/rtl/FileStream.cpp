@@ -70,14 +70,15 @@ FileStream FileStream::Create(const std::string& path) {
     const int error = errno;
     FailCreate(path, error == ELOOP ? "It is a symbolic link" : SystemText(error));
   }
-  FileStream stream(fd, path);
+  FileStream stream(fd, path, !existed);
   struct stat st;
   if (fstat(fd, &st) != 0) FailCreate(path, SystemText(errno));
   if (!S_ISREG(st.st_mode)) FailCreate(path, "It is not a regular file");
-  // Lock before emptying: the other job's template must stay whole while it prints. A file
-  // another job has just created is in use, whatever bits its file system reports.
+  // The other job's template must stay whole while it prints. A file another job has just
+  // created is in use, whatever bits its file system reports.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
+    stream.created_ = false;  // the other job's
     FailCreate(
         path, error == EWOULDBLOCK ? "The file is in use by another label job" : SystemText(error));
   }
@@ -87,13 +88,35 @@ FileStream FileStream::Create(const std::string& path) {
   }
   // Another name for the same file may stand outside the folder: writing would change it there.
   if (st.st_nlink > 1) FailCreate(path, "It is a hard link");
-  if (ftruncate(fd, 0) != 0) FailCreate(path, SystemText(errno));
+
+  // The new content goes beside it, hidden, in the same folder so that it can take its place.
+  const std::size_t slash = path.rfind('/');
+  std::string next = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".XXXXXX";
+  const int nextFd = mkostemp(next.data(), O_CLOEXEC);
+  if (nextFd < 0) FailCreate(path, SystemText(errno));
+  stream.next_.reset(nextFd);
+  stream.nextPath_ = std::move(next);
+  if (fchmod(nextFd, 0644) != 0 || flock(nextFd, LOCK_EX | LOCK_NB) != 0) {
+    FailCreate(path, SystemText(errno));
+  }
   return stream;
+}
+
+FileStream::FileStream(FileStream&& other) noexcept
+    : fd_(std::move(other.fd_)),
+      next_(std::move(other.next_)),
+      path_(std::move(other.path_)),
+      nextPath_(std::exchange(other.nextPath_, std::string())),
+      created_(std::exchange(other.created_, false)) {}
+
+FileStream::~FileStream() {
+  if (!nextPath_.empty()) unlink(nextPath_.c_str());
+  if (created_) unlink(path_.c_str());
 }
 
 void FileStream::Write(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = write(fd_.get(), bytes.data(), bytes.size());
+    const ssize_t n = write(next_.get(), bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       FailIo(path_, "Cannot write to");
@@ -102,15 +125,21 @@ void FileStream::Write(std::string_view bytes) {
   }
 }
 
+void FileStream::Commit() {
+  if (rename(nextPath_.c_str(), path_.c_str()) != 0) FailIo(path_, "Cannot write to");
+  nextPath_.clear();
+  created_ = false;
+}
+
 void FileStream::Rewind() {
-  if (lseek(fd_.get(), 0, SEEK_SET) < 0) FailIo(path_, "Cannot rewind");
+  if (lseek(next_.get(), 0, SEEK_SET) < 0) FailIo(path_, "Cannot rewind");
 }
 
 std::string FileStream::ReadToEnd() {
   std::string bytes;
   char buffer[65536];
   for (;;) {
-    const ssize_t n = read(fd_.get(), buffer, sizeof buffer);
+    const ssize_t n = read(next_.get(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
       FailIo(path_, "Cannot read");

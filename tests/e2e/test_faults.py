@@ -23,6 +23,7 @@ import unittest
 from label_server import Answer, LabelServer
 from quenlap_e2e import Installed, PrintSystem, Xvfb, finish
 
+# The template an earlier job kept: a download that fails leaves it as it was.
 OLD = b'<?xml version="1.0" encoding="utf-8"?>\r\n<TfrxReport Version="6.9.12"/><!-- yesterday -->'
 TEMPLATE = (b'<?xml version="1.0" encoding="utf-8"?>\r\n<TfrxReport Version="6.9.12">'
             b'<Datasets><item DataSetName="FR1"/></Datasets>'
@@ -140,20 +141,12 @@ class SilentNameServer:
 
 
 @dataclasses.dataclass
-class Prefix:
-    """The template file holds the start of `body`: at least `least` bytes, at most `most`."""
-    body: bytes
-    least: int
-    most: int
-
-
-@dataclasses.dataclass
 class Row:
     name: str
     errors: tuple           # its messages: standard error's lines, or on a desk the boxes' texts
     step: str               # the line under the first message: the step it ended (None: none)
     code: int
-    state: object           # the template file afterwards: None (absent), bytes, or a Prefix
+    state: object           # the template file afterwards: None (absent) or bytes
     answer: object = None   # the label server's answers (see serving)
     raw: object = None      # or a RawServer behaviour
     link: str = "lbl://{host}:{port}/1/label.fr3?userid=jdoe"
@@ -408,30 +401,30 @@ def rows():
               "302": "302 Found", "401": "401 Unauthorized"}
     table = [
         Row("server refuses", ("Socket Error # 111\r\nConnection refused.",),
-            DOWNLOADING.replace("{port}", str(free_port)).replace("{host}", "127.0.0.1"), 1, b"",
+            DOWNLOADING.replace("{port}", str(free_port)).replace("{host}", "127.0.0.1"), 1, OLD,
             link="lbl://127.0.0.1:%d/1/label.fr3" % free_port),
         Row("host unknown", ("Socket Error # 11001\r\nHost not found.",),
-            "While downloading the label template label.fr3 from no..such.host:81.", 1, b"",
+            "While downloading the label template label.fr3 from no..such.host:81.", 1, OLD,
             link="lbl://no..such.host:81/1/label.fr3"),
         Row("no host in the link", ("A Host is required.",),
-            "While downloading the label template label.fr3 from :81.", 1, b"",
+            "While downloading the label template label.fr3 from :81.", 1, OLD,
             link="lbl://:81/1/label.fr3"),
         Row("host-name lookup never answers",
             ("Socket Error # 11002\r\nThe host name lookup took longer than 10 seconds.",),
-            "While downloading the label template label.fr3 from label.quenlap.test:81.", 1, b"",
+            "While downloading the label template label.fr3 from label.quenlap.test:81.", 1, OLD,
             link="lbl://label.quenlap.test:81/1/label.fr3", before=lookup_hangs),
-        Row("server never answers", ("Read timed out.",), DOWNLOADING, 1, b"", raw=never_answers,
+        Row("server never answers", ("Read timed out.",), DOWNLOADING, 1, OLD, raw=never_answers,
             requests=1, timeout=120),
         Row("server trickles", ("The label server took longer than 2 minutes to answer.",),
-            DOWNLOADING, 1, Prefix(TEMPLATE * 10, 100, 125), raw=trickles, requests=1,
+            DOWNLOADING, 1, OLD, raw=trickles, requests=1,
             timeout=180),
-        Row("closes mid-header (template)", (CLOSED,), DOWNLOADING, 1, b"",
+        Row("closes mid-header (template)", (CLOSED,), DOWNLOADING, 1, OLD,
             serving(Answer(raw=b"HTTP/1.1 200 OK\r\nContent-")), requests=1),
         Row("closes mid-header (record)", (CLOSED,), FETCHING, 1, TEMPLATE,
             serving(record=Answer(raw=b"HTTP/1.1 200 OK\r\nContent-")), requests=2),
-        Row("closes mid-body", (CLOSED,), DOWNLOADING, 1, TEMPLATE[:20],
+        Row("closes mid-body", (CLOSED,), DOWNLOADING, 1, OLD,
             serving(Answer(body=TEMPLATE, cut_after=20)), requests=1),
-        Row("closes mid-chunk", (CLOSED,), DOWNLOADING, 1, TEMPLATE[:17], serving(chunked),
+        Row("closes mid-chunk", (CLOSED,), DOWNLOADING, 1, OLD, serving(chunked),
             requests=1),
     ]
     for code, line in status.items():
@@ -439,7 +432,7 @@ def rows():
         failure = Answer(line, headers, b"<html>" + line.encode() + b"</html>")
         table += [
             # The same status line on either request: the line under it tells them apart.
-            Row(code + " on the template", ("HTTP/1.1 %s." % line,), DOWNLOADING, 1, b"",
+            Row(code + " on the template", ("HTTP/1.1 %s." % line,), DOWNLOADING, 1, OLD,
                 serving(failure), requests=1),
             Row(code + " on the record", ("HTTP/1.1 %s." % line,), FETCHING, 1, TEMPLATE,
                 serving(record=failure), requests=2),
@@ -448,8 +441,7 @@ def rows():
         Row("200 with an HTML page as the template",
             ("The file is not a report template.", NO_DISPLAY), LOADING, 2, HTML,
             serving(Answer(body=HTML)), requests=2),
-        Row("oversized template", ("The label template is larger than 16 MiB.",), DOWNLOADING, 1,
-            Prefix(b"<" + b" " * (16 * MIB), 1, 16 * MIB),
+        Row("oversized template", ("The label template is larger than 16 MiB.",), DOWNLOADING, 1, OLD,
             serving(Answer(body=b"<" + b" " * (16 * MIB), framing="close")), requests=1),
         Row("oversized record", ("The label record is larger than 1 MiB.",), FETCHING, 1, TEMPLATE,
             serving(record=Answer(body=b"{" + b" " * MIB)), requests=2),
@@ -540,11 +532,7 @@ class FaultTableTest(unittest.TestCase):
                 + ("quenlap: " + detail + "\n" if detail else "") for text, detail in messages)
             self.assertEqual(seen.err, expected)
         self.assertEqual(seen.code, row.code)
-        if isinstance(row.state, Prefix):
-            self.assertIsNotNone(seen.state, "the template file is there")
-            self.assertTrue(row.state.least <= len(seen.state) <= row.state.most, len(seen.state))
-            self.assertTrue(row.state.body.startswith(seen.state), "only what the server sent")
-        elif row.state is None:
+        if row.state is None:
             self.assertIsNone(seen.state, "no template file")
         else:
             self.assertEqual(seen.state, row.state)

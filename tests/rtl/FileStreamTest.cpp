@@ -64,23 +64,45 @@ class FileStreamTest : public testing::Test {
   fs::path folder_;
 };
 
-TEST_F(FileStreamTest, CreatesEmptiesWritesAndRewinds) {
+TEST_F(FileStreamTest, TheNewContentTakesThePlaceOnlyWhenCommitted) {
   const fs::path path = folder_ / "label.fr3";
-  std::ofstream(path) << "an older template, longer than the new one";
+  const std::string older = "an older template, longer than the new one";
+  std::ofstream(path) << older;
   {
     FileStream stream = FileStream::Create(path);
-    EXPECT_EQ(Slurp(path), "") << "emptied on creation";
     stream.Write("<TfrxReport/>");
+    EXPECT_EQ(Slurp(path), older) << "the kept copy stays while the new one arrives";
+    stream.Commit();
     stream.Rewind();
     EXPECT_EQ(stream.ReadToEnd(), "<TfrxReport/>");
+    EXPECT_EQ(Slurp(path), "<TfrxReport/>");
   }
   EXPECT_EQ(Slurp(path), "<TfrxReport/>") << "left on disk";
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), {}), 1) << "nothing else beside it";
+}
+
+TEST_F(FileStreamTest, ADownloadThatFailsLeavesWhatWasThere) {
+  // A job that ends before committing (a 404, a dead server, a body cut short) leaves the kept
+  // copy byte for byte, and no file where there was none.
+  const fs::path path = folder_ / "label.fr3";
+  {
+    FileStream stream = FileStream::Create(path);
+    stream.Write("half a temp");
+  }
+  EXPECT_FALSE(fs::exists(path)) << "no empty file where there was none";
+  std::ofstream(path) << "the last good template";
+  {
+    FileStream stream = FileStream::Create(path);
+    stream.Write("half a temp");
+  }
+  EXPECT_EQ(Slurp(path), "the last good template");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), {}), 1) << "nothing else beside it";
 }
 
 TEST_F(FileStreamTest, NewFilesAreNotExecutable) {
   const fs::path path = folder_ / "new.fr3";
   const mode_t old = umask(0);
-  { FileStream::Create(path); }
+  FileStream::Create(path).Commit();
   umask(old);
   EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
@@ -111,6 +133,7 @@ TEST_F(FileStreamTest, OnFileSystemsWithoutPermissionsOnlyProgramsAreRefused) {
     try {
       FileStream stream = FileStream::Create(path);
       stream.Write("<TfrxReport/>");
+      stream.Commit();
     } catch (const EFCreateError& e) {
       failure = e.what();
     }
@@ -129,6 +152,7 @@ TEST_F(FileStreamTest, ASecondJobCannotTakeAFileInUse) {
   const fs::path path = folder_ / "label.fr3";
   FileStream first = FileStream::Create(path);
   first.Write("being printed");
+  first.Commit();
   EXPECT_EQ(Failure(path), "Cannot create file \"" + path.string() +
                                "\". The file is in use by another label job");
   EXPECT_EQ(Slurp(path), "being printed") << "the first job's file is untouched";
