@@ -8,7 +8,11 @@ namespace quenlap::report::detail {
 
 void ElementReader::ReadReport(const pugi::xml_node& root) {
   Attrs a(root);
-  argb_ = a.Bool("IsFMXReport").value_or(false);
+  // The cross-platform designer names its flag among the report options, older files bare; the
+  // attributes are all at hand here, before any colour of the report is read.
+  for (const char* flag : {"IsFMXReport", "ReportOptions.IsFMXReport"}) {
+    if (auto fmx = a.Bool(flag)) argb_ = *fmx;
+  }
   a.Set("Version", report_.version);
   PrintOptions& p = report_.printOptions;
   a.Set("PrintOptions.Printer", p.printer);

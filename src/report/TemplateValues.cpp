@@ -155,6 +155,11 @@ std::string RtfOfPropData(std::string_view hex) {
 
 std::string DecodePictureData(std::string_view hex) {
   const std::string b = rtl::BytesOfHex(hex);
+  // The cross-platform designer's stream: 03 "PNG", 0A (binary), a 32-bit count, the PNG alone.
+  if (b.size() >= 9 && b.starts_with(std::string_view("\x03PNG\x0A", 5))) {
+    const std::string_view png = std::string_view(b).substr(9, Le32(b, 5));
+    return IsImage(png) ? std::string(png) : std::string();
+  }
   // 04 "Data", 0A (binary), a 32-bit count, then the graphic class name and its data.
   std::size_t at = 0;
   if (b.size() < 10 || b[0] != 4 || b.compare(1, 4, "Data") != 0) {

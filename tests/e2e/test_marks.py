@@ -1,8 +1,9 @@
 """Highlights, arrows, check boxes, shadows and text spacing as quenlap-render draws them, read
 back with pdftotext and from the PNG's own pixels."""
+import struct
 import unittest
 
-from quenlap_e2e import RenderCase, pdf_words, read_png
+from quenlap_e2e import RenderCase, pdf_words, read_png, write_png
 from test_render import RECORD, UNIT_PT, memo, template
 
 GREY = (226, 226, 226)  # 14869218
@@ -205,9 +206,12 @@ class MarksTest(RenderCase):
                 else:
                     self.assertAlmostEqual(box[pinned], at, delta=5)
 
-    def test_cross_platform_designer_colours_are_alpha_red_green_blue(self):
+    def test_cross_platform_designer_colours_and_pictures(self):
         # -65536 is 0xFFFF0000, opaque red; -16776961 0xFF0000FF, blue; -16744448 0xFF008000,
-        # green; 0 has no alpha: no colour at all.
+        # green; 0 has no alpha: no colour at all. Its pictures are a stream 03 "PNG", 0A
+        # (binary), a 32-bit little-endian count and the PNG, here an orange one.
+        png = write_png(self.folder / "orange.png", 8, 8, (255, 128, 0))
+        picture = (b"\x03PNG\x0a" + struct.pack("<I", len(png)) + png).hex().upper()
         objects = [
             '<TfrxMemoView Name="T" Left="0" Top="0" Width="90" Height="30" Font.Name="Arial" '
             'Font.Height="-24" Font.Style="1" Font.Color="-65536" Font.Charset="1" '
@@ -216,20 +220,31 @@ class MarksTest(RenderCase):
             'Fill.BackColor="-16776961" Frame.Color="0" Frame.Width="4"/>',
             '<TfrxMemoView Name="F" Left="180" Top="0" Width="60" Height="40" Frame.Typ="15" '
             'Frame.Color="-16744448" Frame.Width="4" Fill.BackColor="0" Text=""/>',
+            '<TfrxPictureView Name="P" Left="260" Top="0" Width="40" Height="40" '
+            'Picture.PropData="%s"/>' % picture,
         ]
-        data = template(objects, 70, 15).replace(
-            b'<TfrxReport Version="6.9.12">', b'<TfrxReport Version="6.9.12" IsFMXReport="True">')
-        code, err = self.render(data, "out.png", "--dpi", "96")
-        self.assertEqual(code, 0, err)
-        self.assertNotIn("IsFMXReport", err)
-        px = read_png(self.folder / "out.png")[2]
-        ink = [p for row in px[0:30] for p in row[0:90] if min(p) < 128]
-        self.assertTrue(ink and all(r > 200 for r, g, b in ink), "red text")
-        self.assertIn((255, 0, 0), ink)
-        self.assertEqual([px[20][130], px[0][130], px[20][100]], [(0, 0, 255)] * 3,
-                         "a blue shape without an outline")
-        self.assertEqual(px[20][180], (0, 128, 0), "a green frame")
-        self.assertEqual(px[20][210], (255, 255, 255), "no fill")
+        # The flag as each designer writes it, before or after the report's other attributes.
+        roots = ['<TfrxReport Version="6.9.12" IsFMXReport="True">',
+                 '<TfrxReport ReportOptions.IsFMXReport="True" Version="6.9.12">',
+                 '<TfrxReport Version="6.9.12" ReportOptions.Author="A" '
+                 'ReportOptions.IsFMXReport="True">']
+        for root in roots:
+            with self.subTest(root=root):
+                data = template(objects, 90, 15).replace(b'<TfrxReport Version="6.9.12">',
+                                                         root.encode())
+                code, err = self.render(data, "out.png", "--dpi", "96")
+                self.assertEqual(code, 0, err)
+                self.assertNotIn("IsFMXReport", err)
+                px = read_png(self.folder / "out.png")[2]
+                ink = [p for row in px[0:30] for p in row[0:90] if min(p) < 128]
+                self.assertTrue(ink and all(r > 200 for r, g, b in ink), "red text")
+                self.assertIn((255, 0, 0), ink)
+                self.assertEqual([px[20][130], px[0][130], px[20][100]], [(0, 0, 255)] * 3,
+                                 "a blue shape without an outline")
+                self.assertEqual(px[20][180], (0, 128, 0), "a green frame")
+                self.assertEqual(px[20][210], (255, 255, 255), "no fill")
+                self.assertEqual([px[y][x] for x, y in ((262, 2), (280, 20), (296, 36))],
+                                 [(255, 128, 0)] * 3, "the picture over its box")
 
 
 if __name__ == "__main__":

@@ -209,6 +209,51 @@ TEST(TemplateReaderTest, ColoursFramesAndStyles) {
   EXPECT_EQ(views[2].fill, Color::Rgb(0xFFFFFF)) << "system colour: window";
 }
 
+TEST(TemplateReaderTest, CrossPlatformDesignerColoursWhereverItsFlagStands) {
+  // 0xAARRGGBB: -65536 is 0xFFFF0000, opaque red; -16776961 0xFF0000FF, blue; -16744448
+  // 0xFF008000, green. Read as 0x00BBGGRR the first is the scroll bar's grey and the others are
+  // no colour at all.
+  const std::string content =
+      R"(<TfrxMasterData Name="D" Top="0" Height="20" Width="100" Fill.BackColor="-16744448">)"
+      R"(<TfrxMemoView Name="M" Font.Color="-65536" Frame.Typ="15" Frame.Color="-16776961"/>)"
+      R"(<TfrxShapeView Name="S" Fill.BackColor="-16776961"/>)"
+      R"(<TfrxMemoView Name="T" Style="Red"/></TfrxMasterData>)";
+  const std::string styles = R"(<Styles><item Name="Red" Font.Color="-65536"/></Styles>)";
+  struct Row {
+    const char* reason;
+    const char* root;  // the report element's opening, in place of the usual one
+    bool argb;
+  } rows[] = {
+      {"the report option, first", R"(<TfrxReport ReportOptions.IsFMXReport="True" Version="6")",
+       true},
+      {"the report option, last",
+       R"(<TfrxReport Version="6" ReportOptions.Author="A" ReportOptions.IsFMXReport="True")",
+       true},
+      {"the bare flag, first", R"(<TfrxReport IsFMXReport="True" Version="6")", true},
+      {"the bare flag, last", R"(<TfrxReport Version="6" IsFMXReport="True")", true},
+      {"the flag off", R"(<TfrxReport ReportOptions.IsFMXReport="False" Version="6")", false},
+      {"no flag", R"(<TfrxReport Version="6")", false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.reason);
+    std::string xml = Template(content, "", "", styles);
+    const std::string usual = R"(<TfrxReport Version="6.9.12" )";
+    xml.replace(xml.find(usual), usual.size(), std::string(r.root) + " ");
+    Report report;
+    const LoadResult result = Load(xml, report);
+    ASSERT_TRUE(result.loaded);
+    EXPECT_EQ(Joined(result), "");
+    const Band& band = report.pages.at(0).bands.at(0);
+    ASSERT_EQ(band.views.size(), 3u);
+    const Color red = r.argb ? Color::Rgb(0xFF0000) : Color::Rgb(0xC8C8C8);
+    EXPECT_EQ(band.fill, r.argb ? Color::Rgb(0x008000) : Color::Rgb(0xC8C8C8));
+    EXPECT_EQ(band.views[0].font.color, red);
+    EXPECT_EQ(band.views[0].frame.left.color, r.argb ? Color::Rgb(0x0000FF) : Color::Rgb(0));
+    EXPECT_EQ(band.views[1].fill, r.argb ? Color::Rgb(0x0000FF) : Color::None());
+    EXPECT_EQ(band.views[2].font.color, red) << "a style's colour";
+  }
+}
+
 TEST(TemplateReaderTest, PictureAndTwoDimensionalBarcodeData) {
   const std::string jpeg = "\xFF\xD8\xFF\xE0rest-of-jpeg";
   auto hex = [](std::string_view bytes) {
@@ -228,6 +273,14 @@ TEST(TemplateReaderTest, PictureAndTwoDimensionalBarcodeData) {
   EXPECT_EQ(detail::DecodePictureData(propData), jpeg);
   EXPECT_EQ(detail::DecodePictureData(hex("\x89PNG\r\n")), "\x89PNG\r\n") << "bare image bytes";
   EXPECT_EQ(detail::DecodePictureData("04446174"), "") << "cut short";
+  // The cross-platform designer's: 03 "PNG", 0A (binary), a 32-bit count, the PNG alone.
+  const std::string png = "\x89PNG\r\n\x1A\nrest-of-png";
+  const std::string pngStream = std::string("\x03PNG\x0A\x13\0\0\0", 9) + png;
+  ASSERT_EQ(png.size(), 0x13u);
+  EXPECT_EQ(detail::DecodePictureData(hex(pngStream)), png);
+  EXPECT_EQ(detail::DecodePictureData(hex(pngStream + "after")), png) << "the count ends it";
+  EXPECT_EQ(detail::DecodePictureData(hex(pngStream.substr(0, 9) + "GIF89a")), "")
+      << "not an image";
   EXPECT_EQ(detail::DecodePictureData("zz"), "");
   EXPECT_EQ(detail::DecodeUtf16Hex("4A006F007300E9003DD804DE"), "Jos\xC3\xA9\xF0\x9F\x98\x84");
 }
