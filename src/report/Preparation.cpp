@@ -242,7 +242,11 @@ const Band* Preparation::FindBandNamed(const std::string& name) const {
 double Preparation::HeightWithChildren(const Band& band) const {
   double height = 0;
   for (const Band* b : WithChildren(*box_.page, band, overlay_)) {
-    if (overlay_.Visible(*b)) height += std::max(overlay_.Height(*b), 0.0);
+    if (overlay_.Visible(*b)) {
+      height += std::max(overlay_.Height(*b), 0.0);
+    } else if (!b->printChildIfInvisible) {
+      break;  // its children are hidden with it
+    }
   }
   return height;
 }
@@ -509,6 +513,9 @@ double Preparation::PlaceBand(const Band& band, double x, double y, double width
   for (const Band* b : WithChildren(*box_.page, band, overlay_)) {
     Holding holding{laying_, b};
     FireEvent(b->onBeforePrint, b->name);
+    // A band hidden, by now by its handler too, hides the bands that hang on it, as PrintBand
+    // does.
+    const bool hidesChildren = !overlay_.Visible(*b) && !b->printChildIfInvisible;
     std::vector<PreparedObject> objects;
     const double own = LayoutBand(*b, width, objects);
     FireEvent(b->onAfterCalcHeight, b->name);
@@ -516,6 +523,7 @@ double Preparation::PlaceBand(const Band& band, double x, double y, double width
     ResetAggregates(*b);
     FireEvent(b->onAfterPrint, b->name);
     height += own;
+    if (hidesChildren) break;
   }
   return height;
 }

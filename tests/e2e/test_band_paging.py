@@ -141,6 +141,44 @@ class BandPagingTest(RenderCase):
                 self.assertAlmostEqual(pages[0][0][1], 1, delta=1.5)
                 self.assertNotTold("PrintChildIfInvisible")
 
+    def test_a_hidden_band_hides_its_children_at_every_depth(self):
+        # A page header with a child that has a child, and a row under them, 20 units each.
+        def content(head="", first="", second=""):
+            return "".join([
+                band("PageHeader", "Head", 0, "HEAD", 'Child="ChildA" ' + head),
+                band("Child", "ChildA", 20, "CHILDA", 'Child="ChildB" ' + first),
+                band("Child", "ChildB", 40, "CHILDB", second),
+                band("MasterData", "Rows", 60, "ROW[Line#]", 'RowCount="1"')])
+
+        def hide(name):
+            return ["procedure Hide(Sender: TfrxComponent);", "begin",
+                    "  %s.Visible := False;" % name, "end;", "begin", "end."]
+        hidden = 'Visible="False"'
+        rows = [
+            ("all shown", None, content(), ["HEAD", "CHILDA", "CHILDB", "ROW1"]),
+            ("the first child hidden", None, content(first=hidden), ["HEAD", "ROW1"]),
+            ("the last child hidden", None, content(second=hidden), ["HEAD", "CHILDA", "ROW1"]),
+            ("the first child hidden, printing its child",
+             None, content(first=hidden + ' PrintChildIfInvisible="True"'),
+             ["HEAD", "CHILDB", "ROW1"]),
+            ("the header's handler hides the first child", hide("ChildA"),
+             content(head='OnBeforePrint="Hide"'), ["HEAD", "ROW1"]),
+            ("the first child's handler hides it", hide("ChildA"),
+             content(first='OnBeforePrint="Hide"'), ["HEAD", "ROW1"]),
+            ("the header hidden", None, content(head=hidden), ["ROW1"]),
+            ("the header's handler hides it", hide("Head"),
+             content(head='OnBeforePrint="Hide"'), ["ROW1"]),
+        ]
+        for reason, script, body, expected in rows:
+            with self.subTest(reason):
+                data = script_report(script, body) if script else report(page("Page1", body))
+                pages = self.pages(data)
+                self.assertEqual([[w[0] for w in p] for p in pages], [expected])
+                # One under the other from the page's top: a hidden band leaves no gap.
+                for i, (_, y) in enumerate(pages[0]):
+                    self.assertAlmostEqual(y, 20 * i + 1, delta=1.5)
+                self.assertEqual(self.err, "")
+
     def test_a_repeated_text_prints_once_per_page_and_group(self):
         # The record's age is the same in every row; forty rows take two pages.
         def content(more, group=""):

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 
 #include "EngineFixture.h"
 #include "report/DataSet.h"
@@ -511,6 +512,78 @@ TEST(PreparationTest, SubreportsLayTheirPageOutInTheirBox) {
       EXPECT_NEAR(rows[i]->view.top, 5 + 10.0 * static_cast<double>(i), 1e-6);
     }
     EXPECT_TRUE(f.ui.messages.empty());
+  }
+}
+
+TEST(PreparationTest, AHiddenBandHidesItsChildrenAtEveryDepth) {
+  // A page header and a page footer, each with a child that has a child, all ten units tall,
+  // and a row between them, on a 297 mm page; a handler may hide a band.
+  const double foot = 297 * k;
+  struct Row {
+    const char* reason;
+    std::map<std::string, std::string> more;  // attributes by band
+    const char* printed;
+    double row, footer;  // the row's top and the footer's
+  } rows[] = {
+      {"all shown", {}, "Head HA HB R Foot FA FB", 30, foot - 30},
+      {"the first children hidden",
+       {{"HA", R"(Visible="False")"}, {"FA", R"(Visible="False")"}},
+       "Head R Foot",
+       10,
+       foot - 10},
+      {"the last children hidden",
+       {{"HB", R"(Visible="False")"}, {"FB", R"(Visible="False")"}},
+       "Head HA R Foot FA",
+       20,
+       foot - 20},
+      {"hidden, printing their children all the same",
+       {{"HA", R"(Visible="False" PrintChildIfInvisible="True")"},
+        {"FA", R"(Visible="False" PrintChildIfInvisible="True")"}},
+       "Head HB R Foot FB",
+       20,
+       foot - 20},
+      {"the header's handler hides its child",
+       {{"Head", R"(OnBeforePrint="HideHA")"}},
+       "Head R Foot FA FB",
+       10,
+       foot - 30},
+      {"the child's own handler hides it",
+       {{"HA", R"(OnBeforePrint="HideHA")"}},
+       "Head R Foot FA FB",
+       10,
+       foot - 30},
+      {"the header hidden", {{"Head", R"(Visible="False")"}}, "R Foot FA FB", 0, foot - 30},
+      {"the header's handler hides it",
+       {{"Head", R"(OnBeforePrint="HideHead")"}},
+       "R Foot FA FB",
+       0,
+       foot - 30},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.reason);
+    const auto more = [&](const std::string& name) {
+      const auto it = r.more.find(name);
+      return it == r.more.end() ? std::string() : it->second;
+    };
+    std::string xml = Template(
+        Band("PageHeader", "Head", 0, R"(Child="HA" )" + more("Head")) +
+            Band("Child", "HA", 10, R"(Child="HB" )" + more("HA")) +
+            Band("Child", "HB", 20, more("HB")) + Band("MasterData", "R", 30, R"(RowCount="1")") +
+            Band("PageFooter", "Foot", 200, R"(Child="FA" )" + more("Foot")) +
+            Band("Child", "FA", 210, R"(Child="FB" )" + more("FA")) +
+            Band("Child", "FB", 220, more("FB")),
+        kTallPage);
+    xml.insert(xml.find("<TfrxReport ") + 12,
+               "ScriptText.Text=\"procedure HideHA(Sender: TfrxComponent); begin HA.Visible := "
+               "False end; procedure HideHead(Sender: TfrxComponent); begin Head.Visible := "
+               "False end; begin end.\" ");
+    EngineFixture f;
+    f.Prepare(xml);
+    ASSERT_EQ(f.engine.PreparedPages().size(), 1u);
+    EXPECT_EQ(Joined(TopToBottom(f)), r.printed);
+    EXPECT_NEAR(f.Object("RText").view.top, r.row, 1e-6);
+    EXPECT_NEAR(f.Object("FootText").view.top, r.footer, 1e-6);
+    EXPECT_TRUE(f.ui.messages.empty()) << f.ui.messages.at(0);
   }
 }
 
