@@ -270,8 +270,9 @@ struct View {
   std::shared_ptr<const ChartProps> chart;  // set for a chart; prepared: with its points
 };
 
-// Another report page laid out inside a box on a band or page. Without PrintOnParent its content
-// is cut at the box's bottom; with it the band grows to hold the content.
+// Another report page laid out from the top of a box on a band or page; the box's height cuts
+// nothing and the band grows to hold what the page prints. Without PrintOnParent that goes on over
+// the next pages; with it the content is the band's, as its texts are.
 struct Subreport {
   std::string name;
   std::string page;                                 // the report page it shows

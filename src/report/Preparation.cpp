@@ -474,8 +474,18 @@ void Preparation::PrintBand(const Band& band, int childDepth) {
   std::vector<PreparedObject> objects;
   double height = LayoutBand(band, width, objects);
   FireEvent(band.onAfterCalcHeight, band.name);
-  const bool split =
-      band.allowSplit && box_.cursor + height > DataBottom() + 0.01 && !box_.fresh && !box_.sink;
+  // What a subreport prints goes on over the next pages, from where its band starts when the
+  // band's own height fits there; a subreport printed on its parent is the band's like its texts.
+  const bool flows = std::any_of(band.subreports.begin(), band.subreports.end(),
+                                 [](const Subreport& sub) { return !sub.printOnParent; });
+  const auto splits = [&] {
+    if (box_.sink || box_.cursor + height <= DataBottom() + 0.01) return false;
+    if (flows && (box_.fresh || box_.cursor + overlay_.Height(band) <= DataBottom() + 0.01)) {
+      return true;
+    }
+    return band.allowSplit && !box_.fresh;
+  };
+  bool split = splits();
   if (!split && box_.cursor + height > DataBottom() + 0.01 && !box_.fresh) {
     // A subreport's box has no next page: what does not fit is left out.
     if (box_.sink) {
@@ -488,6 +498,7 @@ void Preparation::PrintBand(const Band& band, int childDepth) {
     place(x, width);
     objects.clear();
     height = LayoutBand(band, width, objects);
+    split = splits();
   }
   // Running into the bottom margin still prints; past the paper's foot it is lost.
   if (!split && !box_.sink && !box_.page->endlessHeight &&

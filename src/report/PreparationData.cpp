@@ -401,15 +401,15 @@ double Preparation::PlaceSubreport(const Subreport& designed, double shift, doub
     stopped_ = true;
     return 0;
   }
-  // The page is laid out as if the box were a page of its own, without page headers and footers
-  // and without a next page; then what was being made goes on.
+  // The page is laid out from the box's top as if the box were a page of its own that grows with
+  // its content, without page headers and footers; then what was being made goes on. The box's
+  // height cuts nothing: the band grows to what the page printed.
   std::vector<PreparedObject> content;
   const Box outer = box_;
   nesting_.push_back(box_.page);
-  const double bottom = sub.printOnParent ? kGrowingBottom : sub.height;
   box_ = Box{.page = page,
-             .area = {0, 0, sub.width, bottom},
-             .dataBottom = bottom,
+             .area = {0, 0, sub.width, kGrowingBottom},
+             .dataBottom = kGrowingBottom,
              .fresh = true,
              .sink = &content};
   FireEvent(page->onBeforePrint, page->name);
@@ -425,12 +425,11 @@ double Preparation::PlaceSubreport(const Subreport& designed, double shift, doub
   nesting_.pop_back();
 
   for (PreparedObject& object : content) {
-    if (!sub.printOnParent && object.view.top >= sub.height) continue;  // below the box
     object.view.left += sub.left;
     object.view.top += sub.top;
     objects.push_back(std::move(object));
   }
-  return sub.printOnParent ? sub.top + contentHeight : 0;
+  return sub.top + contentHeight;
 }
 
 }  // namespace quenlap::report

@@ -96,9 +96,11 @@ class BandsTest(RenderCase):
         pages = self.pages(data)
         self.assertEqual([w[0] for w in pages[0]], ["ROW1", "ROW2", "ROW3", "ROW4", "TOTAL10N4"])
 
-    def test_a_subreports_page_prints_in_its_box_only(self):
+    def test_a_subreports_page_prints_from_its_box_down(self):
+        # Four strips of ten in a box 25 high: its height cuts nothing, with or without
+        # PrintOnParent, and the band grows to hold them.
         strips = band("MasterData", "Strip", 0, "STRIP[Line#]", 'RowCount="4"', height=10)
-        for on_parent, shown in ((False, 2), (True, 4)):
+        for on_parent in (False, True):
             with self.subTest(print_on_parent=on_parent):
                 sub = ('<TfrxSubreport Name="Sub" Left="200" Top="10" Width="150" Height="25" '
                        'Page="Page2" %s/>' % ('PrintOnParent="True"' if on_parent else ""))
@@ -112,13 +114,52 @@ class BandsTest(RenderCase):
                 words = {w[0]: w[1:] for w in pages[0]}
                 self.assertIn("1/1", words)
                 found = sorted(w for w in words if w.startswith("STRIP"))
-                self.assertEqual(found, ["STRIP%d" % (i + 1) for i in range(shown)])
+                self.assertEqual(found, ["STRIP%d" % (i + 1) for i in range(4)])
                 for i, name in enumerate(found):
                     self.assertAlmostEqual(words[name][0], 200 + 2, delta=1)
                     self.assertAlmostEqual(words[name][1], 10 + 10 * i + 1, delta=2)
-                # The band holding the subreport grows with it only when it prints on its parent.
-                self.assertAlmostEqual(words["AFTER"][1], (10 + 40 if on_parent else 40) + 1,
-                                       delta=2)
+                self.assertAlmostEqual(words["AFTER"][1], 10 + 40 + 1, delta=2)
+
+    def test_a_band_grows_to_hold_its_subreport(self):
+        # A 40-unit title holding a box at (200, 5) that reaches to 85, over a band "AFTER";
+        # the box's page prints strips of 20 units. 150 mm pages hold 567 units.
+        def words_of(strips):
+            sub = ('<TfrxSubreport Name="Sub" Left="200" Top="5" Width="150" Height="80" '
+                   'Page="Page2"/>')
+            data = report(
+                page("Page1", band("ReportTitle", "Title", 0, "TITLE", height=40, inner=sub)
+                     + band("MasterData", "After", 100, "AFTER", 'RowCount="1"')),
+                page("Page2", band("MasterData", "Strip", 0, "STRIP[Line#]",
+                                   'RowCount="%d"' % strips)))
+            code, err = self.render(data, "out.pdf")
+            self.assertEqual(code, 0, err)
+            self.assertEqual(err, "")
+            return [words for _, words in pdf_pages(self.folder / "out.pdf")]
+
+        # (strips, how many the first page holds, where AFTER's page starts it)
+        rows = [(3, 3, 5 + 60), (1, 1, 40), (40, 28, 12 * 20)]
+        for strips, first, after in rows:
+            with self.subTest(strips=strips):
+                pages = words_of(strips)
+                self.assertEqual(len(pages), 1 if strips == first else 2)
+                found = [w for p in pages for w in p if w[0].startswith("STRIP")]
+                self.assertEqual([w[0] for w in found],
+                                 ["STRIP%d" % (i + 1) for i in range(strips)])
+                on_first = [w for w in pages[0] if w[0].startswith("STRIP")]
+                self.assertEqual(len(on_first), first)
+                for w in found:
+                    self.assertTrue(200 <= w[1] and w[3] <= 350, w)
+                # One under the other: the first page's from the box's top, the rest from the
+                # next page's top.
+                for i, w in enumerate(on_first):
+                    self.assertAlmostEqual(w[2], 5 + 20 * i + 1, delta=1.5, msg=w)
+                for i, w in enumerate(found[first:]):
+                    self.assertAlmostEqual(w[2], 20 * i + 1, delta=1.5, msg=w)
+                last_page = pages[-1]
+                after_word = next(w for w in last_page if w[0] == "AFTER")
+                self.assertAlmostEqual(after_word[2], after + 1, delta=1.5)
+                self.assertGreaterEqual(after_word[2], max(w[4] for w in last_page
+                                                           if w[0].startswith("STRIP")))
 
     def test_an_endless_page_is_as_long_as_its_rows(self):
         for rows in (3, 80):

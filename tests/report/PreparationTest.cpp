@@ -477,16 +477,16 @@ std::string TwoPages(const std::string& first, const std::string& second,
 const std::string kFiveRows = Band("MasterData", "R", 20, R"(RowCount="5")") +
                               Band("ReportSummary", "End", 40) + Band("PageHeader", "Top", 0);
 
-TEST(PreparationTest, SubreportsLayTheirPageOutInTheirBox) {
+TEST(PreparationTest, SubreportsLayTheirPageOutFromTheirBoxDown) {
   struct Row {
     const char* reason;
     const char* subreport;
     const char* printed;
     double after;  // where the band under the subreport's band starts
   } rows[] = {
-      {"cut at the box's bottom: three rows of ten fit in thirty",
-       R"(Left="40" Top="5" Width="50" Height="30")", "Folio R R R After", 40},
-      {"the band grows to hold all of it",
+      {"the box's height does not cut it: the band grows to hold all of it",
+       R"(Left="40" Top="5" Width="50" Height="30")", "Folio R R R R R End After", 5 + 60},
+      {"printed on its parent, the same",
        R"(Left="40" Top="5" Width="50" Height="30" PrintOnParent="True")",
        "Folio R R R R R End After", 5 + 60},
   };
@@ -512,6 +512,90 @@ TEST(PreparationTest, SubreportsLayTheirPageOutInTheirBox) {
       EXPECT_NEAR(rows[i]->view.top, 5 + 10.0 * static_cast<double>(i), 1e-6);
     }
     EXPECT_TRUE(f.ui.messages.empty());
+  }
+}
+
+TEST(PreparationTest, ABandGrowsToItsSubreportsPrintedBottom) {
+  // A 40-unit title band holding a box at (150, 5) that reaches to 85; the box's page prints
+  // rows of ten units. The text stretches the band to 80 where it is measured.
+  struct Row {
+    const char* reason;
+    const char* subreport;
+    int rows;
+    bool stretched;
+    double after;  // where the band under the title starts
+  } rows[] = {
+      {"a page of sixty units", "", 6, false, 5 + 60},
+      {"a page of sixty units printed on its parent", R"(PrintOnParent="True")", 6, false, 65},
+      {"a page shorter than the band: the band keeps its height", "", 2, false, 40},
+      {"a page shorter than the stretched band", "", 2, true, 80},
+      {"a page longer than the stretched band", "", 9, true, 5 + 90},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.reason);
+    EngineFixture f;
+    FixedMeasurer measurer;
+    if (r.stretched) f.engine.SetTextMeasurer(&measurer);
+    f.Prepare(TwoPages(
+        R"(<TfrxReportTitle Name="Holder" Top="0" Height="40" Width="300")" +
+            (r.stretched ? R"( Stretched="True">)" + Memo("Long", "0123456789012345678901234",
+                                                          R"(StretchMode="smActualHeight")")
+                         : ">") +
+            R"(<TfrxSubreport Name="Sub" Left="150" Top="5" Width="100" Height="80" Page="Page2" )" +
+            r.subreport + "/></TfrxReportTitle>" +
+            Band("MasterData", "After", 50, R"(RowCount="1")"),
+        Band("MasterData", "R", 0, "RowCount=\"" + std::to_string(r.rows) + "\"")));
+    ASSERT_EQ(f.engine.PreparedPages().size(), 1u);
+    const auto printed = Named(f.engine.PreparedPages()[0], "RText");
+    ASSERT_EQ(printed.size(), static_cast<std::size_t>(r.rows));
+    for (std::size_t i = 0; i < printed.size(); ++i) {
+      EXPECT_NEAR(printed[i]->view.top, 5 + 10.0 * static_cast<double>(i), 1e-6);
+    }
+    EXPECT_NEAR(f.Object("AfterText").view.top, r.after, 1e-6);
+    EXPECT_TRUE(f.ui.messages.empty()) << f.ui.messages.at(0);
+  }
+}
+
+TEST(PreparationTest, ASubreportGoesOnOverThePagesItsBandSpans) {
+  // 150 rows of ten units under a page header of 20 on 297 mm (1122.5-unit) pages; the box lies
+  // 5 units into its band. The rows that fit stay on the first page, the others go on under the
+  // next page's header, and the band under them follows the last.
+  struct Row {
+    const char* reason;
+    std::string before;  // a band above the subreport's
+    double first;        // the first row's top
+    std::size_t onFirstPage;
+  } rows[] = {
+      {"a band at the top of the page", "", 20 + 5, 109},
+      {"a band under another", Band("MasterData", "Before", 10, R"(RowCount="1")", 100),
+       20 + 100 + 5, 99},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.reason);
+    EngineFixture f;
+    f.Prepare(TwoPages(
+        Band("PageHeader", "Head", 0, "", 20) + r.before +
+            R"(<TfrxMasterData Name="Holder" Top="40" Height="40" Width="300" RowCount="1">)"
+            R"(<TfrxSubreport Name="Sub" Left="150" Top="5" Width="100" Height="30" )"
+            R"(Page="Page2"/></TfrxMasterData>)" +
+            Band("MasterData", "After", 200, R"(RowCount="1")"),
+        Band("MasterData", "R", 0, R"(RowCount="150")")));
+    const auto& pages = f.engine.PreparedPages();
+    ASSERT_EQ(pages.size(), 2u);
+    const auto first = Named(pages[0], "RText"), second = Named(pages[1], "RText");
+    ASSERT_EQ(first.size(), r.onFirstPage);
+    ASSERT_EQ(second.size(), 150 - r.onFirstPage);
+    for (std::size_t i = 0; i < first.size(); ++i) {
+      EXPECT_NEAR(first[i]->view.top, r.first + 10.0 * static_cast<double>(i), 1e-6);
+    }
+    EXPECT_LE(first.back()->view.top + 10, 297 * k);
+    for (std::size_t i = 0; i < second.size(); ++i) {
+      EXPECT_NEAR(second[i]->view.top, 20 + 10.0 * static_cast<double>(i), 1e-6);
+    }
+    EXPECT_EQ(Named(pages[1], "HeadText").size(), 1u);
+    EXPECT_NEAR(f.Object("AfterText", 1).view.top, 20 + 10.0 * static_cast<double>(second.size()),
+                1e-6);
+    EXPECT_TRUE(f.ui.messages.empty()) << f.ui.messages.at(0);
   }
 }
 
@@ -598,7 +682,7 @@ TEST(PreparationTest, ScriptsShowAndHideSubreports) {
     xml.insert(xml.find("<TfrxReport ") + 12, "ScriptText.Text=\"" + std::string(script) + "\" ");
     f.Prepare(xml);
     EXPECT_EQ(Named(f.engine.PreparedPages().at(0), "RText").size(),
-              std::string(script) == "begin end." ? 3u : 0u);
+              std::string(script) == "begin end." ? 5u : 0u);
     EXPECT_TRUE(f.ui.messages.empty()) << f.ui.messages.at(0);
   }
 }
