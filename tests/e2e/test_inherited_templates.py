@@ -102,7 +102,9 @@ class JobTest(unittest.TestCase):
         self.assertIn("While downloading the parent template Base.fr3 from %s." % self.server,
                       err)
         self.assertEqual(targets, [LABEL_PATH + "label.fr3", LABEL_PATH + "Base.fr3"])
-        self.assertEqual((folder / "Base.fr3").read_bytes(), b"", "nothing of the 404 page")
+        self.assertFalse((folder / "Base.fr3").exists(), "no file for the parent it never got")
+        self.assertEqual(sorted(p.name for p in folder.iterdir() if p.suffix == ".fr3" or
+                                p.name.startswith(".")), ["label.fr3"], "nothing else left")
 
     def test_a_fifth_level_or_a_circle_is_one_engine_message_and_no_more_requests(self):
         fifth = {"label.fr3": child("P1.fr3", "Sur"), "P1.fr3": child("P2.fr3"),
