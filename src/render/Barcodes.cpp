@@ -232,6 +232,8 @@ void DrawBars(Canvas& cr, TextContext& texts, const PreparedObject& object, doub
     text.font = font;
     text.memo.gapX = text.memo.gapY = 0;
     text.memo.wordWrap = false;
+    // Whole and at its size, however short whole dots make the bars.
+    text.memo.clipped = false;
     if (symbol.texts.empty()) {
       text.left = start;
       text.width = edge(symbol.width) - start;
@@ -245,7 +247,6 @@ void DrawBars(Canvas& cr, TextContext& texts, const PreparedObject& object, doub
                                                    report::HAlign::Right};
       text.memo.hAlign = kAligns[std::clamp(t.align, 0, 2)];
       text.memo.vAlign = report::VAlign::Bottom;  // smaller digits on the same baseline
-      text.memo.clipped = false;
       text.left = t.align == 0 ? x - span / 2 : t.align == 1 ? x : x - span;
       text.width = span;
       text.font.height = font.height * t.scale;

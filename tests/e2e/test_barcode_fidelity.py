@@ -1,0 +1,70 @@
+"""Barcodes as long and as large as the designer draws them, read back from quenlap-render's output:
+the human-readable text under the bars (pdftotext, pixels)."""
+import subprocess
+import unittest
+
+from quenlap_e2e import RenderCase, pdf_words, read_png
+from test_render import RECORD, template
+
+
+def dark_box(rows, y0=0, y1=None):
+    """(left, top, right, bottom) of the dark pixels in rows y0 to y1, right and bottom past the
+    last; None when there are none."""
+    dark = [(x, y) for y, row in enumerate(rows[y0:y1], y0) for x, p in enumerate(row) if p[0] < 128]
+    if not dark:
+        return None
+    return (min(x for x, _ in dark), min(y for _, y in dark), max(x for x, _ in dark) + 1,
+            max(y for _, y in dark) + 1)
+
+
+class BarcodeFidelityTest(RenderCase):
+    RECORD = RECORD
+
+    def raster(self, data, output):
+        """The label's pixels and dots a unit: quenlap-render's PNG at `output` dpi, or its PDF
+        drawn by pdftoppm at 4 dots a unit."""
+        if output == "pdf":
+            code, err = self.render(data, "r.pdf")
+            self.assertEqual((code, err), (0, ""))
+            subprocess.run(["pdftoppm", "-r", "384", "-png", "-singlefile",
+                            str(self.folder / "r.pdf"), str(self.folder / "r")], check=True)
+            return read_png(self.folder / "r.png")[2], 4
+        code, err = self.render(data, "r.png", "--dpi", str(output))
+        self.assertEqual((code, err), (0, ""))
+        return read_png(self.folder / "r.png")[2], output / 96
+
+    def test_text_under_the_bars_prints_whole_and_centred(self):
+        # A box 60 high at (20, 20): bars down to about 65, the digits of 13 px Arial below. At
+        # 150 dpi a module of 1.56 dots prints as one, and the bars are a third shorter than
+        # designed; at zoom 0.5 they are shorter than the digits even in the vector drawing.
+        rows = [
+            ("one dot a module at 150 dpi", "bcCode128", "212345671234", 1, 150),
+            ("one dot a module at 96 dpi", "bcCode128", "212345671234", 1, 96),
+            ("one dot a module at 120 dpi", "bcCode128", "212345671234", 1, 120),
+            ("bars narrower than the digits", "bcCode128", "212345671234", 0.5, "pdf"),
+        ]
+        for what, kind, data, zoom, output in rows:
+            with self.subTest(what):
+                label = template(['<TfrxBarCodeView Name="B" Left="20" Top="20" Width="100" '
+                                  'Height="60" BarType="%s" Rotation="0" Text="%s" Zoom="%s" '
+                                  'Font.Name="Arial" Font.Height="-13" Font.Style="0" '
+                                  'Font.Color="0" Font.Charset="1"/>' % (kind, data, zoom)])
+                code, err = self.render(label, "w.pdf")
+                self.assertEqual((code, err), (0, ""))
+                words = pdf_words(self.folder / "w.pdf")
+                self.assertEqual([w[0] for w in words], [data], "every character")
+                designed = words[0][3] - words[0][1]
+                px, dots = self.raster(label, output)
+                bars = dark_box(px, int(30 * dots), int(50 * dots))
+                text = dark_box(px, int(66 * dots), int(84 * dots))
+                self.assertIsNotNone(text)
+                width = (text[2] - text[0]) / dots
+                # Ink lies a little inside the letters' advances.
+                self.assertTrue(designed - 3 <= width <= designed + 0.5,
+                                "text %.1f units wide, %.1f designed" % (width, designed))
+                self.assertAlmostEqual((text[0] + text[2]) / 2 / dots,
+                                       (bars[0] + bars[2]) / 2 / dots, delta=1, msg="centred")
+
+
+if __name__ == "__main__":
+    unittest.main()
