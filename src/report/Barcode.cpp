@@ -44,6 +44,62 @@ void ApplyWideBarRatio(BarcodeSymbol& symbol, double ratio) {
   symbol.width = x + start;  // keep zint's left quiet space on the right as well
 }
 
+// Code 128's symbol characters by value: bar, space, bar... widths in modules; 103 to 105 start
+// in code set A, B or C, 106 stops (with the closing bar).
+constexpr std::string_view kCode128Patterns[] = {
+    "212222", "222122", "222221", "121223", "121322", "131222", "122213", "122312",  "132212",
+    "221213", "221312", "231212", "112232", "122132", "122231", "113222", "123122",  "123221",
+    "223211", "221132", "221231", "213212", "223112", "312131", "311222", "321122",  "321221",
+    "312212", "322112", "322211", "212123", "212321", "232121", "111323", "131123",  "131321",
+    "112313", "132113", "132311", "211313", "231113", "231311", "112133", "112331",  "132131",
+    "113123", "113321", "133121", "313121", "211331", "231131", "213113", "213311",  "213131",
+    "311123", "311321", "331121", "312113", "312311", "332111", "314111", "221411",  "431111",
+    "111224", "111422", "121124", "121421", "141122", "141221", "112214", "112412",  "122114",
+    "122411", "142112", "142211", "241211", "221114", "413111", "241112", "134111",  "111242",
+    "121142", "121241", "114212", "124112", "124211", "411212", "421112", "421211",  "212141",
+    "214121", "412121", "111143", "111341", "131141", "114113", "114311", "411113",  "411311",
+    "113141", "114131", "311141", "411131", "211412", "211214", "211232", "2331112",
+};
+
+// Code 128 in the code set the designer names. zint 2.11 has no way to name one and picks its own
+// (it starts "1234" in C, 57 modules where A and B take 79). A character the set lacks (lower case
+// in A, control characters in B) is shifted alone, a run of them switches to the other set and
+// back. Nothing for data beyond ASCII, which zint's symbol (FNC4) carries.
+std::optional<BarcodeSymbol> Code128InSet(std::string_view data, char set) {
+  constexpr int kShift = 98, kCodeB = 100, kCodeA = 101, kStop = 106;
+  const auto holds = [set](unsigned char c) { return set == 'A' ? c < 96 : c >= 32 && c < 128; };
+  std::vector<int> values{set == 'A' ? 103 : 104};
+  bool inOther = false;
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    const auto c = static_cast<unsigned char>(data[i]);
+    if (c > 127) return std::nullopt;
+    if (!holds(c) && !inOther) {
+      inOther = i + 1 < data.size() && !holds(static_cast<unsigned char>(data[i + 1]));
+      values.push_back(!inOther ? kShift : set == 'A' ? kCodeB : kCodeA);
+    } else if (holds(c) && inOther) {
+      inOther = false;
+      values.push_back(set == 'A' ? kCodeA : kCodeB);
+    }
+    values.push_back(c < 32 ? c + 64 : c - 32);  // the same value in either set
+  }
+  int check = values.front();
+  for (std::size_t i = 1; i < values.size(); ++i) check += static_cast<int>(i) * values[i];
+  values.push_back(check % 103);
+  values.push_back(kStop);
+
+  BarcodeSymbol symbol;
+  symbol.height = 1;
+  bool bar = true;
+  for (const int value : values) {
+    for (const char width : kCode128Patterns[value]) {
+      if (bar) symbol.rects.push_back({symbol.width, 0, static_cast<double>(width - '0'), 1});
+      symbol.width += width - '0';
+      bar = !bar;
+    }
+  }
+  return symbol;
+}
+
 }  // namespace
 
 // EAN and UPC kinds: the digits each takes without its check digit (with it, one more, checked).
@@ -98,8 +154,8 @@ constexpr BarcodeKind kKinds[] = {
      .twoWidth = true,
      .optionalCheck = true},
     {.name = "bcCode128", .symbology = BARCODE_CODE128},
-    {.name = "bcCode128A", .symbology = BARCODE_CODE128},
-    {.name = "bcCode128B", .symbology = BARCODE_CODE128},
+    {.name = "bcCode128A", .symbology = BARCODE_CODE128B, .codeSet = 'A'},
+    {.name = "bcCode128B", .symbology = BARCODE_CODE128B, .codeSet = 'B'},
     {.name = "bcCode128C", .symbology = BARCODE_CODE128},
     {.name = "bcCode93", .symbology = BARCODE_CODE93, .refuse = RefusePlainCode93},
     {.name = "bcCode93Extended", .symbology = BARCODE_CODE93, .refuse = RefuseBeyondAscii},
@@ -231,6 +287,10 @@ EncodedBarcode EncodeBarcode(const BarcodeProps& props, std::string_view data) {
       static_cast<int>(input.size()), 0);
   if (rc >= ZINT_ERROR || !symbol->vector) {
     return {std::nullopt, symbol->errtxt[0] ? std::string(symbol->errtxt) : "cannot be encoded"};
+  }
+  // zint has checked the data; the bars are ours.
+  if (kind->codeSet) {
+    if (auto ours = Code128InSet(input, kind->codeSet)) return {std::move(*ours), ""};
   }
 
   BarcodeSymbol out;

@@ -55,6 +55,8 @@ struct BarcodeKind {
   bool gs1 = false;            // the data is GS1 element strings, (01)... or [01]...
   bool errorLevels = false;    // ErrorLevels ecL to ecH choose the error correction
   bool startStop = false;      // start and stop characters added when the data has none
+  // Code 128 started in this code set ('A' or 'B') and kept in it where the data allows.
+  char codeSet = 0;
   // Why `data` does not suit the kind though zint would take it; null when it does.
   const char* (*refuse)(std::string_view data) = nullptr;
   const GtinRule* gtin = nullptr;  // EAN and UPC: the digits it takes

@@ -1,5 +1,6 @@
 """Barcodes as long and as large as the designer draws them, read back from quenlap-render's output:
-the human-readable text under the bars (pdftotext, pixels)."""
+the human-readable text under the bars (pdftotext, pixels) and Code 128 in the code set its kind
+names (bar length in pixels, zbarimg)."""
 import subprocess
 import unittest
 
@@ -15,6 +16,11 @@ def dark_box(rows, y0=0, y1=None):
         return None
     return (min(x for x, _ in dark), min(y for _, y in dark), max(x for x, _ in dark) + 1,
             max(y for _, y in dark) + 1)
+
+
+def zbar(path):
+    return subprocess.run(["zbarimg", "-q", "--raw", str(path)], capture_output=True,
+                          text=True).stdout.split("\n")[:-1]
 
 
 class BarcodeFidelityTest(RenderCase):
@@ -65,6 +71,30 @@ class BarcodeFidelityTest(RenderCase):
                 self.assertAlmostEqual((text[0] + text[2]) / 2 / dots,
                                        (bars[0] + bars[2]) / 2 / dots, delta=1, msg="centred")
 
+    def test_code128_keeps_the_code_set_its_kind_names(self):
+        # At 96 dpi a module is a pixel: the bars from first to last are the symbol's modules,
+        # 11 a character and 13 the stop. Start A or B, "1234" and the check character: 79.
+        rows = [
+            ("bcCode128A", "1234", 79, "1234"),
+            ("bcCode128B", "1234", 79, "1234"),
+            ("bcCode128C", "1234", 57, "1234"),
+            ("bcCode128A", "HC-778812", 134, "HC-778812"),
+            ("bcCode128A", "Rm-2026", 123, "Rm-2026"),  # the lower-case m shifted to B
+            ("bcCode128A", "HCabc1", 123, "HCabc1"),    # to B and back for "abc"
+            ("bcCode128B", "rm-2026", 112, "rm-2026"),
+            # Beyond ASCII: FNC4 and i for é; zbar leaves FNC4 out.
+            ("bcCode128B", "Jos\u00e9", 90, "Josi"),
+        ]
+        for kind, data, modules, decoded in rows:
+            with self.subTest(kind=kind, data=data):
+                label = template(['<TfrxBarCodeView Name="B" Left="10" Top="10" Width="100" '
+                                  'Height="40" BarType="%s" Rotation="0" ShowText="False" '
+                                  'Text="%s" Zoom="1"/>' % (kind, data)], 90, 20)
+                px, _ = self.raster(label, 96)
+                bars = dark_box(px)
+                self.assertEqual((bars[0], bars[2] - bars[0]), (10, modules))
+                px, _ = self.raster(label, 203)
+                self.assertEqual(zbar(self.folder / "r.png"), [decoded])
 
 if __name__ == "__main__":
     unittest.main()

@@ -131,6 +131,84 @@ TEST(BarcodeTest, ChecksAndRatios) {
                    3 * 12 + 2);
 }
 
+// Code 128 starts in the code set the kind names and keeps to it where the data allows, so the
+// bars are as long as the designer's. Each symbol character is 11 modules, the stop 13.
+TEST(BarcodeTest, Code128KeepsTheCodeSetItsKindNames) {
+  struct Row {
+    const char* kind;
+    const char* data;
+    int characters;  // start, data, shifts and switches, check
+    const char* start;
+  };
+  const Row rows[] = {
+      {"bcCode128A", "1234", 6, "211412"},
+      {"bcCode128B", "1234", 6, "211214"},
+      {"bcCode128C", "1234", 4, "211232"},  // digit pairs
+      // A has no lower case: a lone letter is shifted, a run switches to B and back.
+      {"bcCode128A", "Rm-2026", 10, "211412"},
+      {"bcCode128A", "HCabc1", 10, "211412"},
+      {"bcCode128A", "abc", 6, "211412"},
+      // B has no control characters: a tab is shifted to A.
+      {"bcCode128B", "a\tb", 6, "211214"},
+      {"bcCode128B", "\t\r", 5, "211214"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE("row " + std::to_string(i));
+    BarcodeProps props;
+    props.barType = rows[i].kind;
+    const auto symbol = EncodeBarcode(props, rows[i].data).symbol;
+    ASSERT_TRUE(symbol);
+    EXPECT_EQ(symbol->width, 11 * rows[i].characters + 13);
+    // The start character's bars and spaces in modules: 211412 (A), 211214 (B), 211232 (C).
+    ASSERT_GE(symbol->rects.size(), 3u);
+    std::string start;
+    for (std::size_t r = 0; r < 3; ++r) {
+      const auto& bar = symbol->rects[r];
+      const double space = symbol->rects[r + 1].x - bar.x - bar.width;
+      start +=
+          std::to_string(static_cast<int>(bar.width)) + std::to_string(static_cast<int>(space));
+    }
+    EXPECT_EQ(start, rows[i].start);
+  }
+}
+
+// Where zint itself stays in code set B (no four digits together), B's bars are zint's: every
+// printable character, and the check characters. zint takes 60 characters at most.
+TEST(BarcodeTest, Code128BMatchesZintWhereZintUsesB) {
+  std::string punctuation, letters;
+  for (char c = ' '; c <= '~'; ++c) {
+    if (c >= '0' && c <= '9') continue;
+    (c < 'P' ? punctuation : letters) += c;
+  }
+  for (char digit = '0'; digit <= '9'; ++digit) punctuation.insert(3 * (digit - '0') + 1, 1, digit);
+  BarcodeProps named, automatic;
+  named.barType = "bcCode128B";
+  automatic.barType = "bcCode128";
+  for (const std::string& sample : {punctuation, letters, std::string("HC-7A8B")}) {
+    SCOPED_TRACE(sample);
+    const auto ours = EncodeBarcode(named, sample).symbol;
+    const auto zints = EncodeBarcode(automatic, sample).symbol;
+    ASSERT_TRUE(ours && zints);
+    EXPECT_EQ(ours->width, zints->width);
+    EXPECT_EQ(ours->height, zints->height);
+    ASSERT_EQ(ours->rects.size(), zints->rects.size());
+    for (std::size_t i = 0; i < ours->rects.size(); ++i) {
+      EXPECT_EQ(ours->rects[i].x, zints->rects[i].x) << "bar " << i;
+      EXPECT_EQ(ours->rects[i].width, zints->rects[i].width) << "bar " << i;
+    }
+  }
+}
+
+// Data a code set cannot hold still makes a symbol, every character in it.
+TEST(BarcodeTest, Code128SetsTakeAnyData) {
+  for (const char* kind : {"bcCode128A", "bcCode128B"}) {
+    SCOPED_TRACE(kind);
+    BarcodeProps props;
+    props.barType = kind;
+    EXPECT_GT(SymbolWidth(props, "Jos\xC3\xA9"), SymbolWidth(props, "Jos")) << "\xC3\xA9 is kept";
+  }
+}
+
 // Each EAN/UPC kind takes only its own symbol's data; zint alone would make an add-on of "45".
 TEST(BarcodeTest, EanAndUpcKindsTakeTheirOwnLengths) {
   struct Row {
