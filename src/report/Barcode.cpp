@@ -61,17 +61,49 @@ constexpr std::string_view kCode128Patterns[] = {
     "113141", "114131", "311141", "411131", "211412", "211214", "211232", "2331112",
 };
 
+// Stands for FNC1 in data for Code128InSet: no UTF-8 text has this byte.
+constexpr unsigned char kFnc1Mark = 0xFF;
+
+// GS1 element strings, (01)... or [01]..., as a GS1-128 symbol carries them: FNC1 first, the AIs
+// and data, and FNC1 after data of no predefined length where another element follows (the AIs
+// of predefined length by their first two digits, GS1 General Specifications 5.10.1).
+std::string ElementString(std::string_view input) {
+  constexpr std::string_view kPredefined[] = {"00", "01", "02", "03", "04", "11", "12", "13",
+                                              "14", "15", "16", "17", "18", "19", "20", "31",
+                                              "32", "33", "34", "35", "36", "41"};
+  const char open = input.front(), close = open == '[' ? ']' : ')';
+  std::string out(1, static_cast<char>(kFnc1Mark));
+  for (std::size_t at = 0; at < input.size();) {
+    const std::size_t end = input.find(close, at), next = input.find(open, end);
+    if (end == std::string_view::npos) break;
+    const std::string_view ai = input.substr(at + 1, end - at - 1);
+    out.append(ai).append(input.substr(end + 1, next - end - 1));
+    if (next != std::string_view::npos && std::find(std::begin(kPredefined), std::end(kPredefined),
+                                                    ai.substr(0, 2)) == std::end(kPredefined)) {
+      out += static_cast<char>(kFnc1Mark);
+    }
+    at = next;
+  }
+  return out;
+}
+
 // Code 128 in the code set the designer names. zint 2.11 has no way to name one and picks its own
 // (it starts "1234" in C, 57 modules where A and B take 79). A character the set lacks (lower case
 // in A, control characters in B) is shifted alone, a run of them switches to the other set and
 // back. Nothing for data beyond ASCII, which zint's symbol (FNC4) carries.
 std::optional<BarcodeSymbol> Code128InSet(std::string_view data, char set) {
-  constexpr int kShift = 98, kCodeB = 100, kCodeA = 101, kStop = 106;
-  const auto holds = [set](unsigned char c) { return set == 'A' ? c < 96 : c >= 32 && c < 128; };
+  constexpr int kShift = 98, kCodeB = 100, kCodeA = 101, kFnc1 = 102, kStop = 106;
+  const auto holds = [set](unsigned char c) {
+    return c == kFnc1Mark || (set == 'A' ? c < 96 : c >= 32 && c < 128);
+  };
   std::vector<int> values{set == 'A' ? 103 : 104};
   bool inOther = false;
   for (std::size_t i = 0; i < data.size(); ++i) {
     const auto c = static_cast<unsigned char>(data[i]);
+    if (c == kFnc1Mark) {
+      values.push_back(kFnc1);
+      continue;
+    }
     if (c > 127) return std::nullopt;
     if (!holds(c) && !inOther) {
       inOther = i + 1 < data.size() && !holds(static_cast<unsigned char>(data[i + 1]));
@@ -177,8 +209,8 @@ constexpr BarcodeKind kKinds[] = {
     {.name = "bcCodeUPC_Supp2", .symbology = BARCODE_EANX, .gtin = &kEan2},
     {.name = "bcCodeUPC_Supp5", .symbology = BARCODE_EANX, .gtin = &kEan5},
     {.name = "bcCodeEAN128", .symbology = BARCODE_GS1_128, .gs1 = true},
-    {.name = "bcCodeEAN128A", .symbology = BARCODE_GS1_128, .gs1 = true},
-    {.name = "bcCodeEAN128B", .symbology = BARCODE_GS1_128, .gs1 = true},
+    {.name = "bcCodeEAN128A", .symbology = BARCODE_GS1_128, .gs1 = true, .codeSet = 'A'},
+    {.name = "bcCodeEAN128B", .symbology = BARCODE_GS1_128, .gs1 = true, .codeSet = 'B'},
     {.name = "bcCodeEAN128C", .symbology = BARCODE_GS1_128, .gs1 = true},
     {.name = "bcCodeUSPSIntelligentMail", .symbology = BARCODE_USPS_IMAIL},
     {.name = "bcGS1Code128", .symbology = BARCODE_GS1_128, .gs1 = true},
@@ -288,9 +320,10 @@ EncodedBarcode EncodeBarcode(const BarcodeProps& props, std::string_view data) {
   if (rc >= ZINT_ERROR || !symbol->vector) {
     return {std::nullopt, symbol->errtxt[0] ? std::string(symbol->errtxt) : "cannot be encoded"};
   }
-  // zint has checked the data; the bars are ours.
+  // zint has checked the data (GS1 element strings as well); the bars are ours.
   if (kind->codeSet) {
-    if (auto ours = Code128InSet(input, kind->codeSet)) return {std::move(*ours), ""};
+    const std::string data = kind->gs1 ? ElementString(input) : input;
+    if (auto ours = Code128InSet(data, kind->codeSet)) return {std::move(*ours), ""};
   }
 
   BarcodeSymbol out;

@@ -84,6 +84,9 @@ class BarcodeFidelityTest(RenderCase):
             ("bcCode128B", "rm-2026", 112, "rm-2026"),
             # Beyond ASCII: FNC4 and i for é; zbar leaves FNC4 out.
             ("bcCode128B", "Jos\u00e9", 90, "Josi"),
+            # GS1-128: FNC1 and the element string, here 16 digits one by one or in pairs.
+            ("bcCodeEAN128A", "(01)09501101530003", 222, "0109501101530003"),
+            ("bcCodeEAN128C", "(01)09501101530003", 134, "0109501101530003"),
         ]
         for kind, data, modules, decoded in rows:
             with self.subTest(kind=kind, data=data):

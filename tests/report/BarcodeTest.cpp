@@ -131,8 +131,8 @@ TEST(BarcodeTest, ChecksAndRatios) {
                    3 * 12 + 2);
 }
 
-// Code 128 starts in the code set the kind names and keeps to it where the data allows, so the
-// bars are as long as the designer's. Each symbol character is 11 modules, the stop 13.
+// Code 128 and GS1-128 start in the code set the kind names and keep to it where the data allows,
+// so the bars are as long as the designer's. Each symbol character is 11 modules, the stop 13.
 TEST(BarcodeTest, Code128KeepsTheCodeSetItsKindNames) {
   struct Row {
     const char* kind;
@@ -151,6 +151,12 @@ TEST(BarcodeTest, Code128KeepsTheCodeSetItsKindNames) {
       // B has no control characters: a tab is shifted to A.
       {"bcCode128B", "a\tb", 6, "211214"},
       {"bcCode128B", "\t\r", 5, "211214"},
+      // GS1-128: FNC1, then the element strings; FNC1 again after data of no predefined length.
+      {"bcCodeEAN128A", "(01)09501101530003", 19, "211412"},
+      {"bcCodeEAN128B", "[01]09501101530003", 19, "211214"},
+      {"bcCodeEAN128C", "(01)09501101530003", 11, "211232"},
+      {"bcCodeEAN128B", "(10)AB12(01)09501101530003", 26, "211214"},
+      {"bcCodeEAN128B", "(01)09501101530003(10)AB12", 25, "211214"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     SCOPED_TRACE("row " + std::to_string(i));
