@@ -295,7 +295,8 @@ EncodedBarcode EncodeBarcode(const BarcodeProps& props, std::string_view data) {
   symbol->symbology = symbology;
   symbol->show_hrt = 0;
   symbol->scale = 0.5f;  // one module per vector unit
-  symbol->height = 1;
+  // Bars are drawn as high as their box; rows of stacked symbols (PDF417) keep zint's height.
+  if (!kind->twoDimensional) symbol->height = 1;
   const bool gtinText = kind->gtin && kind->gtin->checkedSymbology;
   if (gtinText) {
     // zint places EAN/UPC digits and lengthens the guard bars as the symbology has them.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 namespace quenlap::report {
@@ -213,6 +214,17 @@ TEST(BarcodeTest, Code128SetsTakeAnyData) {
     props.barType = kind;
     EXPECT_GT(SymbolWidth(props, "Jos\xC3\xA9"), SymbolWidth(props, "Jos")) << "\xC3\xA9 is kept";
   }
+}
+
+// Stacked rows are three modules high, as zint makes them (a bar may run over several): PDF417
+// "RM-2026-004517" has 9.
+TEST(BarcodeTest, Pdf417RowsKeepTheirHeight) {
+  BarcodeProps props;
+  props.barType = "bcCodePDF417";
+  const auto symbol = EncodeBarcode(props, "RM-2026-004517").symbol;
+  ASSERT_TRUE(symbol);
+  EXPECT_EQ(symbol->height, 27);
+  for (const auto& r : symbol->rects) EXPECT_EQ(std::fmod(r.height, 3), 0) << r.y;
 }
 
 // Each EAN/UPC kind takes only its own symbol's data; zint alone would make an add-on of "45".
