@@ -51,6 +51,7 @@ struct BarcodeKind {
   int symbology;          // zint's
   bool twoWidth = false;  // narrow and wide elements only: WideBarRatio applies
   bool twoDimensional = false;
+  bool pixelSize = false;  // modules of BarProperties.PixelSize units: the symbol sizes the object
   bool optionalCheck = false;  // CalcCheckSum switches a check character on
   bool gs1 = false;            // the data is GS1 element strings, (01)... or [01]...
   bool errorLevels = false;    // ErrorLevels ecL to ecH choose the error correction

@@ -124,15 +124,22 @@ void Preparation::EncodeSymbol(PreparedObject& object) {
     return;
   }
   object.barcode = std::move(encoded.symbol);
-  if (object.barcode->twoDimensional) return;  // scaled into its box when drawn
-  // A one-dimensional symbol sets the object's length: one unit per module, times the zoom.
+  const BarcodeSymbol& symbol = *object.barcode;
+  const bool pixelSize = FindBarcodeKind(v.barcode.barType)->pixelSize;
+  if (symbol.twoDimensional && !pixelSize) return;  // scaled into its box when drawn
+  // The symbol sets the object's length, from the side its alignment keeps: one unit a module
+  // times the zoom for bars; PixelSize units a module for the kinds that have one, which set its
+  // breadth as well.
+  const double module =
+      pixelSize ? std::max(v.barcode.pixelSize, 0.01) : std::max(v.barcode.zoom, 0.01);
   const bool upright = v.barcode.rotation == 0 || v.barcode.rotation == 180;
   double& length = upright ? v.width : v.height;
   double& start = upright ? v.left : v.top;
-  const double symbolLength = object.barcode->width * std::max(v.barcode.zoom, 0.01);
+  const double symbolLength = symbol.width * module;
   if (v.barcode.hAlign == HAlign::Right) start += length - symbolLength;
   if (v.barcode.hAlign == HAlign::Center) start += (length - symbolLength) / 2;
   length = symbolLength;
+  if (pixelSize) (upright ? v.height : v.width) = symbol.height * module;
 }
 
 double Preparation::PrepareWithEvents(const View& view, double bandWidth, double bandHeight,

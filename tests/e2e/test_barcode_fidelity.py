@@ -1,6 +1,6 @@
 """Barcodes as long and as large as the designer draws them, read back from quenlap-render's output:
-the human-readable text under the bars (pdftotext, pixels) and Code 128 in the code set its kind
-names (bar length in pixels, zbarimg)."""
+the human-readable text under the bars (pdftotext, pixels), Code 128 in the code set its kind
+names (bar length in pixels, zbarimg) and two-dimensional symbols of PixelSize units a module."""
 import subprocess
 import unittest
 
@@ -8,10 +8,10 @@ from quenlap_e2e import RenderCase, pdf_words, read_png
 from test_render import RECORD, template
 
 
-def dark_box(rows, y0=0, y1=None):
-    """(left, top, right, bottom) of the dark pixels in rows y0 to y1, right and bottom past the
-    last; None when there are none."""
-    dark = [(x, y) for y, row in enumerate(rows[y0:y1], y0) for x, p in enumerate(row) if p[0] < 128]
+def dark_box(rows, y0=0, y1=None, inked=lambda p: p[0] < 128):
+    """(left, top, right, bottom) of the dark (`inked`) pixels in rows y0 to y1, right and bottom
+    past the last; None when there are none."""
+    dark = [(x, y) for y, row in enumerate(rows[y0:y1], y0) for x, p in enumerate(row) if inked(p)]
     if not dark:
         return None
     return (min(x for x, _ in dark), min(y for _, y in dark), max(x for x, _ in dark) + 1,
@@ -98,6 +98,44 @@ class BarcodeFidelityTest(RenderCase):
                 self.assertEqual((bars[0], bars[2] - bars[0]), (10, modules))
                 px, _ = self.raster(label, 203)
                 self.assertEqual(zbar(self.folder / "r.png"), [decoded])
+
+    def test_two_dimensional_symbols_take_pixel_size_units_a_module(self):
+        # Boxes at (20, 20) of any size: the box becomes the symbol's modules times PixelSize,
+        # from its left and top (or centred, as HAlign says), as its yellow fill shows at 96 dpi.
+        # Modules are whole dots, 6 for 4 units at 150 dpi: the symbol then sits in its box as
+        # HAlign says.
+        url = "https://example.org/studies/RM-2026-004517?patient=HC-778812&amp;x=1"
+        rows = [
+            # (what, kind, data, attributes, PixelSize, box width and height, modules across
+            # and down, where the box goes across (0 left, 0.5 centred), what zbarimg reads)
+            ("QR of 33 modules in a box of half its size", "bcCodeQR", url,
+             'BarProperties.ErrorLevels="ecL"', 4, 66, 66, 33, 33, 0, url.replace("&amp;", "&")),
+            ("QR centred in a wide box", "bcCodeQR", "RM-2026-004517", 'HAlign="haCenter"', 4,
+             300, 50, 21, 21, 0.5, "RM-2026-004517"),
+            ("DataMatrix", "bcCodeDataMatrix", "RM-2026-004517", "", 3, 40, 10, 32, 8, 0, None),
+            ("PDF417, rows of three modules", "bcCodePDF417", "RM-2026-004517", "", 2, 100, 20,
+             103, 27, 0, None),
+            ("Aztec", "bcCodeAztec", "RM-2026-004517", "", 3, 30, 30, 19, 19, 0, None),
+        ]
+        for what, kind, data, more, pixel, width, height, across, down, align, decoded in rows:
+            for dpi in (96, 150):
+                with self.subTest(what, dpi=dpi):
+                    label = template(['<TfrxBarcode2DView Name="Q" Left="20" Top="20" '
+                                      'Width="%d" Height="%d" BarType="%s" Rotation="0" Text="%s" '
+                                      'BarProperties.PixelSize="%d" Fill.BackColor="65535" %s/>'
+                                      % (width, height, kind, data, pixel, more)], 100, 60)
+                    px, dots = self.raster(label, dpi)
+                    module = int(pixel * dots)
+                    box_left = 20 + (width - across * pixel) * align
+                    spare = across * (pixel * dots - module)
+                    left, top = round(box_left * dots + spare * align), round(20 * dots)
+                    symbol = (left, top, left + across * module, top + down * module)
+                    self.assertEqual(dark_box(px), symbol)
+                    if dpi == 96:
+                        self.assertEqual(dark_box(px, inked=lambda p: p[2] < 128), symbol, "box")
+                    if decoded:
+                        self.assertEqual(zbar(self.folder / "r.png"), [decoded])
+
 
 if __name__ == "__main__":
     unittest.main()

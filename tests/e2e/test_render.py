@@ -390,7 +390,7 @@ class RenderTest(RenderCase):
             ("centred", 300, 120, 'BarProperties.PixelSize="4" HAlign="haCenter"', 20 + 108, 84),
             ("at the right", 300, 120, 'BarProperties.PixelSize="3" HAlign="haRight"',
              20 + 300 - 63, 63),
-            ("too large for its box: fitted", 50, 50, 'BarProperties.PixelSize="4"', 20, 42),
+            ("larger than its box: the box grows", 50, 50, 'BarProperties.PixelSize="4"', 20, 84),
         ]
         for what, width, height, more, left, side in rows:
             with self.subTest(what):
