@@ -41,12 +41,13 @@ class BarcodeFidelityTest(RenderCase):
 
     def test_text_under_the_bars_prints_whole_and_centred(self):
         # A box 60 high at (20, 20): bars down to about 65, the digits of 13 px Arial below. At
-        # 150 dpi a module of 1.56 dots prints as one, and the bars are a third shorter than
-        # designed; at zoom 0.5 they are shorter than the digits even in the vector drawing.
+        # 120 and 150 dpi a module prints as one dot, and the bars are a fifth and a third
+        # shorter than designed; at zoom 0.5 they are shorter than the digits even in the vector
+        # drawing.
         rows = [
-            ("one dot a module at 150 dpi", "bcCode128", "212345671234", 1, 150),
-            ("one dot a module at 96 dpi", "bcCode128", "212345671234", 1, 96),
+            ("the bars as designed at 96 dpi", "bcCode128", "212345671234", 1, 96),
             ("one dot a module at 120 dpi", "bcCode128", "212345671234", 1, 120),
+            ("one dot a module at 150 dpi", "bcCode128", "212345671234", 1, 150),
             ("bars narrower than the digits", "bcCode128", "212345671234", 0.5, "pdf"),
         ]
         for what, kind, data, zoom, output in rows:

@@ -206,7 +206,7 @@ TEST(BarcodeTest, Code128BMatchesZintWhereZintUsesB) {
   }
 }
 
-// Data a code set cannot hold still makes a symbol, every character in it.
+// Data beyond ASCII, which neither set holds, still makes a symbol, the é in it.
 TEST(BarcodeTest, Code128SetsTakeAnyData) {
   for (const char* kind : {"bcCode128A", "bcCode128B"}) {
     SCOPED_TRACE(kind);
