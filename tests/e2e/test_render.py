@@ -557,7 +557,7 @@ class RenderTest(RenderCase):
 
 class PublicTemplatesTest(unittest.TestCase):
     def test_every_public_template_renders(self):
-        samples = SOURCE_DIR / "tests" / "data" / "fr3-samples"
+        samples = SOURCE_DIR.parent / "shared" / "fr3-samples"  # beside the checkout
         names = [line.split("\t")[0] for line in
                  (samples / "SOURCES.tsv").read_text(encoding="utf-8").splitlines()[1:]]
         self.assertEqual(sorted(names), sorted(p.name for p in samples.glob("*.fr3")),

@@ -11,7 +11,8 @@ import unittest
 
 from quenlap_e2e import pdf_pages, render
 
-SAMPLES = pathlib.Path(__file__).resolve().parent.parent / "data" / "fr3-samples"
+# The shared sample templates, beside the checkout.
+SAMPLES = pathlib.Path(__file__).resolve().parents[3] / "shared" / "fr3-samples"
 RECORD = {"pat_firstname": "Ana", "pat_lastname": "Ruiz", "age": "45", "study_date": "2023-05-17",
           "usr_firstname": "Eva", "usr_lastname": "Gil", "proc_desc": "RM", "rep_euid": "RM-1",
           "pat_iuid": "HC-1", "rep_modality": "MR"}

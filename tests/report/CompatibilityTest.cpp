@@ -36,7 +36,8 @@ class StandIn final : public DataSet {
 };
 
 TEST(CompatibilityTest, PublicTemplatesLoadAndPrepare) {
-  const fs::path folder = fs::path(QUENLAP_SOURCE_DIR) / "tests" / "data" / "fr3-samples";
+  // The shared sample templates, beside the checkout.
+  const fs::path folder = fs::path(QUENLAP_SOURCE_DIR).parent_path() / "shared" / "fr3-samples";
   ASSERT_TRUE(fs::is_directory(folder)) << folder;
   // Pages each prepares with one row of data.
   const std::map<std::string, std::size_t> expectedPages = {
