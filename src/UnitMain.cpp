@@ -33,7 +33,13 @@ std::string ExeFolder(const std::string& exeName) {
 
 // The label server as the link names it.
 std::string ServerName() {
-  return ServerPort.empty() ? ServerHost : ServerHost + ":" + ServerPort;
+  const std::string host = uri::HostInAddress(ServerHost);
+  return ServerPort.empty() ? host : host + ":" + ServerPort;
+}
+
+// The label server's address, before the label path.
+std::string ServerAddress() {
+  return "http://" + uri::HostInAddress(ServerHost) + ":" + ServerPort;
 }
 
 // A step on the template, by its document name when the link gives one.
@@ -135,8 +141,7 @@ void TForm1::FormCreate(TForm1* /*Sender*/) {
   const std::string CopiesText = link.CopiesText;
 
   http::HttpClient IdHTTP;
-  const std::string templateAddress =
-      "http://" + ServerHost + ":" + ServerPort + kLabelPath + TemplateDocument;
+  const std::string templateAddress = ServerAddress() + kLabelPath + TemplateDocument;
   Application.SetStep(TemplateStep(app::N_("While saving the label template {template} beside "
                                            "the program."),
                                    app::N_("While saving the label template beside the program.")));
@@ -153,7 +158,7 @@ void TForm1::FormCreate(TForm1* /*Sender*/) {
   TemplateStream.Commit();
   TemplateStream.Rewind();
 
-  const std::string recordAddress = "http://" + ServerHost + ":" + ServerPort + kLabelPath +
+  const std::string recordAddress = ServerAddress() + kLabelPath +
                                     "?userid=" + uri::EncodeQueryValue(userid) +
                                     "&id=" + uri::EncodeQueryValue(LabelId);
   const std::string templateBytes = TemplateStream.ReadToEnd();
@@ -175,8 +180,8 @@ void TForm1::FormCreate(TForm1* /*Sender*/) {
         app::Fill(app::Tr("While downloading the parent template {template} from {server}."),
                   {{"template", name}, {"server", ServerName()}}));
     IdHTTP.Get(
-        "http://" + ServerHost + ":" + ServerPort + kLabelPath + name,
-        [&](std::string_view bytes) { stream.Write(bytes); }, kTemplateLimit);
+        ServerAddress() + kLabelPath + name, [&](std::string_view bytes) { stream.Write(bytes); },
+        kTemplateLimit);
     stream.Commit();
     stream.Rewind();
     Application.SetStep(loading);

@@ -5,6 +5,7 @@
 
 #include "http/BodyText.h"
 #include "http/HttpError.h"
+#include "http/TlsTransport.h"
 #include "rtl/StrUtils.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Utf8.h"
@@ -15,6 +16,13 @@ namespace quenlap::http {
 namespace {
 
 constexpr std::uint16_t kDefaultPort = 80;
+constexpr std::uint16_t kDefaultTlsPort = 443;
+constexpr int kMaxRedirects = 3;
+
+// The answers that send a request on to another address, by their Location.
+bool IsRedirect(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
 // Informational answers before the real one: a server sends one or two (100 Continue, 103 Early
 // Hints); an endless series is no answer.
 constexpr int kMaxInformationalAnswers = 10;
@@ -65,10 +73,15 @@ bool KeepsConnection(const AnswerHead& head) {
 }  // namespace
 
 struct HttpClient::Connection {
-  Connection(Socket s, std::string h, std::uint16_t p)
-      : socket(std::move(s)), reader(socket), host(std::move(h)), port(p) {}
-  Socket socket;
+  Connection(std::unique_ptr<Transport> t, std::string s, std::string h, std::uint16_t p)
+      : transport(std::move(t)),
+        reader(*transport),
+        scheme(std::move(s)),
+        host(std::move(h)),
+        port(p) {}
+  std::unique_ptr<Transport> transport;
   AnswerReader reader;
+  std::string scheme;
   std::string host;
   std::uint16_t port;
 };
@@ -90,35 +103,83 @@ std::string BuildRequest(const std::string& target, const std::string& hostField
   return request + "\r\n";
 }
 
+std::string ResolveLocation(const std::string& base, const std::string& location) {
+  if (location.find("://") != std::string::npos) return location;
+  const uri::UriParts parts = uri::SplitUri(base);
+  const std::string root = parts.Protocol + "://" + uri::HostInAddress(parts.Host) +
+                           (parts.Port.empty() ? "" : ":" + parts.Port);
+  if (location.starts_with("//")) return parts.Protocol + ":" + location;
+  if (location.starts_with("/")) return root + location;
+  if (location.starts_with("?")) return root + parts.Path + parts.Document + location;
+  return root + parts.Path + location;
+}
+
 std::optional<std::string> HttpClient::Execute(const std::string& address, const BodySink& sink,
                                                const BodyLimit& limit) {
   const auto deadline = std::chrono::steady_clock::now() + RequestDeadline;
+  const std::string host = uri::SplitUri(address).Host;
+  std::string current = address;
+  for (int redirects = 0;; ++redirects) {
+    const Outcome outcome = ExecuteOnce(current, sink, limit, deadline);
+    if (!outcome.location) return outcome.contentType;
+    // Only the label server itself may say where a template or record lies: another host would
+    // get the request, and could answer with a label of its own.
+    const std::string next = ResolveLocation(current, *outcome.location);
+    const uri::UriParts parts = uri::SplitUri(next);
+    if (!rtl::SameText(parts.Host, host)) {
+      throw HttpError("The label server redirected the request to another host, " +
+                      rtl::ShownText(rtl::CutText(uri::HostInAddress(parts.Host), 200)) +
+                      ", which Quenlap does not follow.");
+    }
+    if (redirects == kMaxRedirects) {
+      throw HttpError("The label server redirected the request more than " +
+                      std::to_string(kMaxRedirects) + " times.");
+    }
+    current = next;
+  }
+}
+
+HttpClient::Outcome HttpClient::ExecuteOnce(const std::string& address, const BodySink& sink,
+                                            const BodyLimit& limit,
+                                            std::chrono::steady_clock::time_point deadline) {
   const uri::UriParts parts = uri::SplitUri(address);
   if (parts.Host.empty()) throw HttpError("A Host is required");
-
-  std::uint16_t port = kDefaultPort;
+  const std::string scheme = rtl::LowerAscii(parts.Protocol);
+  if (scheme != "http" && scheme != "https") {
+    throw HttpError(
+        "The label server redirected the request to an address Quenlap cannot "
+        "reach: " +
+        rtl::ShownText(rtl::CutText(address, 200)));
+  }
+  const std::uint16_t defaultPort = scheme == "https" ? kDefaultTlsPort : kDefaultPort;
+  std::uint16_t port = defaultPort;
   if (const auto number = rtl::TryStrToInt(parts.Port)) {
     if (*number < 1 || *number > 65535) ThrowSocketError(EINVAL);
     port = static_cast<std::uint16_t>(*number);
   }
-  const std::string hostField = port == kDefaultPort ? parts.Host : parts.Host + ":" + parts.Port;
+  const std::string host = uri::HostInAddress(parts.Host);
+  const std::string hostField = port == defaultPort ? host : host + ":" + parts.Port;
   const std::string path = parts.Path + parts.Document;
   const std::string target = parts.Params.empty() ? path : path + "?" + parts.Params;
 
-  if (connection_ && (connection_->host != parts.Host || connection_->port != port ||
-                      !connection_->socket.Idle())) {
+  if (connection_ && (connection_->scheme != scheme || connection_->host != parts.Host ||
+                      connection_->port != port || !connection_->transport->Idle())) {
     Disconnect();
   }
   try {
     if (!connection_) {
-      connection_ = std::make_unique<Connection>(
-          Socket::Connect(parts.Host, port, std::min(LookupTimeout, RequestDeadline),
-                          std::min(ConnectTimeout, RequestDeadline), ReadTimeout),
-          parts.Host, port);
+      Socket socket = Socket::Connect(parts.Host, port, std::min(LookupTimeout, RequestDeadline),
+                                      std::min(ConnectTimeout, RequestDeadline), ReadTimeout);
+      socket.SetDeadline(deadline);
+      std::unique_ptr<Transport> transport =
+          scheme == "https" ? std::unique_ptr<Transport>(
+                                  std::make_unique<TlsTransport>(std::move(socket), parts.Host))
+                            : std::make_unique<Socket>(std::move(socket));
+      connection_ = std::make_unique<Connection>(std::move(transport), scheme, parts.Host, port);
     }
-    connection_->socket.SetDeadline(deadline);
-    connection_->socket.SendAll(
-        BuildRequest(target, hostField, cookies_.HeaderFor(parts.Host, path)));
+    Transport& transport = *connection_->transport;
+    transport.SetDeadline(deadline);
+    transport.SendAll(BuildRequest(target, hostField, cookies_.HeaderFor(parts.Host, path)));
     AnswerHead head;
     for (int informational = 0;; ++informational) {
       if (informational > kMaxInformationalAnswers) {
@@ -132,9 +193,11 @@ std::optional<std::string> HttpClient::Execute(const std::string& address, const
     }
     if (head.status == 101) {  // the connection now speaks another protocol
       Disconnect();
-      return std::nullopt;
+      return {};
     }
     const bool success = head.status >= 200 && head.status <= 299;
+    std::optional<std::string> location;
+    if (IsRedirect(head.status)) location = head.Field("Location");
     const BodySink discard = [](std::string_view) {};
     bool delimited;
     try {
@@ -143,13 +206,19 @@ std::optional<std::string> HttpClient::Execute(const std::string& address, const
       // A failure's body is thrown away anyway: its status line stays the message.
       if (!success) throw StatusFailure(head);
       throw HttpError(limit.what + " is larger than " + SizeText(limit.bytes));
+    } catch (const ConnectionClosed&) {
+      if (!success) throw;
+      throw HttpError("The label server closed the connection before " +
+                      rtl::LowerAscii(limit.what.substr(0, 1)) + limit.what.substr(1) +
+                      " was complete.");
     }
     // Bytes beyond the answer mean the two sides disagree on where it ended: start afresh.
     if (!delimited || !KeepsConnection(head) || connection_->reader.HasUnreadBytes()) {
       Disconnect();
     }
+    if (location && !location->empty()) return {std::nullopt, std::move(*location)};
     if (!success) throw StatusFailure(head);
-    return head.Field("Content-Type");
+    return {head.Field("Content-Type"), std::nullopt};
   } catch (const DeadlinePassed&) {
     Disconnect();
     throw HttpError("The label server took longer than " + rtl::DurationText(RequestDeadline) +

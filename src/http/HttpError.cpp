@@ -22,7 +22,7 @@ void ThrowMalformed(const std::string& what) {
 }
 
 void ThrowConnectionClosed() {
-  throw HttpError("Connection Closed Gracefully.");
+  throw ConnectionClosed();
 }
 
 }  // namespace quenlap::http

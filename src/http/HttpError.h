@@ -18,7 +18,12 @@ class HttpError : public std::runtime_error {
 // "The label server's answer is malformed: " and what is wrong with it.
 [[noreturn]] void ThrowMalformed(const std::string& what);
 
-// The server closed the connection before its answer was complete.
+// The server closed the connection before its answer was complete: "Connection Closed
+// Gracefully.".
+class ConnectionClosed : public HttpError {
+ public:
+  ConnectionClosed() : HttpError("Connection Closed Gracefully.") {}
+};
 [[noreturn]] void ThrowConnectionClosed();
 
 }  // namespace quenlap::http

@@ -51,12 +51,15 @@ int WaitFor(int fd, short events, std::chrono::milliseconds timeout) {
 }
 
 // The connected socket, or the error that stopped it.
-rtl::UniqueFd ConnectOne(const sockaddr_in& address, std::chrono::milliseconds timeout,
+rtl::UniqueFd ConnectOne(const SocketAddress& address, std::chrono::milliseconds timeout,
                          int& error) {
-  rtl::UniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!fd) ThrowSocketError(errno);
+  rtl::UniqueFd fd(socket(address.family(), SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!fd) {
+    error = errno;  // a desk without IPv6 refuses its sockets: the next address may do
+    return {};
+  }
   error = 0;
-  if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+  if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&address.address), address.length) != 0 &&
       errno != EINPROGRESS) {
     error = errno;
     return {};
@@ -76,9 +79,8 @@ rtl::UniqueFd ConnectOne(const sockaddr_in& address, std::chrono::milliseconds t
 
 }  // namespace
 
-std::vector<sockaddr_in> LookUpIPv4(const std::string& host, std::uint16_t port,
-                                    std::chrono::milliseconds timeout,
-                                    const LookupFunction& lookup) {
+std::vector<SocketAddress> LookUp(const std::string& host, std::uint16_t port,
+                                  std::chrono::milliseconds timeout, const LookupFunction& lookup) {
   // Shared with the helper thread, which may outlive this call.
   struct Lookup {
     std::mutex mutex;
@@ -86,21 +88,25 @@ std::vector<sockaddr_in> LookUpIPv4(const std::string& host, std::uint16_t port,
     bool finished = false;
     int eai = 0;
     int error = 0;  // errno, for EAI_SYSTEM
-    std::vector<sockaddr_in> addresses;
+    std::vector<SocketAddress> addresses;
   };
   const auto state = std::make_shared<Lookup>();
   std::thread([state, host, port, lookup] {
     addrinfo hints{};
-    hints.ai_family = AF_INET;
+    hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
     addrinfo* found = nullptr;
     const int eai = lookup(host.c_str(), std::to_string(port).c_str(), &hints, &found);
     const int error = errno;
     const std::unique_ptr<addrinfo, AddrInfoDeleter> owned(found);
-    std::vector<sockaddr_in> addresses;
+    std::vector<SocketAddress> addresses;
     for (const addrinfo* a = owned.get(); eai == 0 && a; a = a->ai_next) {
-      if (a->ai_family == AF_INET && a->ai_addrlen == sizeof(sockaddr_in)) {
-        addresses.push_back(*reinterpret_cast<const sockaddr_in*>(a->ai_addr));
+      if ((a->ai_family == AF_INET || a->ai_family == AF_INET6) &&
+          a->ai_addrlen <= sizeof(sockaddr_storage)) {
+        SocketAddress& address = addresses.emplace_back();
+        std::memcpy(&address.address, a->ai_addr, a->ai_addrlen);
+        address.length = a->ai_addrlen;
       }
     }
     const std::lock_guard lock(state->mutex);
@@ -128,8 +134,15 @@ Socket Socket::Connect(const std::string& host, std::uint16_t port,
                        std::chrono::milliseconds connectTimeout,
                        std::chrono::milliseconds readTimeout) {
   int lastError = EHOSTUNREACH;
-  for (const sockaddr_in& address : LookUpIPv4(host, port, lookupTimeout)) {
-    rtl::UniqueFd fd = ConnectOne(address, connectTimeout, lastError);
+  const auto deadline = std::chrono::steady_clock::now() + connectTimeout;
+  for (const SocketAddress& address : LookUp(host, port, lookupTimeout)) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left <= std::chrono::milliseconds(0)) {
+      lastError = ETIMEDOUT;
+      break;
+    }
+    rtl::UniqueFd fd = ConnectOne(address, left, lastError);
     if (fd) return Socket(std::move(fd), readTimeout);
   }
   ThrowSocketError(lastError);

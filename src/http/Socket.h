@@ -1,4 +1,4 @@
-// A TCP connection to the label server, IPv4, with time-outs.
+// A TCP connection to the label server, IPv6 or IPv4, with time-outs.
 #pragma once
 
 #include <netdb.h>
@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "http/ByteSource.h"
 #include "http/HttpError.h"
+#include "http/Transport.h"
 #include "rtl/Handles.h"
 
 namespace quenlap::http {
@@ -27,18 +27,26 @@ class DeadlinePassed : public HttpError {
 using LookupFunction = std::function<int(const char* host, const char* service,
                                          const addrinfo* hints, addrinfo** found)>;
 
-// The IPv4 addresses of `host` with `port`, looked up by `lookup` on a helper thread. The
-// resolver waits on its name servers as long as the desk's configuration lets it, minutes
-// perhaps: past `timeout` the job stops waiting with a socket error and leaves the look-up to end
-// on its own. Throws the socket error of a failed look-up.
-std::vector<sockaddr_in> LookUpIPv4(const std::string& host, std::uint16_t port,
-                                    std::chrono::milliseconds timeout,
-                                    const LookupFunction& lookup = getaddrinfo);
+// One address of a host, IPv6 or IPv4, with its port.
+struct SocketAddress {
+  sockaddr_storage address{};
+  socklen_t length = 0;
+  int family() const { return address.ss_family; }
+};
 
-class Socket final : public ByteSource {
+// The addresses of `host` (a name, or an IPv6 or IPv4 literal) with `port`, IPv6 and IPv4 as the
+// resolver orders them, looked up by `lookup` on a helper thread. The resolver waits on its name
+// servers as long as the desk's configuration lets it, minutes perhaps: past `timeout` the job
+// stops waiting with a socket error and leaves the look-up to end on its own. Throws the socket
+// error of a failed look-up.
+std::vector<SocketAddress> LookUp(const std::string& host, std::uint16_t port,
+                                  std::chrono::milliseconds timeout,
+                                  const LookupFunction& lookup = getaddrinfo);
+
+class Socket final : public Transport {
  public:
-  // Looks `host` up for IPv4 addresses (giving up after `lookupTimeout`) and connects to the
-  // first that answers.
+  // Looks `host` up (giving up after `lookupTimeout`) and connects to the first of its addresses
+  // that answers, each tried in turn within `connectTimeout` in all.
   static Socket Connect(const std::string& host, std::uint16_t port,
                         std::chrono::milliseconds lookupTimeout,
                         std::chrono::milliseconds connectTimeout,
@@ -48,14 +56,12 @@ class Socket final : public ByteSource {
   Socket& operator=(Socket&& other) noexcept = default;
   ~Socket() override = default;
 
-  // Sending and reading throw DeadlinePassed once `deadline` is reached, however the peer paces
-  // its bytes.
-  void SetDeadline(std::chrono::steady_clock::time_point deadline) { deadline_ = deadline; }
-  void SendAll(std::string_view bytes);
+  void SetDeadline(std::chrono::steady_clock::time_point deadline) override {
+    deadline_ = deadline;
+  }
+  void SendAll(std::string_view bytes) override;
   std::size_t Read(char* buffer, std::size_t size) override;
-  // Whether the connection can carry another request: open, and nothing from the peer waiting
-  // (a close, a reset, or bytes no request asked for).
-  bool Idle() const;
+  bool Idle() const override;
 
  private:
   Socket(rtl::UniqueFd fd, std::chrono::milliseconds readTimeout)

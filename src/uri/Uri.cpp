@@ -141,6 +141,11 @@ std::string UrlDecode(std::string_view item) {
   return rtl::DecodeUtf8(bytes);
 }
 
+std::string HostInAddress(std::string_view host) {
+  if (host.find(':') == std::string_view::npos) return std::string(host);
+  return "[" + std::string(host) + "]";
+}
+
 std::string EncodeQueryValue(std::string_view value) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;

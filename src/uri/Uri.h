@@ -25,6 +25,9 @@ UriParts SplitUri(std::string_view address);
 // of its code; malformed escapes add nothing; the bytes are then read as UTF-8.
 std::string UrlDecode(std::string_view item);
 
+// `host` as an address writes it: an IPv6 literal in brackets, anything else as it is.
+std::string HostInAddress(std::string_view host);
+
 // Percent-encodes every byte of `value` but RFC 3986's unreserved characters, so that a server
 // decodes a query value back to exactly these bytes.
 std::string EncodeQueryValue(std::string_view value);

@@ -37,6 +37,7 @@ HTML = b"<html><body>Login required</body></html>"
 MIB = 1024 * 1024
 NO_DISPLAY = "Cannot show the print dialog without a display."
 CLOSED = "Connection Closed Gracefully."
+CUT_SHORT = "The label server closed the connection before the label template was complete."
 # The steps of a job on lbl://{host}:{port}/1/label.fr3, as the line under a message names them.
 SAVING = "While saving the label template label.fr3 beside the program."
 DOWNLOADING = "While downloading the label template label.fr3 from {host}:{port}."
@@ -422,21 +423,28 @@ def rows():
             serving(Answer(raw=b"HTTP/1.1 200 OK\r\nContent-")), requests=1),
         Row("closes mid-header (record)", (CLOSED,), FETCHING, 1, TEMPLATE,
             serving(record=Answer(raw=b"HTTP/1.1 200 OK\r\nContent-")), requests=2),
-        Row("closes mid-body", (CLOSED,), DOWNLOADING, 1, OLD,
+        Row("closes mid-body", (CUT_SHORT,), DOWNLOADING, 1, OLD,
             serving(Answer(body=TEMPLATE, cut_after=20)), requests=1),
-        Row("closes mid-chunk", (CLOSED,), DOWNLOADING, 1, OLD, serving(chunked),
+        Row("closes mid-chunk", (CUT_SHORT,), DOWNLOADING, 1, OLD, serving(chunked),
             requests=1),
     ]
     for code, line in status.items():
-        headers = (("Location", "/elsewhere.fr3"),) if code == "302" else ()
+        # A sign-in page elsewhere, as a clinic's single sign-on sends a request it does not know.
+        headers = (("Location", "http://login.clinic.test/sso"),) if code == "302" else ()
         failure = Answer(line, headers, b"<html>" + line.encode() + b"</html>")
+        message = ("The label server redirected the request to another host, login.clinic.test, "
+                   "which Quenlap does not follow." if code == "302" else "HTTP/1.1 %s." % line)
         table += [
             # The same status line on either request: the line under it tells them apart.
-            Row(code + " on the template", ("HTTP/1.1 %s." % line,), DOWNLOADING, 1, OLD,
+            Row(code + " on the template", (message,), DOWNLOADING, 1, OLD,
                 serving(failure), requests=1),
-            Row(code + " on the record", ("HTTP/1.1 %s." % line,), FETCHING, 1, TEMPLATE,
+            Row(code + " on the record", (message,), FETCHING, 1, TEMPLATE,
                 serving(record=failure), requests=2),
         ]
+    # A redirect that comes back to itself is followed three times, then given up.
+    loop = Answer("301 Moved Permanently", (("Location", "/morvik/tools/label/label.fr3"),))
+    table.append(Row("redirect loop", ("The label server redirected the request more than 3 "
+                                       "times.",), DOWNLOADING, 1, OLD, serving(loop), requests=4))
     table += [
         Row("200 with an HTML page as the template",
             ("The file is not a report template.", NO_DISPLAY), LOADING, 2, HTML,

@@ -216,9 +216,7 @@ TEST(HttpClientTest, FailuresCarryTheirMessages) {
       return LoopbackServer::Answer{
           "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\ngone"};
     }
-    return LoopbackServer::Answer{
-        "HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\n"
-        "Content-Length: 5\r\n\r\nmoved"};
+    return LoopbackServer::Answer{"HTTP/1.1 302 Found\r\nContent-Length: 5\r\n\r\nmoved"};
   });
   HttpClient client;
   client.ReadTimeout = 300ms;
@@ -230,7 +228,7 @@ TEST(HttpClientTest, FailuresCarryTheirMessages) {
   EXPECT_EQ(Failure([&] { client.Get(server.Address("/100"), sink, kLimit); }),
             "HTTP/1.1 404 Not Found");
   EXPECT_EQ(delivered, "") << "a failure's body is thrown away";
-  EXPECT_EQ(server.Requests().size(), 2u) << "no redirect followed";
+  EXPECT_EQ(server.Requests().size(), 2u) << "a redirect without a Location is a failure";
   EXPECT_EQ(Failure([&] { client.Get(server.Address("/hang"), kLimit); }), "Read timed out.");
 
   EXPECT_EQ(Failure([&] { client.Get("http://:81/x", kLimit); }), "A Host is required");
@@ -238,6 +236,63 @@ TEST(HttpClientTest, FailuresCarryTheirMessages) {
             "Socket Error # 11001\r\nHost not found.");
   EXPECT_EQ(Failure([&] { client.Get("http://127.0.0.1:70000/x", kLimit); }),
             "Socket Error # 22\r\nInvalid argument.");
+}
+
+TEST(HttpClientTest, RedirectsAreFollowedOnTheSameHostOnly) {
+  LoopbackServer server([](int, const std::string& request) {
+    const std::string target = request.substr(4, request.find(' ', 4) - 4);
+    const auto redirect = [](const std::string& status, const std::string& location) {
+      return LoopbackServer::Answer{"HTTP/1.1 " + status + "\r\nLocation: " + location +
+                                    "\r\nContent-Length: 5\r\n\r\nmoved"};
+    };
+    if (target == "/moved") return redirect("301 Moved Permanently", "/label/here.fr3");
+    if (target == "/dir/a") return redirect("307 Temporary Redirect", "b?x=1");
+    if (target == "/loop") return redirect("302 Found", "/loop");
+    if (target == "/away") return redirect("308 Permanent Redirect", "http://other.example:81/x");
+    if (target == "/ftp") return redirect("302 Found", "ftp://127.0.0.1/x");
+    return LoopbackServer::Answer{"HTTP/1.1 200 OK\r\nContent-Length: " +
+                                  std::to_string(target.size()) + "\r\n\r\n" + target};
+  });
+  HttpClient client;
+  struct Row {
+    const char* target;
+    const char* body;     // null: a failure
+    const char* failure;  // its message
+    std::vector<std::string> requested;
+  } rows[] = {
+      {"/moved", "/label/here.fr3", "", {"/moved", "/label/here.fr3"}},
+      {"/dir/a", "/dir/b?x=1", "", {"/dir/a", "/dir/b?x=1"}},
+      {"/loop",
+       nullptr,
+       "The label server redirected the request more than 3 times.",
+       {"/loop", "/loop", "/loop", "/loop"}},
+      {"/away",
+       nullptr,
+       "The label server redirected the request to another host, other.example, which Quenlap "
+       "does not follow.",
+       {"/away"}},
+      {"/ftp",
+       nullptr,
+       "The label server redirected the request to an address Quenlap cannot reach: "
+       "ftp://127.0.0.1/x",
+       {"/ftp"}},
+  };
+  std::size_t seen = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.target);
+    if (row.body) {
+      EXPECT_EQ(client.Get(server.Address(row.target), kLimit), row.body);
+    } else {
+      EXPECT_EQ(Failure([&] { client.Get(server.Address(row.target), kLimit); }), row.failure);
+    }
+    const std::vector<std::string> requests = server.Requests();
+    std::vector<std::string> targets;
+    for (std::size_t i = seen; i < requests.size(); ++i) {
+      targets.push_back(requests[i].substr(4, requests[i].find(' ', 4) - 4));
+    }
+    seen = requests.size();
+    EXPECT_EQ(targets, row.requested);
+  }
 }
 
 TEST(HttpClientTest, BytesBeyondAnAnswerNeverRideOnAKeptConnection) {
@@ -378,16 +433,25 @@ TEST(HostLookupTest, ALookupThatHangsIsGivenUpAtItsTimeout) {
     released.wait();
     return getaddrinfo(host, service, hints, found);
   };
-  EXPECT_EQ(Failure([&] { LookUpIPv4("127.0.0.1", 80, 50ms, hanging); }),
+  EXPECT_EQ(Failure([&] { LookUp("127.0.0.1", 80, 50ms, hanging); }),
             "Socket Error # 11002\r\nThe host name lookup took longer than 50 ms.");
   release.set_value();  // the helper thread finishes on its own
 }
 
 TEST(HostLookupTest, AnswersAndFailuresOfTheLookup) {
-  const std::vector<sockaddr_in> found = LookUpIPv4("127.0.0.1", 8080, 10s);
+  const std::vector<SocketAddress> found = LookUp("127.0.0.1", 8080, 10s);
   ASSERT_EQ(found.size(), 1u);
-  EXPECT_EQ(found[0].sin_addr.s_addr, htonl(INADDR_LOOPBACK));
-  EXPECT_EQ(found[0].sin_port, htons(8080));
+  ASSERT_EQ(found[0].family(), AF_INET);
+  const auto& v4 = reinterpret_cast<const sockaddr_in&>(found[0].address);
+  EXPECT_EQ(v4.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
+  EXPECT_EQ(v4.sin_port, htons(8080));
+
+  const std::vector<SocketAddress> v6 = LookUp("::1", 8081, 10s);
+  ASSERT_EQ(v6.size(), 1u);
+  ASSERT_EQ(v6[0].family(), AF_INET6);
+  const auto& loopback6 = reinterpret_cast<const sockaddr_in6&>(v6[0].address);
+  EXPECT_TRUE(IN6_IS_ADDR_LOOPBACK(&loopback6.sin6_addr));
+  EXPECT_EQ(loopback6.sin6_port, htons(8081));
 
   const std::tuple<int, const char*> rows[] = {
       {EAI_NONAME, "Socket Error # 11001\r\nHost not found."},
@@ -397,7 +461,7 @@ TEST(HostLookupTest, AnswersAndFailuresOfTheLookup) {
     const LookupFunction failing = [eai](const char*, const char*, const addrinfo*, addrinfo**) {
       return eai;
     };
-    EXPECT_EQ(Failure([&] { LookUpIPv4("srv", 81, 10s, failing); }), message);
+    EXPECT_EQ(Failure([&] { LookUp("srv", 81, 10s, failing); }), message);
   }
 }
 
