@@ -105,6 +105,7 @@ TlsTransport::TlsTransport(Socket socket, const std::string& host)
                                                  GNUTLS_CRT_X509, &text, 0);
     std::string reason(reinterpret_cast<const char*>(text.data), text.size);
     gnutls_free(text.data);
+    while (!reason.empty() && reason.back() == ' ') reason.pop_back();
     throw HttpError("The label server's certificate does not verify for " + host +
                     ", so nothing was sent to it. " + reason);
   }

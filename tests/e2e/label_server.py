@@ -57,18 +57,21 @@ class Request:
 
 
 class LabelServer:
-    """`answer(request)` returns the Answer for each request."""
+    """`answer(request)` returns the Answer for each request. `host` may be an IPv6 literal;
+    with `tls` (an ssl.SSLContext for a server) it speaks HTTPS."""
 
-    def __init__(self, answer, host="127.0.0.1", port=0):
+    def __init__(self, answer, host="127.0.0.1", port=0, tls=None):
         self.answer = answer
         self.requests = []
         self.connections = 0
         self.lock = threading.Lock()
-        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.tls = tls
+        family = socket.AF_INET6 if ":" in host else socket.AF_INET
+        self.listener = socket.socket(family, socket.SOCK_STREAM)
         self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         self.listener.bind((host, port))
         self.listener.listen(16)
-        self.host, self.port = self.listener.getsockname()
+        self.host, self.port = self.listener.getsockname()[:2]
         self.stopping = False
         threading.Thread(target=self._accept, daemon=True).start()
 
@@ -93,6 +96,12 @@ class LabelServer:
 
     def _serve(self, conn, index):
         pending = b""
+        if self.tls:
+            try:
+                conn = self.tls.wrap_socket(conn, server_side=True)
+            except (OSError, ValueError):  # a client that does not trust us hangs up
+                conn.close()
+                return
         with conn:
             while True:
                 while b"\r\n\r\n" not in pending:
