@@ -159,8 +159,8 @@ void TForm1::FormCreate(TForm1* /*Sender*/) {
   TemplateStream.Rewind();
 
   const std::string recordAddress = ServerAddress() + kLabelPath +
-                                    "?userid=" + uri::EncodeQueryValue(userid) +
-                                    "&id=" + uri::EncodeQueryValue(LabelId);
+                                    "?userid=" + uri::PercentEncode(userid) +
+                                    "&id=" + uri::PercentEncode(LabelId);
   const std::string templateBytes = TemplateStream.ReadToEnd();
   // An inherited template's parents lie beside it on the server, and are kept beside it here
   // under the same rules, each held until the job ends.
@@ -180,8 +180,8 @@ void TForm1::FormCreate(TForm1* /*Sender*/) {
         app::Fill(app::Tr("While downloading the parent template {template} from {server}."),
                   {{"template", name}, {"server", ServerName()}}));
     IdHTTP.Get(
-        ServerAddress() + kLabelPath + name, [&](std::string_view bytes) { stream.Write(bytes); },
-        kTemplateLimit);
+        ServerAddress() + kLabelPath + uri::PercentEncode(name),
+        [&](std::string_view bytes) { stream.Write(bytes); }, kTemplateLimit);
     stream.Commit();
     stream.Rewind();
     Application.SetStep(loading);

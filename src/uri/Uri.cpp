@@ -146,7 +146,7 @@ std::string HostInAddress(std::string_view host) {
   return "[" + std::string(host) + "]";
 }
 
-std::string EncodeQueryValue(std::string_view value) {
+std::string PercentEncode(std::string_view value) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (const char c : value) {

@@ -29,7 +29,7 @@ std::string UrlDecode(std::string_view item);
 std::string HostInAddress(std::string_view host);
 
 // Percent-encodes every byte of `value` but RFC 3986's unreserved characters, so that a server
-// decodes a query value back to exactly these bytes.
-std::string EncodeQueryValue(std::string_view value);
+// decodes a query value or a path segment back to exactly these bytes.
+std::string PercentEncode(std::string_view value);
 
 }  // namespace quenlap::uri

@@ -6,6 +6,7 @@ import pathlib
 import shutil
 import tempfile
 import unittest
+import urllib.parse
 
 from label_server import Answer, LabelServer
 from quenlap_e2e import Installed, pdf_words, render
@@ -58,7 +59,7 @@ class JobTest(unittest.TestCase):
             if request.target.startswith(LABEL_PATH + "?"):
                 return Answer(headers=(("Content-Type", "application/json"),),
                               body=json.dumps(RECORD).encode("utf-8"))
-            name = request.target[len(LABEL_PATH):]
+            name = urllib.parse.unquote(request.target[len(LABEL_PATH):])
             if name in templates:
                 return Answer(headers=(("Content-Type", "application/xml"),), body=templates[name])
             return Answer("404 Not Found", (), b"<html>404 Not Found</html>")
@@ -94,6 +95,21 @@ class JobTest(unittest.TestCase):
         path = folder / "record.json"
         path.write_text(json.dumps(RECORD), encoding="utf-8")
         return path
+
+    def test_a_parents_name_is_one_path_segment_of_its_request(self):
+        # Spaces, accents, "#" and "?" in a file name must neither break the request nor make it
+        # another one (a record's query).
+        for name, target in (("Base Label.fr3", "Base%20Label.fr3"),
+                             ("Se\u00f1al.fr3", "Se%C3%B1al.fr3"),
+                             ("a#b.fr3", "a%23b.fr3"),
+                             ("x?userid=admin&id=99.fr3", "x%3Fuserid%3Dadmin%26id%3D99.fr3")):
+            with self.subTest(name=name):
+                code, err, targets, folder = self.run_job({"label.fr3": child(name),
+                                                           name: BASE})
+                self.assertEqual(code, 2, err)
+                self.assertEqual(targets, [LABEL_PATH + "label.fr3", LABEL_PATH + target,
+                                           LABEL_PATH + "?userid=&id=7"])
+                self.assertEqual((folder / name).read_bytes(), BASE, "kept by its own name")
 
     def test_a_parent_the_server_does_not_have_fails_the_job_at_its_download(self):
         code, err, targets, folder = self.run_job({"label.fr3": child("Base.fr3", "Sur")})

@@ -91,7 +91,7 @@ TEST(UriTest, UrlDecodeReadsEscapesThenUtf8) {
   }
 }
 
-TEST(UriTest, EncodeQueryValueRoundTripsEveryByte) {
+TEST(UriTest, PercentEncodeRoundTripsEveryByte) {
   const DecodeRow rows[] = {
       {"jdoe", "jdoe", "plain"},
       {"A-z.0_9~", "A-z.0_9~", "unreserved characters stay"},
@@ -103,8 +103,8 @@ TEST(UriTest, EncodeQueryValueRoundTripsEveryByte) {
       {"", "", "empty"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
-    EXPECT_EQ(EncodeQueryValue(rows[i].item), rows[i].text) << "row " << i << ": " << rows[i].why;
-    EXPECT_EQ(UrlDecode(EncodeQueryValue(rows[i].item)), rows[i].item) << "row " << i;
+    EXPECT_EQ(PercentEncode(rows[i].item), rows[i].text) << "row " << i << ": " << rows[i].why;
+    EXPECT_EQ(UrlDecode(PercentEncode(rows[i].item)), rows[i].item) << "row " << i;
   }
 }
 
