@@ -132,10 +132,10 @@ std::vector<SocketAddress> LookUp(const std::string& host, std::uint16_t port,
 Socket Socket::Connect(const std::string& host, std::uint16_t port,
                        std::chrono::milliseconds lookupTimeout,
                        std::chrono::milliseconds connectTimeout,
-                       std::chrono::milliseconds readTimeout) {
+                       std::chrono::milliseconds readTimeout, const LookupFunction& lookup) {
   int lastError = EHOSTUNREACH;
   const auto deadline = std::chrono::steady_clock::now() + connectTimeout;
-  for (const SocketAddress& address : LookUp(host, port, lookupTimeout)) {
+  for (const SocketAddress& address : LookUp(host, port, lookupTimeout, lookup)) {
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left <= std::chrono::milliseconds(0)) {

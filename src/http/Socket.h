@@ -50,7 +50,8 @@ class Socket final : public Transport {
   static Socket Connect(const std::string& host, std::uint16_t port,
                         std::chrono::milliseconds lookupTimeout,
                         std::chrono::milliseconds connectTimeout,
-                        std::chrono::milliseconds readTimeout);
+                        std::chrono::milliseconds readTimeout,
+                        const LookupFunction& lookup = getaddrinfo);
 
   Socket(Socket&& other) noexcept = default;
   Socket& operator=(Socket&& other) noexcept = default;

@@ -465,5 +465,32 @@ TEST(HostLookupTest, AnswersAndFailuresOfTheLookup) {
   }
 }
 
+TEST(HostLookupTest, EachAddressIsTriedInTurn) {
+  // A name that resolves to IPv6 first, where nothing listens, then to IPv4, where the server is.
+  LoopbackServer server([](int, const std::string&) { return LoopbackServer::Answer{""}; });
+  int dead = 0;
+  rtl::UniqueFd closed(BindLoopback(dead));
+  closed.reset();  // a port nothing listens on, on either address
+  const LookupFunction both = [](const char*, const char* service, const addrinfo* hints,
+                                 addrinfo** found) {
+    addrinfo numeric = *hints;
+    numeric.ai_flags |= AI_NUMERICHOST;
+    addrinfo* v6 = nullptr;
+    addrinfo* v4 = nullptr;
+    if (const int rc = getaddrinfo("::1", service, &numeric, &v6); rc != 0) return rc;
+    if (const int rc = getaddrinfo("127.0.0.1", service, &numeric, &v4); rc != 0) return rc;
+    v6->ai_next = v4;
+    *found = v6;
+    return 0;
+  };
+  EXPECT_NO_THROW(Socket::Connect("labels.clinic", static_cast<std::uint16_t>(server.Port()), 10s,
+                                  10s, 10s, both));
+  EXPECT_EQ(Failure([&] {
+              Socket::Connect("labels.clinic", static_cast<std::uint16_t>(dead), 10s, 10s, 10s,
+                              both);
+            }),
+            "Socket Error # 111\r\nConnection refused.");
+}
+
 }  // namespace
 }  // namespace quenlap::http
