@@ -23,6 +23,7 @@ constexpr int kMaxRedirects = 3;
 bool IsRedirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
+
 // Informational answers before the real one: a server sends one or two (100 Continue, 103 Early
 // Hints); an endless series is no answer.
 constexpr int kMaxInformationalAnswers = 10;
