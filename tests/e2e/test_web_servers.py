@@ -114,6 +114,11 @@ class WebServer:
         return "".join(p.read_text(errors="replace") for p in
                        (self.folder / "output.log", self.logs / "error.log") if p.exists())
 
+    def fill(self, config, **more):
+        """The configuration text with the server's folders, address and port filled in."""
+        return config.format(d=self.folder, logs=self.logs, root=self.root, host=self.host,
+                             port=self.port, **more)
+
     def link(self, rest):
         return "lbl://%s:%d/%s" % (self.host, self.port, rest)
 
@@ -151,7 +156,7 @@ class Nginx(WebServer):
     def config(self):
         types = "".join('    location = /records/%s.json { types {} default_type "%s"; }\n'
                         % (r.id, r.content_type) for r in RECORDS if r.content_type)
-        return """daemon off;
+        return self.fill("""daemon off;
 user www-data;
 worker_processes 1;
 pid {d}/nginx.pid;
@@ -176,7 +181,7 @@ http {{
     location = /morvik/tools/label/ {{ rewrite ^ /records/$arg_id.json last; }}
 {types}  }}
 }}
-""".format(d=self.folder, logs=self.logs, host=self.host, port=self.port, root=self.root, types=types)
+""", types=types)
 
 
 class Apache(WebServer):
@@ -192,7 +197,7 @@ class Apache(WebServer):
                           for m in self.MODULES)
         types = "".join('<Files "%s.json">\n  ForceType "%s"\n</Files>\n' % (r.id, r.content_type)
                         for r in RECORDS if r.content_type)
-        return modules + """ServerRoot {d}
+        return modules + self.fill("""ServerRoot {d}
 ServerName localhost
 Listen {host}:{port}
 User www-data
@@ -214,7 +219,7 @@ DocumentRoot {root}
 RewriteEngine On
 RewriteCond %{{QUERY_STRING}} (^|&)id=([^&]*)
 RewriteRule ^/morvik/tools/label/$ /records/%2.json [PT]
-""".format(d=self.folder, logs=self.logs, host=self.host, port=self.port, root=self.root) + types
+""") + types
 
 
 class Lighttpd(WebServer):
@@ -227,7 +232,7 @@ class Lighttpd(WebServer):
         types = "".join('$HTTP["url"] == "/records/%s.json" {\n'
                         '  mimetype.assign = (".json" => "%s")\n}\n' % (r.id, r.content_type)
                         for r in RECORDS if r.content_type)
-        return """server.modules = ("mod_rewrite", "mod_deflate", "mod_accesslog")
+        return self.fill("""server.modules = ("mod_rewrite", "mod_deflate", "mod_accesslog")
 server.document-root = "{root}"
 server.bind = "{host}"
 server.port = {port}
@@ -240,7 +245,7 @@ include_shell "/usr/share/lighttpd/create-mime.conf.pl"
 deflate.mimetypes = ("text/html", "text/plain", "application/json")
 deflate.allowed-encodings = ("gzip")
 url.rewrite-once = ("^/morvik/tools/label/\\?(.*&)?id=([^&]*)" => "/records/$2.json")
-""".format(d=self.folder, logs=self.logs, host=self.host, port=self.port, root=self.root) + types
+""") + types
 
 
 SERVERS = (Nginx, Apache, Lighttpd)
