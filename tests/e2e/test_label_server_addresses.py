@@ -47,6 +47,19 @@ def update_trust_store():
     subprocess.run(["update-ca-certificates", "--fresh"], check=True, capture_output=True)
 
 
+def trust(authority):
+    """Puts `authority` into the desk's trust store; returns what takes it out again."""
+    installed = LOCAL_CAS / ("quenlap-test-%s" % authority[0].name)
+    LOCAL_CAS.mkdir(parents=True, exist_ok=True)
+    shutil.copy(authority[0], installed)
+    update_trust_store()
+
+    def untrust():
+        installed.unlink(missing_ok=True)
+        update_trust_store()
+    return untrust
+
+
 class AddressTest(unittest.TestCase):
     def setUp(self):
         self.app = Installed()
@@ -92,15 +105,11 @@ class HttpsTest(unittest.TestCase):
         cls.untrusted = make_authority(stranger, "quenlap-stranger-ca")
         cls.good = make_server_certificate(cls.folder, cls.trusted)
         cls.bad = make_server_certificate(stranger, cls.untrusted)
-        cls.installed = LOCAL_CAS / "quenlap-test-ca.crt"
-        LOCAL_CAS.mkdir(parents=True, exist_ok=True)
-        shutil.copy(cls.trusted[0], cls.installed)
-        update_trust_store()
+        cls.untrust = trust(cls.trusted)
 
     @classmethod
     def tearDownClass(cls):
-        cls.installed.unlink(missing_ok=True)
-        update_trust_store()
+        cls.untrust()
         shutil.rmtree(cls.folder, ignore_errors=True)
 
     def setUp(self):

@@ -20,6 +20,7 @@ import time
 import unittest
 
 from quenlap_e2e import SOURCE_DIR, Installed, PrintSystem, Xvfb, finish
+from test_label_server_addresses import make_authority, make_server_certificate, trust
 
 SAMPLE = SOURCE_DIR / "tools" / "sample"
 TEMPLATE = (SAMPLE / "templates" / "label.fr3").read_bytes()
@@ -248,6 +249,29 @@ url.rewrite-once = ("^/morvik/tools/label/\\?(.*&)?id=([^&]*)" => "/records/$2.j
 """) + types
 
 
+class SecureNginx(Nginx):
+    """nginx behind HTTPS, as a clinic moves it: its plain port sends every request on to the
+    HTTPS port of the same host with a 301, and the HTTPS port serves the label."""
+
+    def __init__(self, certificate, listen="127.0.0.1"):
+        self.certificate = certificate
+        self.tls_port = free_port(listen)
+        super().__init__(listen)
+
+    def config(self):
+        crt, key = self.certificate
+        rewrite = "    location = /morvik/tools/label/ { rewrite ^ /records/$arg_id.json last; }\n"
+        secure = ("  server {\n    listen %s:%d ssl;\n    ssl_certificate %s;\n"
+                  "    ssl_certificate_key %s;\n    ssl_protocols TLSv1.2 TLSv1.3;\n"
+                  "    root %s;\n" % (self.host, self.tls_port, crt, key, self.root))
+        redirect = "    return 301 https://%s:%d$request_uri;\n" % (self.host, self.tls_port)
+        config = super().config()
+        assert rewrite in config
+        # The HTTPS server gets the plain one's locations; the plain one only redirects.
+        return config.replace(rewrite, redirect).replace(
+            "  server {\n", secure + rewrite + "  }\n  server {\n", 1)
+
+
 SERVERS = (Nginx, Apache, Lighttpd)
 
 
@@ -324,18 +348,44 @@ class WebServersTest(unittest.TestCase):
     def test_user_ids_reach_the_access_log_percent_encoded(self):
         userids = ("j%20doe", "a%26b", "jos%C3%A9")
         for kind in SERVERS:
-            with self.subTest(server=kind.name):
-                server, app = self.start(kind), self.install()
-                for userid in userids:
-                    code, _, err = app.run("--", server.link("1001/label.fr3?userid=" + userid))
-                    self.assertEqual(code, 2, err)
-                    self.assertEqual(err, NO_DISPLAY, "the record was read")
-                server.stop()  # the log is whole once the server has stopped
-                expected = []
-                for userid in userids:
-                    expected += [("/morvik/tools/label/label.fr3", "200"),
-                                 ("/morvik/tools/label/?userid=%s&id=1001" % userid, "200")]
-                self.assertEqual(server.logged(), expected)
+            for listen in ("127.0.0.1", "::1"):
+                with self.subTest(server=kind.name, listen=listen):
+                    self.check_user_ids(kind(listen), userids)
+
+    def check_user_ids(self, server, userids):
+        self.addCleanup(server.remove)
+        app = self.install()
+        for userid in userids:
+            code, _, err = app.run("--", server.link("1001/label.fr3?userid=" + userid))
+            self.assertEqual(code, 2, err)
+            self.assertEqual(err, NO_DISPLAY, "the record was read")
+        server.stop()  # the log is whole once the server has stopped
+        expected = []
+        for userid in userids:
+            expected += [("/morvik/tools/label/label.fr3", "200"),
+                         ("/morvik/tools/label/?userid=%s&id=1001" % userid, "200")]
+        self.assertEqual(server.logged(), expected)
+
+    def test_behind_https_on_a_certificate_the_desk_trusts(self):
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="quenlap-tls-"))
+        self.addCleanup(shutil.rmtree, folder, True)
+        authority = make_authority(folder, "quenlap-clinic-ca")
+        make_server_certificate(folder, authority)
+        self.addCleanup(trust(authority))
+        certificate = (folder / "server.crt", folder / "server.key")
+        for listen in ("127.0.0.1", "::1"):
+            with self.subTest(listen=listen):
+                server = SecureNginx(certificate, listen)
+                self.addCleanup(server.remove)
+                app = self.install()
+                code, err, pages = self.print_label(app, server.link("1003/label.fr3?userid=jdoe"))
+                self.assertEqual(code, 0, err)
+                self.assertEqual(len(pages), 1, pages)
+                self.assertIn(NAME, [line.strip() for line in pages[0].splitlines()])
+                server.stop()
+                # Each request came to the plain port (301), then to the HTTPS one (200).
+                self.assertEqual([status for _, status in server.logged()],
+                                 ["301", "200", "301", "200"])
 
     def test_kept_template_outlives_a_missing_template_and_a_stopped_server(self):
         for kind in SERVERS:
