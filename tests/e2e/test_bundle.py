@@ -137,8 +137,9 @@ class BundleTest(unittest.TestCase):
         # The XML reader is linked in: nothing to install for it.
         self.assertFalse([name for name in linked if name.startswith("libpugixml.")], linked)
         rows = [linked[name] for name in linked
-                if name.startswith(("libgtk-3.", "libcups.", "libzint.", "libharfbuzz-subset."))]
-        self.assertEqual(len(rows), 4, linked)
+                if name.startswith(("libgtk-3.", "libcups.", "libzint.", "libharfbuzz-subset.",
+                                    "libgnutls."))]
+        self.assertEqual(len(rows), 5, linked)
         rows += ["/usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf",
                  "/usr/share/wine/fonts/tahoma.ttf"]
         for path in rows:
