@@ -4,23 +4,19 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
+#include <cstring>
 #include <optional>
 #include <vector>
+
+#include "rtl/Handles.h"
 
 namespace quenlap::render {
 
 namespace {
 
-// Tags that change the style of what they hold, and the markup they become.
-struct StyleTag {
-  std::string_view name, open, close;
-};
-constexpr StyleTag kStyleTags[] = {
-    {"b", "<b>", "</b>"},          {"i", "<i>", "</i>"},         {"u", "<u>", "</u>"},
-    {"s", "<s>", "</s>"},          {"sub", "<span>", "</span>"}, {"sup", "<span>", "</span>"},
-    {"font", "<span>", "</span>"}, {"nowrap", "", ""},
-};
+// The tags that change the style of what they hold.
+constexpr std::string_view kStyleTags[] = {"b", "i", "u", "s", "sub", "sup", "font", "nowrap"};
+constexpr std::size_t kNoWrap = 7;
 
 bool IsLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -72,10 +68,9 @@ std::string ColorAttribute(std::string_view attributes) {
   return std::string(attributes.substr(at, end - at));
 }
 
-// The font tag's opening markup: a span in its colour, which may be a colour name ("red",
-// "DarkGray", the designer's "clRed") or hex ("#FF8030", "#F83"); a colour that is neither leaves
-// the text's own.
-std::string FontSpan(std::string_view attributes) {
+// The colour of a font tag: a colour name ("red", "DarkGray", the designer's "clRed") or hex
+// ("#FF8030", "#F83"); none when it is neither, which leaves the text's own.
+std::optional<PangoColor> FontColor(std::string_view attributes) {
   const std::string value = ColorAttribute(attributes);
   PangoColor color;
   bool found = !value.empty() && pango_color_parse(&color, value.c_str());
@@ -85,87 +80,83 @@ std::string FontSpan(std::string_view attributes) {
   if (!found && !value.empty() && value[0] != '#') {
     found = pango_color_parse(&color, ("#" + value).c_str());
   }
-  if (!found) return "<span>";
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "#%02X%02X%02X", color.red >> 8, color.green >> 8,
-                color.blue >> 8);
-  return std::string("<span foreground=\"") + hex + "\">";
+  return found ? std::optional(color) : std::nullopt;
 }
 
-// Raised or lowered text at two thirds of the size: pango's own <sup> and <sub> scale from the
-// context's font rather than the layout's, and come out larger than the text around them.
-std::string ShiftSpan(double em, bool up) {
-  char size[32];
-  char* end = std::to_chars(size, size + sizeof size, em * 2 / 3, std::chars_format::fixed, 2).ptr;
-  const int rise = static_cast<int>((up ? em / 3 : -em / 5) * PANGO_SCALE);
-  return "<span font_desc=\"" + std::string(size, end) + "px\" rise=\"" + std::to_string(rise) +
-         "\">";
-}
+// A tag's span: where it opens and closes in the text shown.
+struct Span {
+  std::string_view name, attributes;
+  std::size_t start, end;
+};
 
-std::string OpenMarkup(const StyleTag& tag, std::string_view attributes, double em) {
-  if (tag.name == "font") return FontSpan(attributes);
-  if (tag.name == "sup" || tag.name == "sub") return ShiftSpan(em, tag.name == "sup");
-  return std::string(tag.open);
+void AddAttributes(PangoAttrList* list, const Span& span, double em) {
+  const auto add = [&](PangoAttribute* attr) {
+    attr->start_index = static_cast<guint>(span.start);
+    attr->end_index = static_cast<guint>(span.end);
+    pango_attr_list_insert(list, attr);
+  };
+  if (span.name == "b") {
+    add(pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+  } else if (span.name == "i") {
+    add(pango_attr_style_new(PANGO_STYLE_ITALIC));
+  } else if (span.name == "u") {
+    add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+  } else if (span.name == "s") {
+    add(pango_attr_strikethrough_new(TRUE));
+  } else if (span.name == "sup" || span.name == "sub") {
+    // Raised or lowered text at two thirds of the size, set as a face of its own ("8.67px"):
+    // upright and of normal weight unless a tag inside it says otherwise.
+    char size[32];
+    std::strcpy(std::to_chars(size, size + 16, em * 2 / 3, std::chars_format::fixed, 2).ptr, "px");
+    const rtl::UniqueFontDescription face(pango_font_description_from_string(size));
+    add(pango_attr_font_desc_new(face.get()));
+    const double rise = span.name == "sup" ? em / 3 : -em / 5;
+    add(pango_attr_rise_new(static_cast<int>(rise * PANGO_SCALE)));
+  } else if (span.name == "font") {
+    if (const std::optional<PangoColor> c = FontColor(span.attributes)) {
+      add(pango_attr_foreground_new(c->red, c->green, c->blue));
+    }
+  }
 }
 
 }  // namespace
 
-std::string HtmlToMarkup(std::string_view text, double em) {
-  struct Open {
-    const StyleTag* tag;
-    std::string markup;  // as it was opened: a font's with its colour
-  };
-  std::vector<Open> open;  // innermost last
-  int nowrap = 0;
-  std::string out;
-  auto push = [&](Open o) {
-    out += o.markup;
-    if (o.tag->name == "nowrap") ++nowrap;
-    open.push_back(std::move(o));
-  };
-  auto pop = [&] {
-    out += open.back().tag->close;
-    if (open.back().tag->name == "nowrap") --nowrap;
-    open.pop_back();
-  };
+StyledText ReadHtmlTags(std::string_view text, double em) {
+  StyledText styled;
+  std::vector<Span> spans;                               // in the order their tags open
+  std::vector<std::size_t> open[std::size(kStyleTags)];  // each kind's open spans, innermost last
   for (std::size_t i = 0; i < text.size();) {
-    const char c = text[i];
-    if (c == '<') {
+    if (text[i] == '<') {
       if (const std::optional<Tag> tag = ReadTag(text.substr(i))) {
         i += tag->length;
-        const auto known = std::find_if(std::begin(kStyleTags), std::end(kStyleTags),
-                                        [&](const StyleTag& t) { return t.name == tag->name; });
+        const auto known = std::find(std::begin(kStyleTags), std::end(kStyleTags), tag->name);
         if (known == std::end(kStyleTags)) continue;  // a tag we do not draw shows nothing
+        std::vector<std::size_t>& ofKind = open[known - std::begin(kStyleTags)];
         if (!tag->closing) {
-          push({known, OpenMarkup(*known, tag->attributes, em)});
-          continue;
+          ofKind.push_back(spans.size());
+          spans.push_back({*known, tag->attributes, styled.text.size(), std::string::npos});
+        } else if (!ofKind.empty()) {
+          // Ends the innermost span of its kind; the spans opened inside it go on.
+          spans[ofKind.back()].end = styled.text.size();
+          ofKind.pop_back();
         }
-        // Closes the innermost tag of its kind; the tags opened inside it go on after it.
-        const auto match =
-            std::find_if(open.rbegin(), open.rend(), [&](const Open& o) { return o.tag == known; });
-        if (match == open.rend()) continue;
-        std::vector<Open> inner(match.base(), open.end());
-        const std::size_t outer = open.size() - inner.size() - 1;
-        while (open.size() > outer) pop();
-        for (Open& o : inner) push(std::move(o));
         continue;
       }
     }
-    ++i;
-    if (c == '&') {
-      out += "&amp;";
-    } else if (c == '<') {
-      out += "&lt;";
-    } else if (c == '>') {
-      out += "&gt;";
-    } else if (c == ' ' && nowrap > 0) {
-      out += "\u00A0";  // no line breaks inside <nowrap>
+    if (text[i] == ' ' && !open[kNoWrap].empty()) {
+      styled.text += "\u00A0";  // no line breaks inside <nowrap>
     } else {
-      out += c;
+      styled.text += text[i];
     }
+    ++i;
   }
-  while (!open.empty()) pop();
-  return out;
+  // Spans that open later take precedence where they overlap, as an inner tag does.
+  styled.attrs.reset(pango_attr_list_new());
+  for (Span& span : spans) {
+    span.end = std::min(span.end, styled.text.size());
+    if (span.start < span.end) AddAttributes(styled.attrs.get(), span, em);
+  }
+  return styled;
 }
 
 }  // namespace quenlap::render

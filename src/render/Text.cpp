@@ -138,12 +138,8 @@ StyledText StyleText(const report::View& view, const std::string& text) {
     lines =
         rtl::UniqueChars(g_utf8_make_valid(lines.data(), static_cast<gssize>(lines.size()))).get();
   }
-  PangoAttrList* attrs = nullptr;
-  char* plain = nullptr;
-  if (view.memo.allowHtmlTags && pango_parse_markup(HtmlToMarkup(lines, EmSize(view.font)).c_str(),
-                                                    -1, 0, &attrs, &plain, nullptr, nullptr)) {
-    styled.text = rtl::UniqueChars(plain).get();
-    styled.attrs.reset(attrs);
+  if (view.memo.allowHtmlTags) {
+    styled = ReadHtmlTags(lines, EmSize(view.font));
   } else {
     styled.text = lines;
     styled.attrs.reset(pango_attr_list_new());

@@ -125,9 +125,13 @@ class TextLayoutTest(RenderCase):
             ("&#60;b&#62;&#60;font color=red&#62;RED&#60;/b&#62;&#60;/font&#62; plain", True),
             ("&#60;s&#62;RED&#60;/s&#62; &#60;strike&#62;plain&#60;/strike&#62;", False),
             ("&#60;nowrap&#62;RED&#60;/nowrap&#62; &#60;blink&#62;plain", False),
+            # 12 KB of tags, each underline closed around 1,200 bolds still open: one span a tag,
+            # not one for every bold at every close (a million, once minutes of work).
+            ("&#60;u&#62;" * 1200 + "&#60;b&#62;" * 1200 + "&#60;font color=red&#62;RED"
+             + "&#60;/u&#62;" * 1200 + "&#60;/font&#62; plain", True),
         ]
         for text, red in rows:
-            with self.subTest(text=text):
+            with self.subTest(text=text[:80]):
                 data = template([memo("M", text, 10, 10, 150, 20, 'AllowHTMLTags="True"',
                                       size=-20)], 50, 15)
                 words, _ = self.words(data)
