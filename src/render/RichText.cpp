@@ -53,15 +53,9 @@ rtl::UniqueLayout ParagraphLayout(TextContext& texts, const report::RichParagrap
   std::string text;
   rtl::UniqueAttrList attrs(pango_attr_list_new());
   for (const report::RichRun& run : paragraph.runs) {
-    // Values put in by expressions may be anything; pango needs UTF-8 without NUL.
-    std::string piece = run.text;
-    std::erase(piece, '\0');
-    if (!g_utf8_validate(piece.data(), static_cast<gssize>(piece.size()), nullptr)) {
-      piece = rtl::UniqueChars(g_utf8_make_valid(piece.data(), static_cast<gssize>(piece.size())))
-                  .get();
-    }
+    // Values put in by expressions may be anything.
     const auto start = static_cast<guint>(text.size());
-    text += piece;
+    text += DrawableText(run.text);
     AddRunAttributes(attrs.get(), run, base, start, static_cast<guint>(text.size()));
   }
   // An empty paragraph is one line high in its run's font.

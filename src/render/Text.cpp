@@ -17,6 +17,7 @@
 #include "render/RichText.h"
 #include "rtl/Handles.h"
 #include "rtl/StrUtils.h"
+#include "rtl/Utf8.h"
 
 namespace quenlap::render {
 
@@ -74,6 +75,27 @@ cairo_t* MeasuringContext(rtl::UniqueSurface& surface, rtl::UniqueCairo& cr) {
 
 }  // namespace
 
+std::string DrawableText(std::string text) {
+  // Pango replaces bytes that are not UTF-8 and stops at NUL, which would put its indices out of
+  // step with the text's.
+  std::erase(text, '\0');
+  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+    text = rtl::UniqueChars(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()))).get();
+  }
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
+    const char32_t c = rtl::NextCharacter(text, pos);
+    if ((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE) {
+      rtl::AppendUtf8(out, rtl::kReplacementCharacter);
+    } else {
+      out.append(text, start, pos - start);
+    }
+  }
+  return out;
+}
+
 void SetUpFonts() {
   SetUpFontConfig();
   // Each thread has a default font map of its own; one made before (a dialog's) forgets what it
@@ -130,14 +152,7 @@ std::string Lines(const std::string& text) {
 
 StyledText StyleText(const report::View& view, const std::string& text) {
   StyledText styled;
-  // Pango replaces bytes that are not UTF-8 and stops at NUL, which would put its line indices
-  // out of step with the text's.
-  std::string lines = Lines(text);
-  std::erase(lines, '\0');
-  if (!g_utf8_validate(lines.data(), static_cast<gssize>(lines.size()), nullptr)) {
-    lines =
-        rtl::UniqueChars(g_utf8_make_valid(lines.data(), static_cast<gssize>(lines.size()))).get();
-  }
+  const std::string lines = DrawableText(Lines(text));
   if (view.memo.allowHtmlTags) {
     styled = ReadHtmlTags(lines, EmSize(view.font));
   } else {

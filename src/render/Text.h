@@ -39,6 +39,11 @@ struct StyledText {
 // that a process can read and prepare its template meanwhile; the first text waits for it.
 void StartFontSetUp();
 
+// `text` as pango lays it out and cairo draws it: valid UTF-8 without NUL, and Unicode's
+// noncharacters (U+FDD0 to U+FDEF, U+nFFFE, U+nFFFF) as U+FFFD, which cairo's PDF surface refuses
+// as not UTF-8 where pango and the screen take them.
+std::string DrawableText(std::string text);
+
 // One pango context for all the text drawn on one canvas: making a context per text object costs
 // more than laying the text out.
 class TextContext {

@@ -127,6 +127,18 @@ class PrintingTest(unittest.TestCase):
         # Without the page groups that make a printer's driver halftone the page.
         self.assertNotIn(b"/S /Transparency", pathlib.Path(pdf).read_bytes())
 
+    def test_noncharacters_in_a_text_print(self):
+        # Valid UTF-8 that cairo's PDF writing refuses: once no job on any queue and "input string
+        # not valid UTF-8".
+        odd = ('<TfrxMemoView Name="Odd" Left="0" Top="40" Width="180" Height="20" '
+               'Text="alpha \ufffe\uffff\ufdd0 omega"/>')
+        code, err = self.print_label(label("", odd))
+        self.assertEqual(code, 0, err)
+        jobs = self.cups.jobs()
+        self.assertEqual(len(jobs), 1)
+        self.assertEqual(self.texts(jobs[0][0])[0].split(),
+                         ["Jos\u00e9", "N\u00fa\u00f1ez", "alpha", "\ufffd" * 3, "omega"])
+
     def test_a_thousand_copies_are_offered_and_printed(self):
         code, err = self.print_label(label(), "copies=1000")
         self.assertEqual(code, 0, err)

@@ -4,6 +4,7 @@ import unittest
 
 from quenlap_e2e import RenderCase, pdf_words, read_png
 from test_render import RECORD, memo, template
+from test_rich_views import HEAD, rich
 
 
 class TextLayoutTest(RenderCase):
@@ -160,6 +161,32 @@ class TextLayoutTest(RenderCase):
         x0, y0, x1, y1 = (int(2 * v) for v in found["STRUCK"])
         inner = range(x0 + (x1 - x0) // 10, x1 - (x1 - x0) // 10)
         self.assertTrue(any(all(min(px[y][x]) < 128 for x in inner) for y in range(y0, y1)))
+
+    def test_noncharacters_draw_as_replacement_marks(self):
+        # Unicode's noncharacters are valid UTF-8 that cairo's PDF writing refuses: once "input
+        # string not valid UTF-8", exit 2 and no PDF (nor a print job), where a PNG showed them.
+        odd = "\ufffe \uffff \ufdd0 \ufdef \U0001fffe \U0010ffff"
+        rows = [
+            ("text", memo("M", "alpha %s omega" % odd, 10, 10, 350, 20)),
+            ("tags", memo("M", "&#60;b&#62;alpha&#60;/b&#62; %s omega" % odd, 10, 10, 350, 20,
+                          'AllowHTMLTags="True"')),
+            ("rich text", rich(HEAD + rb"\pard\f0\fs20 alpha \u-2? \u-1? \u-560? omega\par}",
+                               10, 10, 350, 30)),
+        ]
+        for where, view in rows:
+            with self.subTest(where):
+                data = template([view], 100, 15)
+                words, err = self.words(data)
+                self.assertNotIn("UTF-8", err)
+                shown = [w[0] for w in words]
+                self.assertEqual(shown[0], "alpha")
+                self.assertEqual(shown[-1], "omega")
+                self.assertTrue(shown[1:-1] and all(set(w) == {"\ufffd"} for w in shown[1:-1]),
+                                shown)
+                px = self.png(data)
+                x0, y0, x1, y1 = (int(v) for v in words[1][1:])
+                self.assertTrue(any(min(p) < 128 for row in px[y0:y1] for p in row[x0:x1]),
+                                "the PNG draws the mark the PDF holds")
 
     def test_slanted_text_turns_about_its_boxs_centre(self):
         # "SLANTED" is about 90 units long: turned, it fits a box of 120 at (40, 40) whole.
