@@ -245,14 +245,21 @@ const ScriptProperty<Subreport> kSubreportProperties[] = {
 
 using P = const ScriptPage&;
 
+// A paper size in millimetres as a template may have it.
+double PaperLength(S x, F fs) {
+  const double mm = script::ToFloat(x, fs);
+  if (std::isnan(mm)) throw script::RuntimeError("Not a paper size: " + script::ToText(x, fs));
+  return std::clamp(mm, detail::kSmallestPaper, detail::kMaxMagnitude);
+}
+
 // Millimetres, as the designer shows a page.
 const ScriptProperty<ScriptPage> kPageProperties[] = {
     {"visible", nullptr, [](P p) { return ScriptValue::Boolean(p.state.visible); },
      [](ScriptPage& p, S x, F) { p.state.visible = script::ToBoolean(x); }},
     {"paperwidth", nullptr, [](P p) { return ScriptValue::Float(p.state.paperWidth); },
-     [](ScriptPage& p, S x, F fs) { p.state.paperWidth = script::ToFloat(x, fs); }},
+     [](ScriptPage& p, S x, F fs) { p.state.paperWidth = PaperLength(x, fs); }},
     {"paperheight", nullptr, [](P p) { return ScriptValue::Float(p.state.paperHeight); },
-     [](ScriptPage& p, S x, F fs) { p.state.paperHeight = script::ToFloat(x, fs); }},
+     [](ScriptPage& p, S x, F fs) { p.state.paperHeight = PaperLength(x, fs); }},
     {"leftmargin", nullptr, [](P p) { return ScriptValue::Float(p.page->leftMargin); }, nullptr},
     {"rightmargin", nullptr, [](P p) { return ScriptValue::Float(p.page->rightMargin); }, nullptr},
     {"topmargin", nullptr, [](P p) { return ScriptValue::Float(p.page->topMargin); }, nullptr},

@@ -185,6 +185,8 @@ Page ElementReader::ReadPage(const pugi::xml_node& node) {
   a.Set("Visible", page.visible);
   a.Set("PaperWidth", page.paperWidth);
   a.Set("PaperHeight", page.paperHeight);
+  page.paperWidth = std::max(page.paperWidth, kSmallestPaper);
+  page.paperHeight = std::max(page.paperHeight, kSmallestPaper);
   a.Set("PaperSize", page.paperSize);
   if (auto o = a.Text("Orientation"))
     page.landscape = ParseEnum(LandscapeNames(), *o).value_or(false);

@@ -12,9 +12,6 @@ namespace quenlap::report::detail {
 
 namespace {
 
-// Far beyond any label or sheet (about 26 m); larger values are damage, not design.
-constexpr double kMaxMagnitude = 1e5;
-
 std::uint32_t Le32(std::string_view b, std::size_t at) {
   return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
          static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |

@@ -11,6 +11,13 @@
 
 namespace quenlap::report::detail {
 
+// Far beyond any label or sheet (a page of 100 m, an object of 26 m): larger numbers are damage,
+// not design.
+inline constexpr double kMaxMagnitude = 1e5;
+// A page's narrowest and shortest paper, in millimetres: one of no size, or a negative one, is no
+// page at all.
+inline constexpr double kSmallestPaper = 1;
+
 // A number written with "." or "," as decimal separator, exponents included. Not-a-number,
 // infinities and magnitudes beyond what any page can hold read as absent.
 std::optional<double> ParseNumber(std::string_view text);

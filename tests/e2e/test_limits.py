@@ -1,7 +1,9 @@
 """Templates that ask for unbounded work, memory or output, through quenlap-render: each ends with
 a short message and an exit code, never a crash or a desk out of memory."""
+import re
 import resource
 import struct
+import subprocess
 import unittest
 import zlib
 
@@ -12,11 +14,20 @@ RECORD = {"pat_firstname": "Ana", "pat_lastname": "Ruiz", "age": "45", "study_da
           "pat_iuid": "HC-1", "rep_modality": "MR"}
 
 
-def template(content, page='PaperWidth="50" PaperHeight="25"'):
-    return ('<?xml version="1.0" encoding="utf-8"?>\n<TfrxReport Version="6.9.12">'
+def template(content, page='PaperWidth="50" PaperHeight="25"', script=""):
+    return ('<?xml version="1.0" encoding="utf-8"?>\n<TfrxReport Version="6.9.12" '
+            'ScriptLanguage="PascalScript" ScriptText.Text="begin %s end.">'
             '<Datasets><item DataSetName="FR1"/></Datasets><TfrxDataPage Name="Data"/>'
             '<TfrxReportPage Name="Page1" %s>%s</TfrxReportPage></TfrxReport>'
-            % (page, content)).encode("utf-8")
+            % (script, page, content)).encode("utf-8")
+
+
+def page_size(pdf):
+    """Width and height of the PDF's first page in millimetres, as pdfinfo reads them."""
+    info = subprocess.run(["pdfinfo", str(pdf)], capture_output=True, text=True,
+                          check=True).stdout
+    found = re.search(r"Page size:\s+(\S+) x (\S+) pts", info)
+    return tuple(float(v) * 25.4 / 72 for v in found.groups())
 
 
 def png_bomb(side):
@@ -85,6 +96,27 @@ class LimitsTest(RenderCase):
         self.assertFalse((self.folder / "out.png").exists())
         code, err = self.render(data, "out.pdf")
         self.assertEqual(code, 0, "a PDF page holds no pixels: %s" % err)
+
+    def test_paper_sizes_stay_those_a_template_may_have(self):
+        # Once a MediaBox 10^9 points high from 1e300, a negative one from -5, none from 0.
+        largest, smallest = 1e5, 1  # millimetres
+        rows = [
+            ("Page1.PaperHeight := 1e300;", None, (50, largest)),
+            ("Page1.PaperWidth := 1e300;", None, (largest, 25)),
+            ("Page1.PaperHeight := -5;", None, (50, smallest)),
+            ("Page1.PaperHeight := 0;", None, (50, smallest)),
+            ("Page1.PaperWidth := -1e300; Page1.PaperHeight := 1e-300;", None,
+             (smallest, smallest)),
+            ("Page1.PaperHeight := 60;", None, (50, 60)),
+            ("", 'PaperWidth="-5" PaperHeight="0"', (smallest, smallest)),
+        ]
+        for script, page, size in rows:
+            with self.subTest(script=script, page=page):
+                data = template(memo("M", "X"), page or 'PaperWidth="50" PaperHeight="25"', script)
+                code, err = self.render(data, "out.pdf")
+                self.assertEqual(code, 0, err)
+                for got, wanted in zip(page_size(self.folder / "out.pdf"), size):
+                    self.assertAlmostEqual(got, wanted, delta=0.01 + wanted * 1e-5)  # pdfinfo's
 
 
 if __name__ == "__main__":
