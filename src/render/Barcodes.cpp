@@ -132,7 +132,7 @@ class ModuleEdges {
     };
     std::vector<double> best;
     double narrow = 1, bestMiss = 1e300;
-    for (double n = std::max(1.0, std::floor(dots)); n <= std::max(1.0, std::ceil(dots)); ++n) {
+    for (const double n : {std::max(1.0, std::floor(dots)), std::max(1.0, std::ceil(dots))}) {
       std::vector<double> at = place(n);
       const double length = at.back() - at.front();
       const double miss = length > room ? 1e200 + length : std::fabs(length - designed);

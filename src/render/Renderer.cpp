@@ -101,13 +101,17 @@ void DrawFrame(Canvas& cr, const View& v) {
 }
 
 // Ruled lines under every line of text in the frame's line, from the box's top to its bottom
-// whatever the text fills, as on a form.
-void DrawUnderlines(Canvas& cr, TextContext& texts, const View& v) {
+// whatever the text fills, as on a form; only those on the page, `pageHeight` units high.
+void DrawUnderlines(Canvas& cr, TextContext& texts, const View& v, double pageHeight) {
   const double lineHeight = texts.LineHeight(v.font);
   const double pitch = lineHeight + v.memo.lineSpacing;
   if (!(pitch > 1)) return;
-  const double bottom = v.top + v.height;
-  for (double y = v.top + v.memo.gapY + lineHeight; y <= bottom; y += pitch) {
+  const double first = v.top + v.memo.gapY + lineHeight;
+  const double from = std::max(0.0, std::ceil(-first / pitch));
+  const double to = std::floor((std::min(v.top + v.height, pageHeight) - first) / pitch);
+  // Counted, not stepped: far from the page a step of the pitch may not move y at all.
+  for (long long i = 0; i <= to - from; ++i) {
+    const double y = first + (from + static_cast<double>(i)) * pitch;
     StrokeLine(cr, v.frame.bottom, v.left, y, v.left + v.width, y);
   }
 }
@@ -328,7 +332,7 @@ void DrawPage(Canvas& cr, const report::PreparedPage& page, const RenderOptions&
         } else {
           texts.DrawText(v, rtl::ReplaceAll(object.text, report::kCopyNameMark, options.copyName));
         }
-        if (v.memo.underlines) DrawUnderlines(cr, texts, v);
+        if (v.memo.underlines) DrawUnderlines(cr, texts, v, page.paperHeight.InUnits());
         DrawFrame(cr, v);
         break;
       case report::ViewKind::Shape:

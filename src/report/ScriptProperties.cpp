@@ -55,6 +55,14 @@ using V = const View&;
 using S = const ScriptValue&;
 using F = const FormatSettings&;
 
+// A place or size as a template may write it, within the reader's largest number: an object
+// 10^17 units tall has drawing that never ends.
+double Length(S x, F fs) {
+  const double v = script::ToFloat(x, fs);
+  if (std::isnan(v)) throw script::RuntimeError("Not a number: " + script::ToText(x, fs));
+  return std::clamp(v, -detail::kMaxMagnitude, detail::kMaxMagnitude);
+}
+
 ScriptValue MemoText(V v) {
   return ScriptValue::String(v.memo.text);
 }
@@ -100,13 +108,13 @@ const ScriptProperty<View> kViewProperties[] = {
     {"printable", nullptr, [](V v) { return ScriptValue::Boolean(v.visible); },
      [](View& v, S x, F) { v.visible = script::ToBoolean(x); }},
     {"left", nullptr, [](V v) { return ScriptValue::Float(v.left); },
-     [](View& v, S x, F fs) { v.left = script::ToFloat(x, fs); }},
+     [](View& v, S x, F fs) { v.left = Length(x, fs); }},
     {"top", nullptr, [](V v) { return ScriptValue::Float(v.top); },
-     [](View& v, S x, F fs) { v.top = script::ToFloat(x, fs); }},
+     [](View& v, S x, F fs) { v.top = Length(x, fs); }},
     {"width", nullptr, [](V v) { return ScriptValue::Float(v.width); },
-     [](View& v, S x, F fs) { v.width = script::ToFloat(x, fs); }},
+     [](View& v, S x, F fs) { v.width = Length(x, fs); }},
     {"height", nullptr, [](V v) { return ScriptValue::Float(v.height); },
-     [](View& v, S x, F fs) { v.height = script::ToFloat(x, fs); }},
+     [](View& v, S x, F fs) { v.height = Length(x, fs); }},
     {"font.color", nullptr, [](V v) { return ScriptValue::Integer(DesignerColor(v.font.color)); },
      [](View& v, S x, F fs) { v.font.color = ColorOf(x, fs); }},
     {"font.style", nullptr, [](V v) { return SetOf(v.font.style); },
@@ -194,7 +202,7 @@ const ScriptProperty<ScriptBand> kBandProperties[] = {
     {"visible", nullptr, [](B b) { return ScriptValue::Boolean(b.state.visible); },
      [](ScriptBand& b, S x, F) { b.state.visible = script::ToBoolean(x); }},
     {"height", nullptr, [](B b) { return ScriptValue::Float(b.state.height); },
-     [](ScriptBand& b, S x, F fs) { b.state.height = script::ToFloat(x, fs); }},
+     [](ScriptBand& b, S x, F fs) { b.state.height = Length(x, fs); }},
     {"top", nullptr, [](B b) { return ScriptValue::Float(b.band->top); }, nullptr},
     {"left", nullptr, [](B b) { return ScriptValue::Float(b.band->left); }, nullptr},
     {"width", nullptr, [](B b) { return ScriptValue::Float(b.band->width); }, nullptr},
@@ -238,18 +246,16 @@ const ScriptProperty<Subreport> kSubreportProperties[] = {
     {"printable", nullptr, [](R s) { return ScriptValue::Boolean(s.visible); },
      [](Subreport& s, S x, F) { s.visible = script::ToBoolean(x); }},
     {"left", nullptr, [](R s) { return ScriptValue::Float(s.left); },
-     [](Subreport& s, S x, F fs) { s.left = script::ToFloat(x, fs); }},
+     [](Subreport& s, S x, F fs) { s.left = Length(x, fs); }},
     {"top", nullptr, [](R s) { return ScriptValue::Float(s.top); },
-     [](Subreport& s, S x, F fs) { s.top = script::ToFloat(x, fs); }},
+     [](Subreport& s, S x, F fs) { s.top = Length(x, fs); }},
 };
 
 using P = const ScriptPage&;
 
 // A paper size in millimetres as a template may have it.
 double PaperLength(S x, F fs) {
-  const double mm = script::ToFloat(x, fs);
-  if (std::isnan(mm)) throw script::RuntimeError("Not a paper size: " + script::ToText(x, fs));
-  return std::clamp(mm, detail::kSmallestPaper, detail::kMaxMagnitude);
+  return std::max(Length(x, fs), detail::kSmallestPaper);
 }
 
 // Millimetres, as the designer shows a page.

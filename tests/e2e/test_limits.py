@@ -118,6 +118,43 @@ class LimitsTest(RenderCase):
                 for got, wanted in zip(page_size(self.folder / "out.pdf"), size):
                     self.assertAlmostEqual(got, wanted, delta=0.01 + wanted * 1e-5)  # pdfinfo's
 
+    def test_object_geometry_a_script_sets_stays_drawable(self):
+        # Height 1e17 on a ruled text once drew for ever (adding the pitch no longer moved y), and
+        # 1e9 took 29 s and 6.8 GB. The page stays 50 by 25 mm; what is drawn reaches its top or
+        # its foot (within a ruled line's pitch) as the object runs up or down.
+        objects = {
+            "ruled text": '<TfrxMemoView Name="Obj" Left="10" Top="10" Width="100" Height="20" '
+                          'Underlines="True" Text=""/>',
+            "shape": '<TfrxShapeView Name="Obj" Left="10" Top="10" Width="100" Height="20"/>',
+            "line": '<TfrxLineView Name="Obj" Left="10" Top="10" Width="0" Height="20" '
+                    'Frame.Typ="4"/>',
+        }
+        rows = [  # object, script, reaches the top, reaches the foot
+            ("ruled text", "Obj.Height := 1e17;", False, True),
+            ("ruled text", "Obj.Height := 1e9;", False, True),
+            ("ruled text", "Obj.Height := -1e9;", False, False),  # no line in a box upside down
+            ("ruled text", "Obj.Top := -1e17; Obj.Height := 1e300;", True, False),
+            ("shape", "Obj.Height := 1e17;", False, True),
+            ("shape", "Obj.Height := -1e9;", True, False),
+            ("shape", "Obj.Width := 1e17; Obj.Left := -1e9;", False, False),
+            ("line", "Obj.Height := 1e17;", False, True),
+            ("line", "Obj.Height := -1e9;", True, False),
+        ]
+        pitch = 17  # a ruled line under each line of 13 px text
+        for kind, script, top, foot in rows:
+            with self.subTest(kind=kind, script=script):
+                data = template(objects[kind], script=script)
+                code, err = self.render(data, "out.pdf")
+                self.assertEqual(code, 0, err)
+                for got, wanted in zip(page_size(self.folder / "out.pdf"), (50, 25)):
+                    self.assertAlmostEqual(got, wanted, delta=0.01)
+                code, err = self.render(data, "out.png", "--dpi", "96")
+                self.assertEqual(code, 0, err)
+                width, height, px = read_png(self.folder / "out.png")
+                self.assertEqual((width, height), (189, 94))
+                inked = [y for y in range(height) if any(min(p) < 128 for p in px[y])]
+                self.assertEqual(bool(inked) and inked[0] < pitch, top, inked)
+                self.assertEqual(bool(inked) and inked[-1] >= height - pitch, foot, inked)
 
 if __name__ == "__main__":
     unittest.main()
