@@ -17,6 +17,7 @@ namespace {
 // The tags that change the style of what they hold.
 constexpr std::string_view kStyleTags[] = {"b", "i", "u", "s", "sub", "sup", "font", "nowrap"};
 constexpr std::size_t kNoWrap = 7;
+static_assert(kStyleTags[kNoWrap] == "nowrap");
 
 bool IsLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
