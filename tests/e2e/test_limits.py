@@ -15,8 +15,9 @@ RECORD = {"pat_firstname": "Ana", "pat_lastname": "Ruiz", "age": "45", "study_da
 
 
 def template(content, page='PaperWidth="50" PaperHeight="25"', script=""):
-    return ('<?xml version="1.0" encoding="utf-8"?>\n<TfrxReport Version="6.9.12" '
-            'ScriptLanguage="PascalScript" ScriptText.Text="begin %s end.">'
+    """`script`: the statements of the script's main block, if any."""
+    script = ' ScriptText.Text="begin %s end."' % script if script else ""
+    return ('<?xml version="1.0" encoding="utf-8"?>\n<TfrxReport Version="6.9.12"%s>'
             '<Datasets><item DataSetName="FR1"/></Datasets><TfrxDataPage Name="Data"/>'
             '<TfrxReportPage Name="Page1" %s>%s</TfrxReportPage></TfrxReport>'
             % (script, page, content)).encode("utf-8")
@@ -155,6 +156,7 @@ class LimitsTest(RenderCase):
                 inked = [y for y in range(height) if any(min(p) < 128 for p in px[y])]
                 self.assertEqual(bool(inked) and inked[0] < pitch, top, inked)
                 self.assertEqual(bool(inked) and inked[-1] >= height - pitch, foot, inked)
+
 
 if __name__ == "__main__":
     unittest.main()
