@@ -46,7 +46,7 @@ std::optional<Tag> ReadTag(std::string_view text) {
   const std::size_t end = text.find_first_of("<>", i);
   if (tag.name.empty() || end == std::string_view::npos || text[end] != '>') return std::nullopt;
   if (i < end && text[i] != ' ' && text[i] != '/') return std::nullopt;  // "<b2>" is no tag
-  if (tag.name == "strike") tag.name = "s";                              // the older spelling
+  if (tag.name == "strike") tag.name.erase(1);                           // the older spelling, "s"
   tag.attributes = text.substr(i, end - i);
   tag.length = end + 1;
   return tag;
