@@ -328,3 +328,26 @@ class PrintSystem:
         for folder in self.queues.values():
             for f in folder.iterdir():
                 f.unlink()
+
+
+class DeskCase(unittest.TestCase):
+    """Tests on a desk of their own: a private X server and the print system `print_system()`
+    makes, shared by the class's tests."""
+
+    @classmethod
+    def print_system(cls):
+        return PrintSystem(("TestLabel",))
+
+    @classmethod
+    def setUpClass(cls):
+        cls.x = Xvfb()
+        try:
+            cls.cups = cls.print_system()
+        except Exception:
+            cls.x.stop()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.cups.stop()
+        cls.x.stop()

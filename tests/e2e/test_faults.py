@@ -21,7 +21,7 @@ import time
 import unittest
 
 from label_server import Answer, LabelServer
-from quenlap_e2e import Installed, PrintSystem, Xvfb, finish
+from quenlap_e2e import DeskCase, Installed, finish
 
 # The template an earlier job kept: a download that fails leaves it as it was.
 OLD = b'<?xml version="1.0" encoding="utf-8"?>\r\n<TfrxReport Version="6.9.12"/><!-- yesterday -->'
@@ -507,21 +507,7 @@ def rows():
     return table
 
 
-class FaultTableTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.x = Xvfb()
-        try:
-            cls.cups = PrintSystem(("TestLabel",))
-        except Exception:
-            cls.x.stop()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.cups.stop()
-        cls.x.stop()
-
+class FaultTableTest(DeskCase):
     def setUp(self):
         self.cups.clear()
 

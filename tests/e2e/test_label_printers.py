@@ -12,7 +12,7 @@ import unittest
 
 import printer_dots as dots
 from label_server import Answer, LabelServer
-from quenlap_e2e import (SOURCE_DIR, Installed, PrintSystem, Xvfb, finish, read_png, render)
+from quenlap_e2e import (DeskCase, SOURCE_DIR, Installed, PrintSystem, finish, read_png, render)
 
 SAMPLE = SOURCE_DIR / "tools" / "sample"
 MM = 96 / 25.4  # report units per millimetre
@@ -98,29 +98,27 @@ def queue(driver, dpi):
     return "Drv_%s_%d" % (driver, dpi)
 
 
-class LabelPrintersTest(unittest.TestCase):
+class LabelPrintersTest(DeskCase):
     @classmethod
-    def setUpClass(cls):
+    def print_system(cls):
         drivers = {}
         for driver, (resolutions, _) in DRIVERS.items():
             for dpi in resolutions:
                 options = ["Resolution=%ddpi" % dpi] if len(resolutions) > 1 else []
                 drivers[queue(driver, dpi)] = ("drv:///sample.drv/%s.ppd" % driver, options,
                                                driver != "zebra")
-        cls.x = Xvfb()
-        try:
-            cls.cups = PrintSystem(queues=(), default=None, drivers=drivers)
-        except Exception:
-            cls.x.stop()
-            raise
+        return PrintSystem(queues=(), default=None, drivers=drivers)
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
         cls.folder = pathlib.Path(tempfile.mkdtemp(prefix="quenlap-dots-"))
         (cls.folder / "record.json").write_bytes(RECORD)
         cls.previews = {}
 
     @classmethod
     def tearDownClass(cls):
-        cls.cups.stop()
-        cls.x.stop()
+        super().tearDownClass()
         shutil.rmtree(cls.folder, ignore_errors=True)
 
     def preview(self, label, dpi):

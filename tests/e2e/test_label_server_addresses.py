@@ -8,9 +8,8 @@ import subprocess
 import tempfile
 import unittest
 
-from label_server import Answer, LabelServer
-from quenlap_e2e import Installed
-from test_label_server_exchange import TEMPLATE, plain
+from label_server import Answer
+from test_label_server_exchange import TEMPLATE, ServedJobCase
 
 # Where Debian's ca-certificates takes local authorities from.
 LOCAL_CAS = pathlib.Path("/usr/local/share/ca-certificates")
@@ -60,19 +59,7 @@ def trust(authority):
     return untrust
 
 
-class AddressTest(unittest.TestCase):
-    def setUp(self):
-        self.app = Installed()
-        self.addCleanup(self.app.remove)
-
-    def serve(self, answer=plain, **kwargs):
-        server = LabelServer(answer, **kwargs)
-        self.addCleanup(server.stop)
-        return server
-
-    def run_job(self, link):
-        return self.app.run("--", link)
-
+class AddressTest(ServedJobCase):
     def test_an_ipv6_label_server(self):
         server = self.serve(host="::1")
         code, _, err = self.run_job("lbl://[::1]:%d/7/label.fr3?userid=jdoe" % server.port)
@@ -93,7 +80,7 @@ class AddressTest(unittest.TestCase):
                               "[::1]:%d.\n" % port)
 
 
-class HttpsTest(unittest.TestCase):
+class HttpsTest(ServedJobCase):
     """The test's own certificate authority is in the desk's trust store while these run."""
 
     @classmethod
@@ -112,15 +99,6 @@ class HttpsTest(unittest.TestCase):
         cls.untrust()
         shutil.rmtree(cls.folder, ignore_errors=True)
 
-    def setUp(self):
-        self.app = Installed()
-        self.addCleanup(self.app.remove)
-
-    def serve(self, answer=plain, **kwargs):
-        server = LabelServer(answer, **kwargs)
-        self.addCleanup(server.stop)
-        return server
-
     def redirecting_to(self, secure, status="301 Moved Permanently"):
         """A plain server that sends every request on to `secure`, on the same host name."""
         def answer(request):
@@ -135,8 +113,8 @@ class HttpsTest(unittest.TestCase):
             with self.subTest(status=status):
                 secure.requests.clear()
                 front = self.redirecting_to(secure, status)
-                code, _, err = self.app.run(
-                    "--", "lbl://localhost:%d/7/label.fr3?userid=j%%20doe" % front.port)
+                code, _, err = self.run_job(
+                    "lbl://localhost:%d/7/label.fr3?userid=j%%20doe" % front.port)
                 self.assertEqual(code, NO_DISPLAY_EXIT, err)
                 self.assertEqual([r.target for r in front.requests],
                                  ["/morvik/tools/label/label.fr3",
@@ -150,7 +128,7 @@ class HttpsTest(unittest.TestCase):
     def test_a_certificate_that_does_not_verify_gets_nothing(self):
         stranger = self.serve(tls=self.bad)
         front = self.redirecting_to(stranger)
-        code, _, err = self.app.run("--", "lbl://localhost:%d/7/label.fr3" % front.port)
+        code, _, err = self.run_job("lbl://localhost:%d/7/label.fr3" % front.port)
         self.assertEqual(code, 1, err)
         self.assertIn("quenlap: The label server's certificate does not verify for localhost, so "
                       "nothing was sent to it.", err)

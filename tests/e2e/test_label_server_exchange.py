@@ -22,7 +22,10 @@ def plain(request):
     return Answer(headers=(("Content-Type", "application/xml"),), body=TEMPLATE)
 
 
-class ExchangeTest(unittest.TestCase):
+class ServedJobCase(unittest.TestCase):
+    """A copy of the program in a folder of its own, and label servers on loopback, each removed
+    after its test."""
+
     def setUp(self):
         self.app = Installed()
         self.addCleanup(self.app.remove)
@@ -37,6 +40,9 @@ class ExchangeTest(unittest.TestCase):
 
     def run_job(self, link):
         return self.app.run("--", link)
+
+
+class ExchangeTest(ServedJobCase):
 
     def assertFailed(self, result, message):
         code, out, err = result

@@ -11,7 +11,7 @@ import unittest
 
 import printer_dots as dots
 from label_server import Answer, LabelServer
-from quenlap_e2e import Installed, PrintSystem, Xvfb, finish, read_png, render
+from quenlap_e2e import DeskCase, Installed, PrintSystem, finish, read_png, render
 
 RECORD = json.dumps({"pat_firstname": "Jos\u00e9", "pat_lastname": "N\u00fa\u00f1ez",
                      "age": "45", "study_date": "2026-12-11", "usr_firstname": "Ana",
@@ -42,21 +42,11 @@ def crowded_label():
         % (i, i % 3 * 60, 20 + i // 3 % 6 * 10, i) for i in range(300)))
 
 
-class PrintingTest(unittest.TestCase):
+class PrintingTest(DeskCase):
     @classmethod
-    def setUpClass(cls):
-        cls.x = Xvfb()
-        try:
-            cls.cups = PrintSystem(("TestLabel", "Zebra_Thermal", "Thermal203"),
-                                   resolutions={"Thermal203": 203})
-        except Exception:
-            cls.x.stop()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.cups.stop()
-        cls.x.stop()
+    def print_system(cls):
+        return PrintSystem(("TestLabel", "Zebra_Thermal", "Thermal203"),
+                           resolutions={"Thermal203": 203})
 
     def setUp(self):
         self.cups.clear()

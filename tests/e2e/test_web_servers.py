@@ -19,7 +19,7 @@ import tempfile
 import time
 import unittest
 
-from quenlap_e2e import SOURCE_DIR, Installed, PrintSystem, Xvfb, finish
+from quenlap_e2e import DeskCase, SOURCE_DIR, Installed, finish
 from test_label_server_addresses import make_authority, make_server_certificate, trust
 
 SAMPLE = SOURCE_DIR / "tools" / "sample"
@@ -275,21 +275,7 @@ class SecureNginx(Nginx):
 SERVERS = (Nginx, Apache, Lighttpd)
 
 
-class WebServersTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.x = Xvfb()
-        try:
-            cls.cups = PrintSystem(("TestLabel",))
-        except Exception:
-            cls.x.stop()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.cups.stop()
-        cls.x.stop()
-
+class WebServersTest(DeskCase):
     def start(self, kind):
         """A server of that kind, stopped and removed afterwards."""
         server = kind()
