@@ -27,8 +27,9 @@ bool IsRedirect(int status) {
 // Informational answers before the real one: a server sends one or two (100 Continue, 103 Early
 // Hints); an endless series is no answer.
 constexpr int kMaxInformationalAnswers = 10;
-// A status line becomes the job's message: a real one is short, and a server's junk is cut.
-constexpr std::size_t kMaxStatusCharacters = 200;
+// A server's text (a status line, a redirect's address) becomes part of the job's message: real
+// ones are short, and a server's junk is cut.
+constexpr std::size_t kMaxServerCharacters = 200;
 
 // Request text goes out as ASCII: every character above U+007F becomes "?". Control characters,
 // which would end the request line early and let a link write header lines of its own, go out
@@ -58,10 +59,15 @@ std::string SizeText(std::uint64_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
-// The status line as the message of a failure: escaped here already, as a NUL would otherwise end
-// the message on its way to the user.
+// A server's text as a message shows it: escaped here already, as a NUL would otherwise end the
+// message on its way to the user.
+std::string ServerText(std::string_view text) {
+  return rtl::ShownText(rtl::CutText(text, kMaxServerCharacters));
+}
+
+// The status line as the message of a failure.
 HttpError StatusFailure(const AnswerHead& head) {
-  return HttpError(rtl::ShownText(rtl::CutText(head.statusLine, kMaxStatusCharacters)));
+  return HttpError(ServerText(head.statusLine));
 }
 
 bool KeepsConnection(const AnswerHead& head) {
@@ -129,7 +135,7 @@ std::optional<std::string> HttpClient::Execute(const std::string& address, const
     const uri::UriParts parts = uri::SplitUri(next);
     if (!rtl::SameText(parts.Host, host)) {
       throw HttpError("The label server redirected the request to another host, " +
-                      rtl::ShownText(rtl::CutText(uri::HostInAddress(parts.Host), 200)) +
+                      ServerText(uri::HostInAddress(parts.Host)) +
                       ", which Quenlap does not follow.");
     }
     if (redirects == kMaxRedirects) {
@@ -150,7 +156,7 @@ HttpClient::Outcome HttpClient::ExecuteOnce(const std::string& address, const Bo
     throw HttpError(
         "The label server redirected the request to an address Quenlap cannot "
         "reach: " +
-        rtl::ShownText(rtl::CutText(address, 200)));
+        ServerText(address));
   }
   const std::uint16_t defaultPort = scheme == "https" ? kDefaultTlsPort : kDefaultPort;
   std::uint16_t port = defaultPort;

@@ -6,17 +6,11 @@
 #include <cerrno>
 
 #include "http/HttpError.h"
+#include "rtl/Handles.h"
 
 namespace quenlap::http {
 
 namespace {
-
-using UniqueCredentials = std::unique_ptr<gnutls_certificate_credentials_st,
-                                          decltype([](gnutls_certificate_credentials_t c) {
-                                            gnutls_certificate_free_credentials(c);
-                                          })>;
-using UniqueSession =
-    std::unique_ptr<gnutls_session_int, decltype([](gnutls_session_t s) { gnutls_deinit(s); })>;
 
 [[noreturn]] void ThrowTlsError(int code) {
   throw HttpError(std::string("The secure connection to the label server failed: ") +
@@ -34,8 +28,8 @@ bool IsIpLiteral(const std::string& host) {
 struct TlsTransport::Session {
   explicit Session(Socket s) : socket(std::move(s)) {}
   Socket socket;
-  UniqueCredentials credentials;
-  UniqueSession tls;
+  rtl::UniqueTlsCredentials credentials;
+  rtl::UniqueTlsSession tls;
   // GnuTLS is C: what the socket threw waits here while GnuTLS returns, and is thrown again.
   std::exception_ptr failure;
 

@@ -22,6 +22,9 @@
 #if __has_include(<hb.h>)
 #include <hb.h>
 #endif
+#if __has_include(<gnutls/gnutls.h>)
+#include <gnutls/gnutls.h>
+#endif
 #if __has_include(<gdk-pixbuf/gdk-pixbuf.h>)
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #endif
@@ -120,6 +123,12 @@ using UniqueLayout = UniqueObject<PangoLayout>;
 
 #if __has_include(<hb.h>)
 using UniqueHbFont = Unique<hb_font_t, hb_font_destroy>;
+#endif
+
+#if __has_include(<gnutls/gnutls.h>)
+using UniqueTlsSession = Unique<gnutls_session_int, gnutls_deinit>;
+using UniqueTlsCredentials =
+    Unique<gnutls_certificate_credentials_st, gnutls_certificate_free_credentials>;
 #endif
 
 #if __has_include(<gdk-pixbuf/gdk-pixbuf.h>)
